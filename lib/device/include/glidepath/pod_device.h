@@ -1,0 +1,65 @@
+// Device access library: a service table that lists and creates devices, and a
+// device table per device. Results are libplist objects owned by the caller
+// (release with plist_free); strings taken out of them are released with free.
+#ifndef GLIDEPATH_POD_DEVICE_H
+#define GLIDEPATH_POD_DEVICE_H
+
+#include <stdint.h>
+
+#include <plist/plist.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/// Progress of one ExportFile: state 0 while copying, 1 once finished.
+/// Return 0 to go on, -1 to abandon the copy.
+typedef int (*PodProgressCallback)(uint64_t total, uint64_t done, uint8_t state, void* user);
+
+typedef struct PodDevice PodDevice;
+
+struct PodDevice {
+  /// Opens the device with an existing, empty working folder (UTF-8).
+  /// 0 success, 3 no device present, 4 locked by passcode or not trusted, other: failure.
+  int (*Init)(PodDevice* self, const char* folder);
+  plist_t (*GetInfo)(PodDevice* self);
+  int (*ExportFile)(PodDevice* self, const char* source, const char* destination,
+                    PodProgressCallback callback);
+  int (*ExportDirectory)(PodDevice* self, const char* source, const char* destination);
+  /// Catalogue getters: null when the device holds nothing of that category.
+  plist_t (*GetMusicList)(PodDevice* self, uint32_t first, uint32_t count);
+  plist_t (*GetPlaylistList)(PodDevice* self, uint32_t first, uint32_t count);
+  plist_t (*GetMovieList)(PodDevice* self, uint32_t first, uint32_t count);
+  plist_t (*GetPodcastList)(PodDevice* self, uint32_t first, uint32_t count);
+  plist_t (*GetTVShowList)(PodDevice* self, uint32_t first, uint32_t count);
+  plist_t (*GetAudiobookList)(PodDevice* self, uint32_t first, uint32_t count);
+  plist_t (*GetVoiceMemoList)(PodDevice* self, uint32_t first, uint32_t count);
+  plist_t (*GetRingtoneList)(PodDevice* self, uint32_t first, uint32_t count);
+  plist_t (*GetPhotoList)(PodDevice* self, uint32_t first, uint32_t count);
+  plist_t (*GetBookList)(PodDevice* self, uint32_t first, uint32_t count);
+  plist_t (*GetCameraRollList)(PodDevice* self, uint32_t first, uint32_t count);
+  void* impl;
+};
+
+typedef struct PodDeviceService PodDeviceService;
+
+struct PodDeviceService {
+  /// Array of dictionaries with string keys "type" and "value".
+  plist_t (*GetDeviceList)(PodDeviceService* self);
+  PodDevice* (*CreateDevice)(PodDeviceService* self, const char* value, const char* type);
+  void (*FreeDevice)(PodDeviceService* self, PodDevice* device);
+  void* impl;
+};
+
+PodDeviceService* CreatePodDeviceService(void);
+void FreePodDeviceService(PodDeviceService* service);
+
+/// Adds a folder device (an ifuse or desktop mount, the demo device, a mirror)
+/// that GetDeviceList reports after the USB devices.
+void PodDeviceServiceAddFolder(PodDeviceService* service, const char* folder);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
