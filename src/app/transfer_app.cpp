@@ -1,10 +1,54 @@
 #include "app/transfer_app.h"
 
-#include <wx/frame.h>
+#include <wx/cmdline.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/image.h>
+
+#include "app/app_data.h"
+#include "app/transfer_frame.h"
+#include "domain/domain_face.h"
+#include "domain/option_data.h"
+#include "util/app_util.h"
+#include "util/zl_app_path.h"
+
+wxString TransferApp::GetTitle() { return ZLAppPath::GetProductAlias(); }
+
+void TransferApp::OnInitCmdLine(wxCmdLineParser& parser) {
+  wxApp::OnInitCmdLine(parser);
+  parser.AddOption("", "device", "open the media folder DIR as a device (repeatable)",
+                   wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
+}
+
+bool TransferApp::OnCmdLineParsed(wxCmdLineParser& parser) {
+  if (!wxApp::OnCmdLineParsed(parser)) return false;
+  for (const wxCmdLineArg& arg : parser.GetArguments()) {
+    if (arg.GetKind() == wxCMD_LINE_OPTION && arg.GetLongName() == "device") {
+      device_folders_.Add(arg.GetStrVal());
+    }
+  }
+  return true;
+}
+
+bool TransferApp::InitServices() {
+  wxFileSystem::AddHandler(new wxArchiveFSHandler);
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
+  if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
+  if (!OptionData::Init()) return false;
+  if (!AppData::Init()) return false;
+  DomainFace::LoadFace(AppUtil::getInstallDirectory() + "/Themes/face.xml");
+  return true;
+}
 
 bool TransferApp::OnInit() {
   if (!wxApp::OnInit()) return false;
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "Ardentix Glidepath");
-  frame->Show();
+  if (!InitServices()) return false;
+  if (PodDeviceService* service = AppData::device_service_.table()) {
+    for (const wxString& folder : device_folders_) {
+      PodDeviceServiceAddFolder(service, folder.utf8_str());
+    }
+  }
+  frame_ = new TransferFrame(nullptr, wxID_ANY, GetTitle(), wxDefaultPosition, wxDefaultSize);
+  frame_->Show();
   return true;
 }

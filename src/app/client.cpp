@@ -1,0 +1,23 @@
+#include "app/client.h"
+
+#include "app/transfer_app.h"
+#include "util/image_util.h"
+#include "window/left_pane.h"
+#include "window/right_pane.h"
+
+wxBEGIN_EVENT_TABLE(Client, wxSplitterWindow)
+wxEND_EVENT_TABLE()
+
+Client::Client(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxSplitterWindow(parent, id, pos, size, wxSP_3D, "splitter") {
+  auto* left = new LeftPane(ImageUtil::GetBitmapResourceP("image/client/client_bg.png"), this,
+                            wxID_ANY, wxDefaultPosition, wxDefaultSize);
+  auto* right = new RightPane(ImageUtil::GetBitmapResourceP("image/client/client_bg.png"), this,
+                              wxID_ANY, wxDefaultPosition, wxDefaultSize);
+  SplitVertically(left, right, 200);
+  SetSashGravity(0.2);
+  SetMinimumPaneSize(1);
+  SetMinSize(wxSize(800, 450));
+  wxGetApp().left_pane_ = left;
+  wxGetApp().right_pane_ = right;
+}

@@ -1,0 +1,165 @@
+#include "app/transfer_frame.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <wx/gbsizer.h>
+#include <wx/settings.h>
+
+#include "app/client.h"
+#include "app/my_event.h"
+#include "app/transfer_app.h"
+#include "domain/domain_language.h"
+#include "util/app_util.h"
+#include "util/image_util.h"
+#include "window/base/zl_border.h"
+#include "window/base/zl_title_bar.h"
+#include "window/left_pane.h"
+#include "window/status_bar.h"
+#include "window/tool_bar.h"
+
+wxBEGIN_EVENT_TABLE(TransferFrame, ZLResizableFrameBase)
+  EVT_COMMAND(wxID_ANY, wxEVT_CHECK_FOR_UPDATE, TransferFrame::OnCheckForUpdate)
+  EVT_CLOSE(TransferFrame::OnClose)
+  EVT_COMMAND(wxID_ANY, wxEVT_SELECT_LANGUAGE, TransferFrame::OnLanguage)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+struct BorderCell {
+  int row;
+  int column;
+  int side;
+  wxSize size;
+  const char* background;
+};
+
+// The strips beside the caption bar, tool bar and status bar take their heights.
+const BorderCell kBorders[] = {
+    {0, 0, 0, wxSize(5, 5), "image/border/top_border_bg.png"},
+    {0, 1, 1, wxSize(-1, 5), "image/border/top_border_bg.png"},
+    {0, 2, 2, wxSize(5, 5), "image/border/top_border_bg.png"},
+    {1, 0, 3, wxSize(5, 20), "image/border/title_border_bg.png"},
+    {1, 2, 4, wxSize(5, 20), "image/border/title_border_bg.png"},
+    {2, 0, 3, wxSize(5, 42), "image/border/tool_border_bg.png"},
+    {2, 2, 4, wxSize(5, 42), "image/border/tool_border_bg.png"},
+    {3, 0, 3, wxDefaultSize, "image/border/border_bg.png"},
+    {3, 2, 4, wxDefaultSize, "image/border/border_bg.png"},
+    {4, 0, 3, wxSize(5, 30), "image/border/border_bg.png"},
+    {4, 2, 4, wxSize(5, 30), "image/border/border_bg.png"},
+    {5, 0, 5, wxSize(5, 5), "image/border/border_bg.png"},
+    {5, 1, 6, wxSize(-1, 5), "image/border/border_bg.png"},
+    {5, 2, 7, wxSize(5, 5), "image/border/border_bg.png"},
+};
+
+void AddCell(wxGridBagSizer* sizer, wxWindow* window, int row, int column) {
+  sizer->Add(window, wxGBPosition(row, column), wxGBSpan(1, 1), wxEXPAND, 0);
+}
+
+}  // namespace
+
+TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& title,
+                             const wxPoint& pos, const wxSize& size) {
+  if (Create(parent, id, title, pos, size, wxBORDER_NONE | wxFRAME_SHAPED, "frame")) {
+    ZLSetRoundRectShape(false, 8.0);
+  }
+
+  int language = DomainLanguage::kEnglish;
+  if (!DomainLanguage::ReadLanguageFile(&language)) {
+    language = DomainLanguage::kEnglish;
+    StoreLanguage(language);
+  }
+  SelectLanguage(language);
+  SetAppIcon();
+
+  auto* sizer = new wxGridBagSizer(0, 0);
+  SetSizer(sizer);
+  CreateBorder(sizer);
+
+  TransferApp& app = wxGetApp();
+  app.title_bar_ = ZLTitleBar::CreateMainTitleBar(this, title);
+  AddCell(sizer, app.title_bar_, 1, 1);
+
+  app.tool_bar_ = new ToolBar(language);
+  app.tool_bar_->Create(ImageUtil::GetBitmapResourceP("image/tool/tool_bg.png"), this, wxID_ANY,
+                        wxDefaultPosition, wxSize(-1, 42));
+  AddCell(sizer, app.tool_bar_, 2, 1);
+
+  AddCell(sizer, new Client(this, wxID_ANY, wxDefaultPosition, wxDefaultSize), 3, 1);
+
+  app.status_bar_ = new StatusBar(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 30));
+  app.status_bar_->SetBackgroundBitmap(ImageUtil::GetBitmapResource("image/status/status_bg.png"));
+  AddCell(sizer, app.status_bar_, 4, 1);
+
+  sizer->AddGrowableCol(1);
+  sizer->AddGrowableRow(3);
+  sizer->Fit(this);
+  sizer->SetSizeHints(this);
+  Centre(wxBOTH);
+
+  Bind(wxEVT_IDLE, &TransferFrame::OnIdle, this);
+}
+
+void TransferFrame::CreateBorder(wxGridBagSizer* sizer) {
+  for (const BorderCell& cell : kBorders) {
+    auto* border = new ZLBorder(cell.side, this, cell.size);
+    border->SetBackgroundBitmap(ImageUtil::GetBitmapResource(cell.background));
+    AddCell(sizer, border, cell.row, cell.column);
+  }
+}
+
+void TransferFrame::SetAppIcon() {
+  const wxBitmap bitmap = ImageUtil::GetBitmapResource("application/application.png");
+  if (!bitmap.IsOk()) return;
+  wxIcon icon;
+  icon.CopyFromBitmap(bitmap);
+  SetIcon(icon);
+}
+
+void TransferFrame::Refresh(bool, const wxRect*) {}
+
+void TransferFrame::RefreshAll() {
+  ZLResizableFrameBase::Refresh(false, nullptr);
+  Update();
+}
+
+void TransferFrame::OnIdle(wxIdleEvent& event) {
+  event.Skip();
+  if (detection_started_ || !IsShown()) return;
+  detection_started_ = true;
+  Unbind(wxEVT_IDLE, &TransferFrame::OnIdle, this);
+  if (LeftPane* left = wxGetApp().left_pane_) left->ZLDetectDevice();
+}
+
+void TransferFrame::OnClose(wxCloseEvent&) {
+  // Ends at once: running workers are abandoned, not waited for. The shared
+  // state is deliberately not torn down: a worker may be blocked on one of
+  // its conditions, and destroying a condition with a waiter never returns.
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+void TransferFrame::StoreLanguage(int code) { DomainLanguage::SetDefaultLanguage(code); }
+
+void TransferFrame::SelectLanguage(int code) {
+  locale_.reset();
+  auto locale = std::make_unique<wxLocale>();
+  {
+    // A language the system has no locale for still gets its catalogue; the
+    // toolkit's complaint about the missing locale is not the user's business.
+    wxLogNull quiet;
+    locale->Init(DomainLanguage::ToToolkitLanguage(code), wxLOCALE_LOAD_DEFAULT);
+    locale->AddCatalogLookupPathPrefix(AppUtil::getInstallDirectory() + "/Language");
+    locale->AddCatalog("language");
+  }
+  locale_ = std::move(locale);
+}
+
+void TransferFrame::OnLanguage(wxCommandEvent& event) {
+  const int code = event.GetInt();
+  DomainLanguage::SetDefaultLanguage(code);
+  SelectLanguage(code);
+}
+
+void TransferFrame::OnCheckForUpdate(wxCommandEvent&) {}

@@ -1,0 +1,51 @@
+#include "window/no_device_view.h"
+
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "util/image_util.h"
+
+NoDeviceView::NoDeviceView(wxBitmap* background, wxWindow* parent, wxWindowID id,
+                           const wxPoint& pos, const wxSize& size)
+    : background_(background) {
+  Create(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE);
+  if (background_ != nullptr) SetBackgroundBitmap(*background_);
+
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->AddSpacer(40);
+  title_text_ = new wxStaticText(this, wxID_ANY, wxEmptyString);
+  title_text_->SetFont(wxFont(30, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+  sizer->Add(title_text_, 0, wxEXPAND | wxLEFT, 40);
+  sizer->AddSpacer(20);
+  sizer->Add(new wxStaticBitmap(this, wxID_ANY, ImageUtil::GetBitmapResource(
+                                                    "image/client/getting-started/not_connect.png")),
+             0, wxEXPAND | wxLEFT, 40);
+  sizer->AddSpacer(20);
+  instruction_text_ = new wxStaticText(this, wxID_ANY, wxEmptyString);
+  instruction_text_->SetFont(
+      wxFont(12, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+  sizer->Add(instruction_text_, 0, wxEXPAND | wxLEFT, 40);
+  sizer->AddStretchSpacer(1);
+  sizer->Add(new wxStaticBitmap(this, wxID_ANY,
+                                ImageUtil::GetBitmapResource("image/client/getting-started/cable.png")),
+             0, wxALIGN_RIGHT | wxRIGHT, 25);
+  SetSizer(sizer);
+  SetupString();
+}
+
+NoDeviceView::~NoDeviceView() { delete background_; }
+
+void NoDeviceView::SetupString() {
+  title_text_->SetLabel(_("Getting Started"));
+  instruction_text_->SetLabel(
+      _("No device detected! Please try to fix it as below:\n\n 1. Please install iTunes!\n 2. "
+        "Please make sure the device is connected to your computer!\n 3. Please restart the "
+        "program to try again!\n"));
+  Layout();
+}
+
+void NoDeviceView::ChangeLanguage() {
+  SetupString();
+  Refresh(true);
+}
