@@ -1,10 +1,377 @@
 #include "window/device_content_view.h"
 
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+#include <wx/renderer.h>
+#include <wx/sizer.h>
+
+#include "app/transfer_app.h"
+#include "window/tool_bar.h"
+
+namespace {
+
+// Commands of the shared pop-up menu (export checked, check all, inverse, clear).
+constexpr int kFirstListMenuCommand = 263;
+constexpr int kLastListMenuCommand = 266;
+constexpr int kThumbnailSize = 100;
+
+const wxString kTickHeading = wxString::FromUTF8("\xe2\x88\x9a");  // √, never translated
+
+void AppendTickColumn(wxDataViewListCtrl* list) {
+  list->AppendToggleColumn(kTickHeading, wxDATAVIEW_CELL_ACTIVATABLE, 50, wxALIGN_CENTER,
+                           wxDATAVIEW_COL_RESIZABLE);
+}
+
+void AppendTypeColumn(wxDataViewListCtrl* list) {
+  list->AppendBitmapColumn(wxEmptyString, 1, wxDATAVIEW_CELL_INERT, 50, wxALIGN_CENTER,
+                           wxDATAVIEW_COL_RESIZABLE);
+}
+
+void AppendTextColumn(wxDataViewListCtrl* list, int width, wxAlignment cell_align) {
+  wxDataViewColumn* column = list->AppendTextColumn(
+      wxEmptyString, wxDATAVIEW_CELL_INERT, width, cell_align, wxDATAVIEW_COL_RESIZABLE);
+  // Headings are centred even where the cells are not.
+  column->SetAlignment(wxALIGN_CENTER);
+  column->GetRenderer()->SetAlignment(cell_align | wxALIGN_CENTER_VERTICAL);
+}
+
+void SetHeadings(wxDataViewListCtrl* list, std::initializer_list<wxString> titles, int first) {
+  int index = first;
+  for (const wxString& title : titles) {
+    if (wxDataViewColumn* column = list->GetColumn(index++)) column->SetTitle(title);
+  }
+}
+
+wxDataViewListCtrl* ListOf(wxEvent& event) {
+  return wxDynamicCast(event.GetEventObject(), wxDataViewListCtrl);
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(DeviceContentView, wxPanel)
+  EVT_DATAVIEW_COLUMN_HEADER_CLICK(kPublicListViewId, DeviceContentView::OnPublicColumnHeaderClicked)
+  EVT_DATAVIEW_ITEM_VALUE_CHANGED(kPublicListViewId, DeviceContentView::OnPublicValueChanged)
+  EVT_DATAVIEW_ITEM_CONTEXT_MENU(kPublicListViewId, DeviceContentView::OnPublicItemContextMenu)
+  EVT_DATAVIEW_COLUMN_HEADER_CLICK(kCameraRollListViewId,
+                                   DeviceContentView::OnPictureColumnHeaderClicked)
+  EVT_DATAVIEW_COLUMN_HEADER_CLICK(kPhotoListViewId, DeviceContentView::OnPictureColumnHeaderClicked)
+  EVT_DATAVIEW_SELECTION_CHANGED(kCameraRollListViewId, DeviceContentView::OnPictureSelectionChanged)
+  EVT_DATAVIEW_SELECTION_CHANGED(kPhotoListViewId, DeviceContentView::OnPictureSelectionChanged)
+  EVT_DATAVIEW_ITEM_VALUE_CHANGED(kCameraRollListViewId, DeviceContentView::OnPictureValueChanged)
+  EVT_DATAVIEW_ITEM_VALUE_CHANGED(kPhotoListViewId, DeviceContentView::OnPictureValueChanged)
+  EVT_DATAVIEW_ITEM_CONTEXT_MENU(kCameraRollListViewId, DeviceContentView::OnPictureItemContextMenu)
+  EVT_DATAVIEW_ITEM_CONTEXT_MENU(kPhotoListViewId, DeviceContentView::OnPictureItemContextMenu)
+  EVT_LIST_ITEM_SELECTED(kCameraRollIconViewId, DeviceContentView::OnPictureIconItemSelected)
+  EVT_LIST_ITEM_SELECTED(kPhotoIconViewId, DeviceContentView::OnPictureIconItemSelected)
+  EVT_LIST_ITEM_DESELECTED(kCameraRollIconViewId, DeviceContentView::OnPictureIconItemDeselected)
+  EVT_LIST_ITEM_DESELECTED(kPhotoIconViewId, DeviceContentView::OnPictureIconItemDeselected)
+  EVT_LIST_ITEM_RIGHT_CLICK(kCameraRollIconViewId, DeviceContentView::OnPictureIconItemRightClick)
+  EVT_LIST_ITEM_RIGHT_CLICK(kPhotoIconViewId, DeviceContentView::OnPictureIconItemRightClick)
+wxEND_EVENT_TABLE()
+
 DeviceContentView::DeviceContentView(wxBitmap* background, wxWindow* parent, wxWindowID id,
                                      const wxPoint& pos, const wxSize& size)
     : background_(background) {
   Create(parent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE);
   if (background_ != nullptr) SetBackgroundBitmap(*background_);
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  SetSizer(sizer);
+
+  TransferApp& app = wxGetApp();
+  public_view_ = CreatePublicView();
+  camera_roll_icon_view_ = CreateCameraRollIconView();
+  camera_roll_list_view_ = CreateCameraRollListView();
+  photo_icon_view_ = CreatePhotoIconView();
+  photo_list_view_ = CreatePhotoListView();
+  for (int view = 0; view <= 4; ++view) {
+    sizer->Add(View(view), 1, wxEXPAND);
+    View(view)->Hide();
+  }
+  app.public_view_splitter_ = public_view_;
+  app.camera_roll_icon_view_ = camera_roll_icon_view_;
+  app.camera_roll_list_view_ = camera_roll_list_view_;
+  app.photo_icon_view_ = photo_icon_view_;
+  app.photo_list_view_ = photo_list_view_;
+
+  BindFilterSelectionChangedEvent();
+  SetupString();
 }
 
 DeviceContentView::~DeviceContentView() { delete background_; }
+
+wxWindow* DeviceContentView::View(int view) const {
+  switch (view) {
+    case 0:
+      return public_view_;
+    case 1:
+      return camera_roll_icon_view_;
+    case 2:
+      return camera_roll_list_view_;
+    case 3:
+      return photo_icon_view_;
+    case 4:
+      return photo_list_view_;
+    default:
+      return nullptr;
+  }
+}
+
+wxSplitterWindow* DeviceContentView::CreatePublicView() {
+  TransferApp& app = wxGetApp();
+  auto* splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                        wxSP_3DSASH | wxSP_3DBORDER, "splitter");
+  auto* filter_panel = new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxTAB_TRAVERSAL | wxBORDER_NONE);
+  auto* grid = new wxGridSizer(1, 3, 0, 0);
+  auto make_filter = [&](wxWindowID id) {
+    auto* list = new wxDataViewListCtrl(filter_panel, id, wxDefaultPosition, wxDefaultSize,
+                                        wxDV_SINGLE | wxDV_ROW_LINES);
+    list->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, 150, wxALIGN_LEFT,
+                           wxDATAVIEW_COL_RESIZABLE);
+    grid->Add(list, 1, wxEXPAND);
+    return list;
+  };
+  genre_filter_list_ = make_filter(kGenreFilterListId);
+  artist_filter_list_ = make_filter(kArtistFilterListId);
+  album_filter_list_ = make_filter(kAlbumFilterListId);
+  filter_panel->SetSizer(grid);
+
+  public_list_view_ = new wxDataViewListCtrl(splitter, kPublicListViewId, wxDefaultPosition,
+                                             wxDefaultSize, wxDV_MULTIPLE | wxDV_ROW_LINES);
+  AppendTickColumn(public_list_view_);
+  AppendTypeColumn(public_list_view_);
+  AppendTextColumn(public_list_view_, 150, wxALIGN_LEFT);
+  AppendTextColumn(public_list_view_, 60, wxALIGN_CENTER);
+  AppendTextColumn(public_list_view_, 55, wxALIGN_CENTER);
+  AppendTextColumn(public_list_view_, 80, wxALIGN_LEFT);
+  AppendTextColumn(public_list_view_, 100, wxALIGN_LEFT);
+  AppendTextColumn(public_list_view_, 150, wxALIGN_LEFT);
+  BindMenuCommands(public_list_view_);
+
+  if (!splitter->IsSplit()) {
+    splitter->SplitHorizontally(filter_panel, public_list_view_);
+    splitter->SetSashGravity(0.4);
+    splitter->SetMinimumPaneSize(1);
+  }
+  splitter->SetMinSize(wxSize(0, 0));
+
+  app.filter_panel_ = filter_panel;
+  app.genre_filter_list_ = genre_filter_list_;
+  app.artist_filter_list_ = artist_filter_list_;
+  app.album_filter_list_ = album_filter_list_;
+  app.public_list_view_ = public_list_view_;
+  return splitter;
+}
+
+wxListView* DeviceContentView::CreatePictureIconView(wxWindowID id) {
+  auto* view = new wxListView(this, id, wxDefaultPosition, wxDefaultSize,
+                              wxLC_ICON | wxLC_AUTOARRANGE, wxDefaultValidator, "listCtrl");
+  view->AssignImageList(new wxImageList(kThumbnailSize, kThumbnailSize, true, 1),
+                        wxIMAGE_LIST_NORMAL);
+  BindMenuCommands(view);
+  return view;
+}
+
+wxListView* DeviceContentView::CreateCameraRollIconView() {
+  return CreatePictureIconView(kCameraRollIconViewId);
+}
+
+wxListView* DeviceContentView::CreatePhotoIconView() {
+  return CreatePictureIconView(kPhotoIconViewId);
+}
+
+wxDataViewListCtrl* DeviceContentView::CreatePictureListView(wxWindowID id) {
+  auto* list = new wxDataViewListCtrl(this, id, wxDefaultPosition, wxDefaultSize,
+                                      wxDV_MULTIPLE | wxDV_ROW_LINES);
+  AppendTickColumn(list);
+  AppendTypeColumn(list);
+  AppendTextColumn(list, 80, wxALIGN_CENTER);
+  AppendTextColumn(list, 150, wxALIGN_CENTER);
+  AppendTextColumn(list, 80, wxALIGN_CENTER);
+  BindMenuCommands(list);
+  return list;
+}
+
+wxDataViewListCtrl* DeviceContentView::CreateCameraRollListView() {
+  return CreatePictureListView(kCameraRollListViewId);
+}
+
+wxDataViewListCtrl* DeviceContentView::CreatePhotoListView() {
+  return CreatePictureListView(kPhotoListViewId);
+}
+
+void DeviceContentView::BindMenuCommands(wxWindow* window) {
+  // The pop-up menu's commands arrive at the list it was shown over; the tool
+  // bar, a sibling branch of the window tree, is where they are handled.
+  window->Bind(
+      wxEVT_MENU,
+      [](wxCommandEvent& event) {
+        if (ToolBar* tool_bar = wxGetApp().tool_bar_) {
+          tool_bar->GetEventHandler()->ProcessEvent(event);
+        }
+      },
+      kFirstListMenuCommand, kLastListMenuCommand);
+}
+
+void DeviceContentView::BindFilterSelectionChangedEvent() {
+  public_list_view_->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED,
+                          &DeviceContentView::OnPublicSelectionChanged, this);
+  for (wxDataViewListCtrl* filter : {genre_filter_list_, artist_filter_list_, album_filter_list_}) {
+    filter->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &DeviceContentView::OnFilterSelectionChanged,
+                 this);
+  }
+}
+
+void DeviceContentView::UnBindFilterSelectionChangedEvent() {
+  public_list_view_->Unbind(wxEVT_DATAVIEW_SELECTION_CHANGED,
+                            &DeviceContentView::OnPublicSelectionChanged, this);
+  for (wxDataViewListCtrl* filter : {genre_filter_list_, artist_filter_list_, album_filter_list_}) {
+    filter->Unbind(wxEVT_DATAVIEW_SELECTION_CHANGED, &DeviceContentView::OnFilterSelectionChanged,
+                   this);
+  }
+}
+
+void DeviceContentView::ZLShowView(int view) {
+  for (int v = 0; v <= 4; ++v) View(v)->Hide();
+  wxWindow* shown = View(view);
+  if (shown == nullptr) return;
+  shown->Show();
+  GetSizer()->Layout();
+  if (view == 0) {
+    public_view_->SetSashPosition(static_cast<int>(0.4 * public_view_->GetSize().GetHeight()));
+  }
+}
+
+bool DeviceContentView::ZLIsShown(int view) const {
+  wxWindow* window = View(view);
+  return window != nullptr && GetSizer()->IsShown(window);
+}
+
+void DeviceContentView::ZLCheckAll(wxDataViewListCtrl* list, int column, bool value) {
+  if (list == nullptr) return;
+  batch_check_ = true;
+  const int rows = list->GetItemCount();
+  for (int row = 0; row < rows; ++row) list->SetToggleValue(value, row, column);
+  batch_check_ = false;
+  UpdateStatusHint(list);
+}
+
+void DeviceContentView::ZLInverseChecked(wxDataViewListCtrl* list, int column) {
+  if (list == nullptr) return;
+  batch_check_ = true;
+  const int rows = list->GetItemCount();
+  for (int row = 0; row < rows; ++row) {
+    list->SetToggleValue(!list->GetToggleValue(row, column), row, column);
+  }
+  batch_check_ = false;
+  UpdateStatusHint(list);
+}
+
+bool DeviceContentView::ZLHitTest(wxDataViewListCtrl* list, const wxDataViewItem& row,
+                                  wxDataViewColumn* column) {
+  if (list == nullptr || column == nullptr || !row.IsOk()) return false;
+  const wxPoint mouse = list->ScreenToClient(wxGetMousePosition());
+  const wxRect cell = list->GetItemRect(row, column);
+  // GTK's native toggle renderer has no size of its own: the glyph is the
+  // theme's check box.
+  const wxSize glyph = wxRendererNative::Get().GetCheckBoxSize(list);
+  const wxRect box(cell.x + (cell.width - glyph.x) / 2, cell.y + (cell.height - glyph.y) / 2,
+                   glyph.x, glyph.y);
+  return box.Contains(mouse);
+}
+
+void DeviceContentView::SetupString() {
+  genre_filter_list_->GetColumn(0)->SetTitle(_("Genres"));
+  artist_filter_list_->GetColumn(0)->SetTitle(_("Artists"));
+  album_filter_list_->GetColumn(0)->SetTitle(_("Albums"));
+  SetHeadings(public_list_view_,
+              {_("Type"), _("Title"), _("Time"), _("Size"), _("Genres"), _("Artists"),
+               _("Albums")},
+              1);
+  for (wxDataViewListCtrl* list : {camera_roll_list_view_, photo_list_view_}) {
+    SetHeadings(list, {_("Type"), _("Title"), _("Time"), _("Size")}, 1);
+  }
+}
+
+void DeviceContentView::ChangeLanguage() {
+  SetupString();
+  Refresh(true);
+  Update();
+}
+
+void DeviceContentView::UpdateStatusHint(wxWindow*) {
+  // The count and size of the ticked items come with the export selection.
+}
+
+void DeviceContentView::TickOnSelection(wxDataViewListCtrl* list) {
+  wxDataViewItemArray selected;
+  list->GetSelections(selected);
+  if (selected.size() == 1) {
+    // A click on the box itself toggles it through its own activation.
+    if (ZLHitTest(list, selected[0], list->GetColumn(0))) return;
+    list->SetToggleValue(true, list->ItemToRow(selected[0]), 0);
+    return;
+  }
+  for (const wxDataViewItem& item : selected) list->SetToggleValue(true, list->ItemToRow(item), 0);
+}
+
+void DeviceContentView::OnPublicSelectionChanged(wxDataViewEvent& event) {
+  if (wxDataViewListCtrl* list = ListOf(event)) TickOnSelection(list);
+}
+
+void DeviceContentView::OnPictureSelectionChanged(wxDataViewEvent& event) {
+  if (wxDataViewListCtrl* list = ListOf(event)) TickOnSelection(list);
+}
+
+void DeviceContentView::OnFilterSelectionChanged(wxDataViewEvent& event) {
+  // Narrowing the public list by a filter comes with the filter view.
+  event.Skip();
+}
+
+void DeviceContentView::OnPublicColumnHeaderClicked(wxDataViewEvent& event) {
+  static bool clear = false;
+  if (event.GetColumn() != 0) return;
+  clear = !clear;
+  ZLCheckAll(ListOf(event), 0, clear);
+}
+
+void DeviceContentView::OnPictureColumnHeaderClicked(wxDataViewEvent& event) {
+  static bool clear = false;
+  if (event.GetColumn() != 0) return;
+  clear = !clear;
+  ZLCheckAll(ListOf(event), 0, clear);
+}
+
+void DeviceContentView::OnPublicValueChanged(wxDataViewEvent& event) {
+  if (event.GetColumn() == 0 && !batch_check_) UpdateStatusHint(ListOf(event));
+}
+
+void DeviceContentView::OnPictureValueChanged(wxDataViewEvent& event) {
+  if (event.GetColumn() == 0 && !batch_check_) UpdateStatusHint(ListOf(event));
+}
+
+void DeviceContentView::OnPublicItemContextMenu(wxDataViewEvent& event) {
+  wxMenu* menu = wxGetApp().edit_menu_;
+  wxDataViewListCtrl* list = ListOf(event);
+  if (menu != nullptr && list != nullptr) list->PopupMenu(menu, event.GetPosition());
+}
+
+void DeviceContentView::OnPictureItemContextMenu(wxDataViewEvent& event) {
+  OnPublicItemContextMenu(event);
+}
+
+void DeviceContentView::OnPictureIconItemSelected(wxListEvent& event) {
+  UpdateStatusHint(wxDynamicCast(event.GetEventObject(), wxWindow));
+}
+
+void DeviceContentView::OnPictureIconItemDeselected(wxListEvent& event) {
+  UpdateStatusHint(wxDynamicCast(event.GetEventObject(), wxWindow));
+}
+
+void DeviceContentView::OnPictureIconItemRightClick(wxListEvent& event) {
+  wxMenu* menu = wxGetApp().edit_menu_;
+  auto* view = wxDynamicCast(event.GetEventObject(), wxListView);
+  if (menu != nullptr && view != nullptr) {
+    view->PopupMenu(menu, view->ScreenToClient(wxGetMousePosition()));
+  }
+}
