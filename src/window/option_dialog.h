@@ -1,0 +1,55 @@
+#ifndef GLIDEPATH_WINDOW_OPTION_DIALOG_H
+#define GLIDEPATH_WINDOW_OPTION_DIALOG_H
+
+#include <wx/dialog.h>
+
+class wxCheckBox;
+class wxRadioBox;
+class wxTextCtrl;
+
+/// Edits the export settings; OK stores them and saves the options file,
+/// Cancel and the close box discard every change.
+class OptionDialog : public wxDialog {
+ public:
+  enum {
+    ID_SELECT_FOLDER = 501,
+    ID_SHOW_FINISHED = 502,
+    ID_COPY_RULE = 503,
+    ID_CHANGE_MUSIC_FOLDER = 504,
+    ID_CHANGE_PHOTO_FOLDER = 514,
+    ID_CANCEL = 515,
+    ID_OK = 516,
+  };
+
+  OptionDialog(wxWindow* parent, wxWindowID id, const wxString& title,
+               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+  ~OptionDialog() override;
+
+ private:
+  void OnInitDialog(wxInitDialogEvent& event);
+  void OnOKClicked(wxCommandEvent& event);
+  void OnCancelClicked(wxCommandEvent& event);
+  void OnChangeFolderClicked(wxCommandEvent& event);
+
+  /// The text control of folder row 0 (Music) to 10 (Photos).
+  wxTextCtrl* path_text(int row) const;
+
+  wxCheckBox* select_folder_check_box_ = nullptr;
+  wxCheckBox* show_finished_check_box_ = nullptr;
+  wxRadioBox* copy_rule_radio_box_ = nullptr;
+  wxTextCtrl* music_path_text_ = nullptr;
+  wxTextCtrl* movie_path_text_ = nullptr;
+  wxTextCtrl* tv_show_path_text_ = nullptr;
+  wxTextCtrl* podcast_path_text_ = nullptr;
+  wxTextCtrl* audiobook_path_text_ = nullptr;
+  wxTextCtrl* book_path_text_ = nullptr;
+  wxTextCtrl* ringtone_path_text_ = nullptr;
+  wxTextCtrl* playlist_path_text_ = nullptr;
+  wxTextCtrl* voice_memo_path_text_ = nullptr;
+  wxTextCtrl* camera_roll_path_text_ = nullptr;
+  wxTextCtrl* photo_path_text_ = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+#endif
