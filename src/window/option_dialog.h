@@ -34,6 +34,8 @@ class OptionDialog : public wxDialog {
   /// The text control of folder row 0 (Music) to 10 (Photos).
   wxTextCtrl* path_text(int row) const;
 
+  static wxTextCtrl* OptionDialog::*const kPathTexts[11];
+
   wxCheckBox* select_folder_check_box_ = nullptr;
   wxCheckBox* show_finished_check_box_ = nullptr;
   wxRadioBox* copy_rule_radio_box_ = nullptr;

@@ -1,0 +1,166 @@
+#include "window/option_dialog.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dirdlg.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/transfer_app.h"
+#include "app/transfer_frame.h"
+#include "domain/option_data.h"
+
+wxBEGIN_EVENT_TABLE(OptionDialog, wxDialog)
+  EVT_INIT_DIALOG(OptionDialog::OnInitDialog)
+  EVT_BUTTON(OptionDialog::ID_OK, OptionDialog::OnOKClicked)
+  EVT_BUTTON(OptionDialog::ID_CANCEL, OptionDialog::OnCancelClicked)
+  EVT_COMMAND_RANGE(OptionDialog::ID_CHANGE_MUSIC_FOLDER, OptionDialog::ID_CHANGE_PHOTO_FOLDER,
+                    wxEVT_BUTTON, OptionDialog::OnChangeFolderClicked)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+struct FolderRow {
+  const char* label;
+  wxString OptionConfig::*field;
+};
+
+// The rows of the folder grid, top to bottom; button ids follow this order.
+const FolderRow kFolderRows[] = {
+    {wxTRANSLATE("Music:"), &OptionConfig::music_path},
+    {wxTRANSLATE("Movies:"), &OptionConfig::movie_path},
+    {wxTRANSLATE("TV Shows:"), &OptionConfig::tv_show_path},
+    {wxTRANSLATE("Podcasts:"), &OptionConfig::podcast_path},
+    {wxTRANSLATE("Audiobooks:"), &OptionConfig::audiobook_path},
+    {wxTRANSLATE("Books:"), &OptionConfig::book_path},
+    {wxTRANSLATE("Ringtones:"), &OptionConfig::ringtone_path},
+    {wxTRANSLATE("Playlists:"), &OptionConfig::playlist_path},
+    {wxTRANSLATE("Voice Memos:"), &OptionConfig::voice_memo_path},
+    {wxTRANSLATE("Camera Roll:"), &OptionConfig::camera_roll_path},
+    {wxTRANSLATE("Photos:"), &OptionConfig::photo_path},
+};
+constexpr int kFolderRowCount = sizeof kFolderRows / sizeof kFolderRows[0];
+
+constexpr int kFieldHeight = 23;
+
+// The label, path and button sizes of a row: at least the layout's own size,
+// larger where the theme's controls need more to show their text whole.
+wxSize AtLeast(wxWindow* window, int width, int height) {
+  const wxSize best = window->GetBestSize();
+  return wxSize(std::max(width, best.x), std::max(height, best.y));
+}
+
+}  // namespace
+
+OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& title,
+                           const wxPoint& pos, const wxSize& size)
+    : wxDialog(parent, id, title, pos, size, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog") {
+  const int side = wxLEFT | wxRIGHT;
+  auto* content = new wxBoxSizer(wxVERTICAL);
+  content->AddSpacer(20);
+
+  select_folder_check_box_ =
+      new wxCheckBox(this, ID_SELECT_FOLDER, _("Show select export folder dialog box"));
+  content->Add(select_folder_check_box_, 0, side, 20);
+  content->AddSpacer(10);
+  show_finished_check_box_ =
+      new wxCheckBox(this, ID_SHOW_FINISHED, _("Show export finished message box"));
+  content->Add(show_finished_check_box_, 0, side, 20);
+  content->AddSpacer(20);
+
+  const wxString rules[] = {_("Ask me"), _("Rename"), _("Replace"), _("Skip")};
+  copy_rule_radio_box_ = new wxRadioBox(this, ID_COPY_RULE, _("Copy Rule(if exist)"),
+                                        wxDefaultPosition, wxDefaultSize, WXSIZEOF(rules), rules,
+                                        WXSIZEOF(rules), wxRA_SPECIFY_COLS);
+  content->Add(copy_rule_radio_box_, 0, side, 20);
+  content->AddSpacer(20);
+  content->Add(new wxStaticText(this, wxID_ANY, _("Change export folder:")), 0, side, 20);
+  content->AddSpacer(10);
+
+  auto* grid = new wxFlexGridSizer(3, 0, 0);
+  for (int row = 0; row < kFolderRowCount; ++row) {
+    auto* label = new wxStaticText(this, wxID_ANY, wxGetTranslation(kFolderRows[row].label));
+    label->SetMinSize(AtLeast(label, -1, kFieldHeight));
+    grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
+
+    auto* text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                wxDefaultSize, wxTE_READONLY, wxDefaultValidator, "text");
+    text->SetMinSize(wxSize(220, AtLeast(text, 220, kFieldHeight).y));
+    grid->Add(text, 0, side | wxALIGN_CENTER_VERTICAL, 5);
+    this->*kPathTexts[row] = text;
+
+    auto* button = new wxButton(this, ID_CHANGE_MUSIC_FOLDER + row, "...", wxDefaultPosition,
+                                wxDefaultSize, wxBU_EXACTFIT);
+    button->SetMinSize(AtLeast(button, 30, kFieldHeight));
+    grid->Add(button, 0, wxALIGN_CENTER_VERTICAL);
+  }
+  content->Add(grid, 0, side, 20);
+  content->AddSpacer(20);
+
+  auto* buttons = new wxGridSizer(2, 0, 10);
+  buttons->Add(new wxButton(this, ID_CANCEL, _("Cancel")));
+  auto* ok = new wxButton(this, ID_OK, _("OK"));
+  ok->SetDefault();
+  buttons->Add(ok);
+  content->Add(buttons, 0, side | wxALIGN_RIGHT, 20);
+  content->AddSpacer(20);
+
+  SetSizer(content);
+  content->Fit(this);
+  content->SetSizeHints(this);
+}
+
+OptionDialog::~OptionDialog() = default;
+
+wxTextCtrl* OptionDialog::*const OptionDialog::kPathTexts[] = {
+    &OptionDialog::music_path_text_,      &OptionDialog::movie_path_text_,
+    &OptionDialog::tv_show_path_text_,    &OptionDialog::podcast_path_text_,
+    &OptionDialog::audiobook_path_text_,  &OptionDialog::book_path_text_,
+    &OptionDialog::ringtone_path_text_,   &OptionDialog::playlist_path_text_,
+    &OptionDialog::voice_memo_path_text_, &OptionDialog::camera_roll_path_text_,
+    &OptionDialog::photo_path_text_};
+
+wxTextCtrl* OptionDialog::path_text(int row) const {
+  return row >= 0 && row < kFolderRowCount ? this->*kPathTexts[row] : nullptr;
+}
+
+void OptionDialog::OnInitDialog(wxInitDialogEvent&) {
+  const OptionConfig& data = OptionData::data_;
+  select_folder_check_box_->SetValue(data.select_folder);
+  show_finished_check_box_->SetValue(data.show_finished);
+  if (data.copy_rule >= 0 && data.copy_rule < static_cast<int>(copy_rule_radio_box_->GetCount())) {
+    copy_rule_radio_box_->SetSelection(data.copy_rule);
+  }
+  // Paths are shown as the system writes them; on Linux that is the stored form.
+  for (int row = 0; row < kFolderRowCount; ++row) {
+    path_text(row)->ChangeValue(data.*kFolderRows[row].field);
+  }
+}
+
+void OptionDialog::OnChangeFolderClicked(wxCommandEvent& event) {
+  wxTextCtrl* text = path_text(event.GetId() - ID_CHANGE_MUSIC_FOLDER);
+  if (text == nullptr) return;
+  wxString path = text->GetValue();
+  // The chooser belongs to the main window, as every folder chooser of the program does.
+  wxWindow* owner = wxGetApp().frame_ != nullptr ? static_cast<wxWindow*>(wxGetApp().frame_) : this;
+  wxDirDialog chooser(owner, _("Select export folder"), path, wxDD_DEFAULT_STYLE);
+  chooser.Centre(wxBOTH);
+  if (chooser.ShowModal() == wxID_OK) path = chooser.GetPath();
+  text->ChangeValue(path);
+}
+
+void OptionDialog::OnOKClicked(wxCommandEvent&) {
+  OptionConfig& data = OptionData::data_;
+  data.select_folder = select_folder_check_box_->GetValue();
+  data.show_finished = show_finished_check_box_->GetValue();
+  data.copy_rule = copy_rule_radio_box_->GetSelection();
+  for (int row = 0; row < kFolderRowCount; ++row) {
+    data.*kFolderRows[row].field = path_text(row)->GetValue();
+  }
+  OptionData::SaveOptionConfigToFile();
+  EndDialog(wxID_OK);
+}
+
+void OptionDialog::OnCancelClicked(wxCommandEvent&) { EndDialog(wxID_CANCEL); }
