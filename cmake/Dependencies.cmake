@@ -11,6 +11,8 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(IMOBILEDEVICE REQUIRED IMPORTED_TARGET libimobiledevice-1.0)
 pkg_check_modules(USBMUXD REQUIRED IMPORTED_TARGET libusbmuxd-2.0)
 pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 
 # Debian's wxWidgets ships no CMake package: use the find module and wrap its
 # result in one imported target.
@@ -32,4 +34,5 @@ find_program(ZIP_EXECUTABLE zip REQUIRED)
 find_program(MSGFMT_EXECUTABLE msgfmt REQUIRED)
 find_program(XGETTEXT_EXECUTABLE xgettext REQUIRED)
 find_program(MSGMERGE_EXECUTABLE msgmerge REQUIRED)
+find_program(MSGCMP_EXECUTABLE msgcmp REQUIRED)
 find_program(XVFB_RUN xvfb-run)

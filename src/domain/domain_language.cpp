@@ -1,11 +1,12 @@
 #include "domain/domain_language.h"
 
-#include <cctype>
 #include <climits>
+#include <cstring>
 
 #include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/language.h>
+#include <wx/log.h>
 
 #include "util/zl_app_path.h"
 
@@ -40,6 +41,8 @@ const LanguageRow* FindCode(int code) {
 }  // namespace
 
 void DomainLanguage::SetDefaultLanguage(int code) {
+  // A language file that cannot be written is not worth a message box.
+  wxLogNull quiet;
   wxFFile file(ZLAppPath::GetLanguageFilePath(), "wb");
   if (!file.IsOpened()) return;
   file.Write(wxString::Format("%d", code), wxConvUTF8);
@@ -50,6 +53,7 @@ bool DomainLanguage::ReadLanguageFile(int* code) {
   if (!wxFileExists(path)) return false;
   char bytes[8] = {};
   size_t length = 0;
+  wxLogNull quiet;
   wxFFile file(path, "rb");
   if (file.IsOpened()) length = file.Read(bytes, sizeof bytes);
   *code = ParseLanguageCode(bytes, length);
@@ -58,11 +62,12 @@ bool DomainLanguage::ReadLanguageFile(int* code) {
 
 int DomainLanguage::ParseLanguageCode(const char* bytes, size_t length) {
   size_t i = 0;
-  while (i < length && std::isspace(static_cast<unsigned char>(bytes[i]))) ++i;
+  // The C library's blanks, whatever locale is active.
+  while (i < length && bytes[i] != '\0' && std::strchr(" \t\n\v\f\r", bytes[i]) != nullptr) ++i;
   bool negative = false;
   if (i < length && (bytes[i] == '+' || bytes[i] == '-')) negative = bytes[i++] == '-';
   long long value = 0;
-  for (; i < length && std::isdigit(static_cast<unsigned char>(bytes[i])); ++i) {
+  for (; i < length && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
     value = value * 10 + (bytes[i] - '0');
     if (value > INT_MAX) return 0;
   }
