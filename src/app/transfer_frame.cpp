@@ -5,17 +5,25 @@
 #include <cstdio>
 
 #include <wx/gbsizer.h>
+#include <wx/msgdlg.h>
 #include <wx/settings.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include "app/client.h"
 #include "app/my_event.h"
 #include "app/transfer_app.h"
 #include "domain/domain_language.h"
+#include "domain/domain_option.h"
 #include "util/app_util.h"
 #include "util/image_util.h"
+#include "util/zl_app_path.h"
 #include "window/base/zl_border.h"
 #include "window/base/zl_title_bar.h"
+#include "window/device_content_view.h"
+#include "window/device_info_view.h"
 #include "window/left_pane.h"
+#include "window/no_device_view.h"
 #include "window/status_bar.h"
 #include "window/tool_bar.h"
 
@@ -146,8 +154,8 @@ void TransferFrame::SelectLanguage(int code) {
   locale_.reset();
   auto locale = std::make_unique<wxLocale>();
   {
-    // A language the system has no locale for still gets its catalogue; the
-    // toolkit's complaint about the missing locale is not the user's business.
+    // Without a system locale for the language, Init reports failure yet
+    // still installs the catalogues; the complaint is not the user's business.
     wxLogNull quiet;
     locale->Init(DomainLanguage::ToToolkitLanguage(code), wxLOCALE_LOAD_DEFAULT);
     locale->AddCatalogLookupPathPrefix(AppUtil::getInstallDirectory() + "/Language");
@@ -158,8 +166,56 @@ void TransferFrame::SelectLanguage(int code) {
 
 void TransferFrame::OnLanguage(wxCommandEvent& event) {
   const int code = event.GetInt();
-  DomainLanguage::SetDefaultLanguage(code);
+  StoreLanguage(code);
   SelectLanguage(code);
+  TransferApp& app = wxGetApp();
+  if (app.tool_bar_ != nullptr) app.tool_bar_->ChangeLanguage();
+  if (app.left_pane_ != nullptr) app.left_pane_->ChangeLanguage();
+  if (app.no_device_view_ != nullptr) app.no_device_view_->ChangeLanguage();
+  if (app.title_bar_ != nullptr) {
+    if (wxStaticText* title = app.title_bar_->title_text()) {
+      title->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
+      title->SetLabel(TransferApp::GetTitle());
+    }
+    app.title_bar_->Refresh();
+  }
+  if (app.device_info_view_ != nullptr) app.device_info_view_->ChangeLanguage();
+  if (app.device_content_view_ != nullptr) app.device_content_view_->ChangeLanguage();
 }
 
-void TransferFrame::OnCheckForUpdate(wxCommandEvent&) {}
+void TransferFrame::OnCheckForUpdate(wxCommandEvent& event) {
+  const wxString product = ZLAppPath::GetWholeProductAlias();
+  const wxString remote = event.GetString();
+  // The buttons carry the program's own translations: the toolkit's stock
+  // labels follow the system locale, which may not be the chosen language.
+  if (remote.empty()) {
+    wxMessageDialog box(this, _("Update failed!Please check if the network is available."), product,
+                        wxOK | wxICON_WARNING | wxCENTRE);
+    box.SetOKLabel(_("OK"));
+    box.ShowModal();
+    return;
+  }
+  if (DomainOption::CompareVersion(GLIDEPATH_VERSION, remote) < 0) {
+    // TRANSLATORS: %s(%s) is the product name and the new version, as in
+    // "Ardentix Glidepath(2.2.6)".
+    wxMessageDialog box(this,
+                        wxString::Format(_("A new version of %s(%s) is available. Click Yes to "
+                                           "open download page."),
+                                         product, remote),
+                        product, wxYES_NO | wxICON_QUESTION | wxCENTRE);
+    box.SetYesNoLabels(_("Yes"), _("No"));
+    if (box.ShowModal() != wxID_YES) return;
+    const wxString page =
+        DomainOption(ZLAppPath::GetUrlFilePath()).entry(DomainOption::kDownloadPage);
+    if (!page.empty()) wxLaunchDefaultBrowser(page);
+    return;
+  }
+  // TRANSLATORS: %s(%s) is the product name and the running version, as in
+  // "Ardentix Glidepath(2.2.5)".
+  wxMessageDialog box(this,
+                      wxString::Format(_("This version of %s(%s) is the latest version."), product,
+                                       GLIDEPATH_VERSION),
+                      product, wxOK | wxICON_INFORMATION | wxCENTRE);
+  box.SetOKLabel(_("OK"));
+  box.ShowModal();
+}

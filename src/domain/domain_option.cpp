@@ -119,7 +119,8 @@ bool DomainOption::ReadHttpURL(const wxString& url, std::string* body,
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return false;
   const std::string address = url.utf8_string();
-  const std::string agent = (ZLAppPath::GetWholeProductAlias() + "/" GLIDEPATH_VERSION).utf8_string();
+  const std::string agent =
+      (ZLAppPath::GetWholeProductAlias() + "/" GLIDEPATH_VERSION).utf8_string();
   curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -12,45 +12,43 @@
 #include "app/transfer_frame.h"
 #include "domain/option_data.h"
 
-wxBEGIN_EVENT_TABLE(OptionDialog, wxDialog)
-  EVT_INIT_DIALOG(OptionDialog::OnInitDialog)
-  EVT_BUTTON(OptionDialog::ID_OK, OptionDialog::OnOKClicked)
-  EVT_BUTTON(OptionDialog::ID_CANCEL, OptionDialog::OnCancelClicked)
-  EVT_COMMAND_RANGE(OptionDialog::ID_CHANGE_MUSIC_FOLDER, OptionDialog::ID_CHANGE_PHOTO_FOLDER,
-                    wxEVT_BUTTON, OptionDialog::OnChangeFolderClicked)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(OptionDialog, wxDialog) EVT_INIT_DIALOG(OptionDialog::OnInitDialog)
+    EVT_BUTTON(OptionDialog::ID_OK, OptionDialog::OnOKClicked)
+        EVT_BUTTON(OptionDialog::ID_CANCEL, OptionDialog::OnCancelClicked)
+            EVT_COMMAND_RANGE(OptionDialog::ID_CHANGE_MUSIC_FOLDER,
+                              OptionDialog::ID_CHANGE_PHOTO_FOLDER, wxEVT_BUTTON,
+                              OptionDialog::OnChangeFolderClicked) wxEND_EVENT_TABLE()
 
-namespace {
+                namespace {
+  struct FolderRow {
+    const char* label;
+    wxString OptionConfig::*field;
+  };
 
-struct FolderRow {
-  const char* label;
-  wxString OptionConfig::*field;
-};
+  // The rows of the folder grid, top to bottom; button ids follow this order.
+  const FolderRow kFolderRows[] = {
+      {wxTRANSLATE("Music:"), &OptionConfig::music_path},
+      {wxTRANSLATE("Movies:"), &OptionConfig::movie_path},
+      {wxTRANSLATE("TV Shows:"), &OptionConfig::tv_show_path},
+      {wxTRANSLATE("Podcasts:"), &OptionConfig::podcast_path},
+      {wxTRANSLATE("Audiobooks:"), &OptionConfig::audiobook_path},
+      {wxTRANSLATE("Books:"), &OptionConfig::book_path},
+      {wxTRANSLATE("Ringtones:"), &OptionConfig::ringtone_path},
+      {wxTRANSLATE("Playlists:"), &OptionConfig::playlist_path},
+      {wxTRANSLATE("Voice Memos:"), &OptionConfig::voice_memo_path},
+      {wxTRANSLATE("Camera Roll:"), &OptionConfig::camera_roll_path},
+      {wxTRANSLATE("Photos:"), &OptionConfig::photo_path},
+  };
+  constexpr int kFolderRowCount = sizeof kFolderRows / sizeof kFolderRows[0];
 
-// The rows of the folder grid, top to bottom; button ids follow this order.
-const FolderRow kFolderRows[] = {
-    {wxTRANSLATE("Music:"), &OptionConfig::music_path},
-    {wxTRANSLATE("Movies:"), &OptionConfig::movie_path},
-    {wxTRANSLATE("TV Shows:"), &OptionConfig::tv_show_path},
-    {wxTRANSLATE("Podcasts:"), &OptionConfig::podcast_path},
-    {wxTRANSLATE("Audiobooks:"), &OptionConfig::audiobook_path},
-    {wxTRANSLATE("Books:"), &OptionConfig::book_path},
-    {wxTRANSLATE("Ringtones:"), &OptionConfig::ringtone_path},
-    {wxTRANSLATE("Playlists:"), &OptionConfig::playlist_path},
-    {wxTRANSLATE("Voice Memos:"), &OptionConfig::voice_memo_path},
-    {wxTRANSLATE("Camera Roll:"), &OptionConfig::camera_roll_path},
-    {wxTRANSLATE("Photos:"), &OptionConfig::photo_path},
-};
-constexpr int kFolderRowCount = sizeof kFolderRows / sizeof kFolderRows[0];
+  constexpr int kFieldHeight = 23;
 
-constexpr int kFieldHeight = 23;
-
-// The label, path and button sizes of a row: at least the layout's own size,
-// larger where the theme's controls need more to show their text whole.
-wxSize AtLeast(wxWindow* window, int width, int height) {
-  const wxSize best = window->GetBestSize();
-  return wxSize(std::max(width, best.x), std::max(height, best.y));
-}
+  // The label, path and button sizes of a row: at least the layout's own size,
+  // larger where the theme's controls need more to show their text whole.
+  wxSize AtLeast(wxWindow * window, int width, int height) {
+    const wxSize best = window->GetBestSize();
+    return wxSize(std::max(width, best.x), std::max(height, best.y));
+  }
 
 }  // namespace
 
@@ -71,9 +69,9 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
   content->AddSpacer(20);
 
   const wxString rules[] = {_("Ask me"), _("Rename"), _("Replace"), _("Skip")};
-  copy_rule_radio_box_ = new wxRadioBox(this, ID_COPY_RULE, _("Copy Rule(if exist)"),
-                                        wxDefaultPosition, wxDefaultSize, WXSIZEOF(rules), rules,
-                                        WXSIZEOF(rules), wxRA_SPECIFY_COLS);
+  copy_rule_radio_box_ =
+      new wxRadioBox(this, ID_COPY_RULE, _("Copy Rule(if exist)"), wxDefaultPosition, wxDefaultSize,
+                     WXSIZEOF(rules), rules, WXSIZEOF(rules), wxRA_SPECIFY_COLS);
   content->Add(copy_rule_radio_box_, 0, side, 20);
   content->AddSpacer(20);
   content->Add(new wxStaticText(this, wxID_ANY, _("Change export folder:")), 0, side, 20);
@@ -85,8 +83,8 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
     label->SetMinSize(AtLeast(label, -1, kFieldHeight));
     grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
 
-    auto* text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                wxDefaultSize, wxTE_READONLY, wxDefaultValidator, "text");
+    auto* text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxTE_READONLY, wxDefaultValidator, "text");
     text->SetMinSize(wxSize(220, AtLeast(text, 220, kFieldHeight).y));
     grid->Add(text, 0, side | wxALIGN_CENTER_VERTICAL, 5);
     this->*kPathTexts[row] = text;
