@@ -1,16 +1,133 @@
 #include "window/left_pane.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/imaglist.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
 
+#include "app/app_data.h"
+#include "app/my_event.h"
 #include "app/transfer_app.h"
-
-enum { kDeviceComboBoxId = 201, kRefreshButtonId = 202, kNavigationTreeId = 203 };
+#include "device/do_detect_device.h"
+#include "util/image_util.h"
+#include "window/device_info_view.h"
+#include "window/right_pane.h"
+#include "window/selection_combo_box_data.h"
+#include "window/status_bar.h"
+#include "window/tool_bar.h"
 
 wxBEGIN_EVENT_TABLE(LeftPane, wxPanel)
+  EVT_BUTTON(kRefreshButtonId, LeftPane::OnRefreshButtonClicked)
+  EVT_THREAD(kThreadEventDetectDeviceCompleted, LeftPane::OnDetectDeviceCompleted)
+  EVT_COMBOBOX(kDeviceComboBoxId, LeftPane::OnSelectionComboBoxSelected)
+  EVT_TREE_SEL_CHANGED(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlChanged)
+  // The node menu (export commands) and the thumbnail loaders' events
+  // 205 to 208 join this table with the export and picture views.
 wxEND_EVENT_TABLE()
+
+namespace {
+
+constexpr int kTreeImageSize = 16;
+
+// Theme members of the tree images, in image-index order: four device
+// pictures, then one picture per category.
+const char* const kTreeImages[] = {
+    "ipad",     "iphone",   "ipod",       "unknow",      "music",
+    "movie",    "tv_show",  "podcast",    "audiobook",   "book",
+    "ringtone", "playlist", "voice_memo", "camera_roll", "photo",
+};
+
+struct Category {
+  int32_t kind;
+  int image;
+  const char* name;
+  plist_t DeviceContext::*list;
+  // Books and Playlists are arrays with one child node per element.
+  int32_t child_kind;
+  const char* child_label_key;
+};
+
+const Category kCategories[LeftPane::kCategoryCount] = {
+    {1, 4, wxTRANSLATE("Music"), &DeviceContext::music_list, 0, nullptr},
+    {2, 5, wxTRANSLATE("Movies"), &DeviceContext::movie_list, 0, nullptr},
+    {3, 6, wxTRANSLATE("TV Shows"), &DeviceContext::tv_show_list, 0, nullptr},
+    {4, 7, wxTRANSLATE("Podcasts"), &DeviceContext::podcast_list, 0, nullptr},
+    {5, 8, wxTRANSLATE("Audiobooks"), &DeviceContext::audiobook_list, 0, nullptr},
+    {6, 9, wxTRANSLATE("Books"), &DeviceContext::book_list, 7, "catalog"},
+    {8, 10, wxTRANSLATE("Ringtones"), &DeviceContext::ringtone_list, 0, nullptr},
+    {9, 11, wxTRANSLATE("Playlists"), &DeviceContext::playlist_list, 10, "name"},
+    {11, 12, wxTRANSLATE("Voice Memos"), &DeviceContext::voice_memo_list, 0, nullptr},
+    {12, 13, wxTRANSLATE("Camera Roll"), &DeviceContext::camera_roll_list, 0, nullptr},
+    {13, 14, wxTRANSLATE("Photos"), &DeviceContext::photo_list, 0, nullptr},
+};
+
+plist_t ItemOf(plist_t dict, const char* key) {
+  return dict != nullptr && plist_get_node_type(dict) == PLIST_DICT ? plist_dict_get_item(dict, key)
+                                                                    : nullptr;
+}
+
+wxString StringOf(plist_t dict, const char* key) {
+  plist_t node = ItemOf(dict, key);
+  if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return wxString();
+  char* value = nullptr;
+  plist_get_string_val(node, &value);
+  wxString text = value != nullptr ? wxString::FromUTF8(value) : wxString();
+  std::free(value);
+  return text;
+}
+
+uint64_t UnsignedOf(plist_t dict, const char* key) {
+  plist_t node = ItemOf(dict, key);
+  uint64_t value = 0;
+  if (node != nullptr && plist_get_node_type(node) == PLIST_UINT) plist_get_uint_val(node, &value);
+  return value;
+}
+
+bool IsArray(plist_t node) { return node != nullptr && plist_get_node_type(node) == PLIST_ARRAY; }
+
+// 0 iPad, 1 iPhone, 2 iPod, 3 anything else: the first four tree images.
+int DeviceTypeOf(plist_t info) {
+  const wxString type = StringOf(info, "Type");
+  if (type.Contains("iPad")) return 0;
+  if (type.Contains("iPhone")) return 1;
+  if (type.Contains("iPod")) return 2;
+  return 3;
+}
+
+// A missing or odd-sized theme picture still takes its place in the list, so
+// that every index keeps its meaning.
+wxBitmap TreeImage(const char* name) {
+  const wxBitmap bitmap =
+      ImageUtil::GetBitmapResource(wxString::Format("image/client/navigation/%s.png", name));
+  wxImage image;
+  if (bitmap.IsOk()) {
+    image = bitmap.ConvertToImage();
+  } else {
+    image.Create(kTreeImageSize, kTreeImageSize);
+    image.SetAlpha();
+    std::memset(image.GetAlpha(), 0, kTreeImageSize * kTreeImageSize);
+  }
+  if (image.GetWidth() != kTreeImageSize || image.GetHeight() != kTreeImageSize) {
+    image.Rescale(kTreeImageSize, kTreeImageSize, wxIMAGE_QUALITY_HIGH);
+  }
+  return wxBitmap(image);
+}
+
+void SetStatusText(const wxString& text) {
+  if (StatusBar* status_bar = wxGetApp().status_bar_) status_bar->SetStatusText(text);
+}
+
+void ShowRightView(int view) {
+  if (RightPane* right_pane = wxGetApp().right_pane_) right_pane->ZLShowView(view);
+}
+
+}  // namespace
 
 LeftPane::LeftPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const wxPoint& pos,
                    const wxSize& size)
@@ -31,6 +148,9 @@ LeftPane::LeftPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const 
   navigation_tree_ =
       new wxTreeCtrl(this, kNavigationTreeId, wxDefaultPosition, wxDefaultSize,
                      wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT, wxDefaultValidator, "treeCtrl");
+  image_list_ = new wxImageList(kTreeImageSize, kTreeImageSize, true, std::size(kTreeImages));
+  for (const char* name : kTreeImages) image_list_->Add(TreeImage(name));
+  navigation_tree_->AssignImageList(image_list_);
   sizer->Add(navigation_tree_, 1, wxEXPAND | wxLEFT, 2);
   sizer->AddSpacer(5);
   SetSizer(sizer);
@@ -44,11 +164,164 @@ LeftPane::LeftPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const 
 
 LeftPane::~LeftPane() { delete background_; }
 
-void LeftPane::SetupString() { refresh_button_->SetLabel(_("Refresh")); }
+void LeftPane::SetupString() {
+  refresh_button_->SetLabel(_("Refresh"));
+  SetupTreeItem();
+}
 
 void LeftPane::ChangeLanguage() {
   SetupString();
   Refresh(false);
 }
 
-void LeftPane::ZLDetectDevice() {}
+void LeftPane::SetupTreeItem() {
+  for (int i = 0; i < kCategoryCount; ++i) {
+    if (!tree_items_[i].IsOk()) continue;
+    auto* data =
+        static_cast<NavigationTreeCtrlData*>(navigation_tree_->GetItemData(tree_items_[i]));
+    const uint32_t number = data != nullptr ? data->number : 0;
+    navigation_tree_->SetItemText(
+        tree_items_[i], wxString::Format("%s (%u)", wxGetTranslation(kCategories[i].name), number));
+  }
+}
+
+void LeftPane::ResetTreeItemId() {
+  for (wxTreeItemId& item : tree_items_) item.Unset();
+}
+
+void LeftPane::EnableCommands(bool enable) {
+  refresh_button_->Enable(enable);
+  ToolBar* tool_bar = wxGetApp().tool_bar_;
+  if (tool_bar == nullptr) return;
+  if (enable) {
+    tool_bar->ZLEnableAllButton();
+    tool_bar->ZLEnableAllMenuItem(true);
+    tool_bar->ZLEnableSearchEntry();
+  } else {
+    tool_bar->ZLDisableAllButton();
+    tool_bar->ZLEnableAllMenuItem(false);
+    tool_bar->ZLDisableSearchEntry();
+  }
+}
+
+void LeftPane::ZLDetectDevice() {
+  EnableCommands(false);
+  ShowRightView(0);
+  SetStatusText(_("Detecting ..."));
+  // Everything that borrows the device records goes before the worker frees
+  // them: the tree's node data and the selector's items.
+  navigation_tree_->DeleteAllItems();
+  ResetTreeItemId();
+  if (!device_combo_box_->IsListEmpty()) device_combo_box_->Clear();
+
+  auto* worker = new DoDetectDevice();
+  if (worker->Run() != wxTHREAD_NO_ERROR) {
+    delete worker;
+    EnableCommands(true);
+    SetStatusText(wxEmptyString);
+  }
+}
+
+void LeftPane::OnRefreshButtonClicked(wxCommandEvent&) { ZLDetectDevice(); }
+
+void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
+  const wxString message = event.GetString();
+  if (!message.empty()) {
+    wxMessageBox(wxGetTranslation(message), _("Warn!"), wxOK | wxCENTRE, nullptr);
+  }
+  {
+    wxMutexLocker lock(AppData::current_device_list_lock_);
+    const DeviceContextList& list = AppData::current_device_list_;
+    for (int i = 0; i < list.count && i < kMaxDeviceCount; ++i) {
+      const DeviceContext& record = list.items[i];
+      if (record.connected) {
+        device_combo_box_->Append(record.name, new SelectionComboBoxData(record, i));
+      }
+    }
+  }
+  if (!device_combo_box_->IsListEmpty()) {
+    // The selector sorts by name, so item 0 is the device whose name sorts first.
+    device_combo_box_->SetSelection(0);
+    wxCommandEvent select(wxEVT_COMBOBOX, kDeviceComboBoxId);
+    select.SetEventObject(device_combo_box_);
+    select.SetInt(0);
+    GetEventHandler()->ProcessEvent(select);
+  }
+  SetStatusText(wxEmptyString);
+  EnableCommands(true);
+}
+
+void LeftPane::OnSelectionComboBoxSelected(wxCommandEvent& event) {
+  const int selection = event.GetInt();
+  if (selection < 0 || static_cast<unsigned>(selection) >= device_combo_box_->GetCount()) return;
+  auto* data = dynamic_cast<SelectionComboBoxData*>(device_combo_box_->GetClientObject(selection));
+  if (data == nullptr) return;
+
+  IncrementPictureGenerations();
+  {
+    wxMutexLocker lock(AppData::current_device_list_lock_);
+    AppData::current_device_list_.current_index = data->index;
+  }
+
+  navigation_tree_->DeleteAllItems();
+  ResetTreeItemId();
+  const DeviceContext& device = data->context;
+  const int device_image = DeviceTypeOf(device.info);
+  const wxTreeItemId root = navigation_tree_->AddRoot(
+      device.name, device_image, device_image, new NavigationTreeCtrlData(0, 0, device.info));
+  for (int i = 0; i < kCategoryCount; ++i) {
+    plist_t catalogue = device.*kCategories[i].list;
+    if (catalogue == nullptr) continue;
+    AppendCategoryNodes(root, i, catalogue);
+    // Camera Roll and Photos: the picture list and thumbnail view of the
+    // category are filled here and its thumbnail loader started.
+  }
+  navigation_tree_->ExpandAll();
+  navigation_tree_->SelectItem(root);
+  SetupTreeItem();
+}
+
+void LeftPane::AppendCategoryNodes(const wxTreeItemId& root, int category, plist_t catalogue) {
+  const Category& entry = kCategories[category];
+  const bool grouped = entry.child_kind != 0;
+  const uint32_t number = grouped ? (IsArray(catalogue) ? plist_array_get_size(catalogue) : 0)
+                                  : static_cast<uint32_t>(UnsignedOf(catalogue, "number"));
+  // The label comes from SetupTreeItem, in the interface language.
+  const wxTreeItemId node =
+      navigation_tree_->AppendItem(root, wxEmptyString, entry.image, entry.image,
+                                   new NavigationTreeCtrlData(number, entry.kind, catalogue));
+  tree_items_[category] = node;
+  if (!grouped || !IsArray(catalogue)) return;
+
+  for (uint32_t i = 0; i < number; ++i) {
+    plist_t group = plist_array_get_item(catalogue, i);
+    const uint64_t count = UnsignedOf(group, "number");
+    const wxString label = wxString::Format("%s (%llu)", StringOf(group, entry.child_label_key),
+                                            static_cast<unsigned long long>(count));
+    navigation_tree_->AppendItem(
+        node, label, entry.image, entry.image,
+        new NavigationTreeCtrlData(static_cast<uint32_t>(count), entry.child_kind, group));
+  }
+}
+
+void LeftPane::OnNavigationTreeCtrlChanged(wxTreeEvent& event) {
+  const wxTreeItemId item = event.GetItem();
+  if (!item.IsOk()) return;
+  const auto* data = static_cast<NavigationTreeCtrlData*>(navigation_tree_->GetItemData(item));
+  if (data == nullptr) return;
+
+  SetStatusText(wxEmptyString);
+  TransferApp& app = wxGetApp();
+  if (data->kind == 0) {
+    if (app.device_info_view_ != nullptr) app.device_info_view_->UpdateDeviceInfo(data->catalogue);
+    ShowRightView(1);
+  } else if (data->kind >= 1 && data->kind <= 11) {
+    // The public list and its three filter lists are filled from the node's
+    // catalogue here, between unbinding and binding the filter selection.
+    ShowRightView(3);
+  } else if (data->kind == 12) {
+    ShowRightView(4);
+  } else if (data->kind == 13) {
+    ShowRightView(6);
+  }
+}

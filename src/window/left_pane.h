@@ -1,31 +1,74 @@
 #ifndef GLIDEPATH_WINDOW_LEFT_PANE_H
 #define GLIDEPATH_WINDOW_LEFT_PANE_H
 
+#include <cstdint>
+
+#include <plist/plist.h>
 #include <wx/custombgwin.h>
 #include <wx/panel.h>
+#include <wx/treebase.h>
 
 class wxButton;
 class wxComboBox;
+class wxImageList;
+class wxThreadEvent;
 class wxTreeCtrl;
+class wxTreeEvent;
+
+/// Window ids of the navigation pane's controls.
+enum LeftPaneId { kDeviceComboBoxId = 201, kRefreshButtonId = 202, kNavigationTreeId = 203 };
+
+/// Client data of every node of the navigation tree. Kinds: 0 device, 1 Music,
+/// 2 Movies, 3 TV Shows, 4 Podcasts, 5 Audiobooks, 6 Books, 7 one book
+/// collection, 8 Ringtones, 9 Playlists, 10 one playlist, 11 Voice Memos,
+/// 12 Camera Roll, 13 Photos. The catalogue is borrowed from the device record.
+class NavigationTreeCtrlData : public wxTreeItemData {
+ public:
+  NavigationTreeCtrlData(uint32_t item_number, int32_t node_kind, plist_t node_catalogue)
+      : number(item_number), kind(node_kind), catalogue(node_catalogue) {}
+
+  uint32_t number;
+  int32_t kind;
+  plist_t catalogue;
+};
 
 /// The navigation pane: device selector, refresh button and category tree.
 class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
  public:
+  /// Number of category nodes the tree can have, Music to Photos.
+  static constexpr int kCategoryCount = 11;
+
   LeftPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const wxPoint& pos,
            const wxSize& size);
   ~LeftPane() override;
 
   void SetupString();
   void ChangeLanguage();
+  /// Labels the category nodes with their translated names and counts.
+  void SetupTreeItem();
+  /// Forgets the category nodes (after the tree was emptied).
+  void ResetTreeItemId();
 
   /// Starts a detection of the connected devices.
   void ZLDetectDevice();
 
+  void OnRefreshButtonClicked(wxCommandEvent& event);
+  void OnDetectDeviceCompleted(wxThreadEvent& event);
+  void OnSelectionComboBoxSelected(wxCommandEvent& event);
+  void OnNavigationTreeCtrlChanged(wxTreeEvent& event);
+
  private:
-  wxBitmap* background_ = nullptr;
+  void EnableCommands(bool enable);
+  void AppendCategoryNodes(const wxTreeItemId& root, int category, plist_t catalogue);
+
   wxComboBox* device_combo_box_ = nullptr;
   wxButton* refresh_button_ = nullptr;
   wxTreeCtrl* navigation_tree_ = nullptr;
+  wxImageList* image_list_ = nullptr;
+  wxBitmap* background_ = nullptr;
+  /// Music to Photos in tree order; an unset id means the device has no such
+  /// category.
+  wxTreeItemId tree_items_[kCategoryCount];
 
   wxDECLARE_EVENT_TABLE();
 };
