@@ -31,7 +31,11 @@ bool TransferApp::OnCmdLineParsed(wxCmdLineParser& parser) {
 }
 
 bool TransferApp::InitServices() {
-  wxFileSystem::AddHandler(new wxArchiveFSHandler);
+  static bool archive_handler_added = false;
+  if (!archive_handler_added) {
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    archive_handler_added = true;
+  }
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
   if (!OptionData::Init()) return false;

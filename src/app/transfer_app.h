@@ -33,6 +33,9 @@ class TransferApp : public wxApp {
 
   /// The product display title, also the main window's title.
   static wxString GetTitle();
+  /// Start-up steps that need no window: archive and image handlers,
+  /// options, shared state, skin description.
+  static bool InitServices();
 
   TransferFrame* frame_ = nullptr;
   ToolBar* tool_bar_ = nullptr;
@@ -58,10 +61,6 @@ class TransferApp : public wxApp {
   StatusBar* status_bar_ = nullptr;
   wxProgressDialog* progress_dialog_ = nullptr;
   wxMenu* edit_menu_ = nullptr;
-
- protected:
-  /// Start-up steps that need no window; the tests call them too.
-  bool InitServices();
 
  private:
   wxArrayString device_folders_;

@@ -68,7 +68,9 @@ void OptionData::SetOptionConfigDefault() {
 }
 
 void OptionData::FillOptionConfigFromFile() {
-  const wxScopedCharBuffer file = ZLAppPath::GetOptionsFilePath().utf8_str();
+  // utf8_str() points into its string, which must outlive the buffer.
+  const wxString path = ZLAppPath::GetOptionsFilePath();
+  const wxScopedCharBuffer file = path.utf8_str();
   if (!g_file_test(file.data(), G_FILE_TEST_EXISTS)) return;
   gchar* text = nullptr;
   gsize length = 0;
@@ -86,9 +88,8 @@ void OptionData::FillOptionConfigFromFile() {
     if (plist_t node = Entry(root, "copy-rule", PLIST_UINT)) {
       uint64_t value = 0;
       plist_get_uint_val(node, &value);
-      const auto rule = static_cast<int32_t>(static_cast<uint32_t>(value));
       // A hand-edited value the export cannot act on means "ask".
-      data_.copy_rule = rule >= kCopyRuleAsk && rule <= kCopyRuleSkip ? rule : kCopyRuleAsk;
+      data_.copy_rule = value <= kCopyRuleSkip ? static_cast<int32_t>(value) : kCopyRuleAsk;
     }
     for (const FolderEntry& folder : kFolders) {
       if (plist_t node = Entry(root, folder.key, PLIST_STRING)) {

@@ -55,6 +55,7 @@ wxBitmap ImageUtil::GetBackgroundImageFromPosition(const wxBitmap& source, int x
 }
 
 bool ImageUtil::FillBigBitmapWithSmallBitmap(wxBitmap& big, const wxBitmap& small) {
+  if (!big.IsOk() || !small.IsOk()) return true;
   const int w = small.GetWidth();
   const int h = small.GetHeight();
   if (w <= 0 || h <= 0) return true;

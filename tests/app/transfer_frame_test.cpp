@@ -1,0 +1,94 @@
+#include "app/transfer_frame.h"
+
+#include <gtest/gtest.h>
+#include <wx/evtloop.h>
+#include <wx/filefn.h>
+
+#include "app/transfer_app.h"
+#include "support/test_support.h"
+#include "util/zl_app_path.h"
+#include "window/left_pane.h"
+#include "window/right_pane.h"
+
+namespace {
+
+void Pump() {
+  for (int i = 0; i < 20; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+      while (loop->Pending()) loop->Dispatch();
+    }
+    wxTheApp->ProcessIdle();
+  }
+}
+
+class TransferFrameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    glidepath_test::UseTemporaryDocuments();
+    ASSERT_TRUE(TransferApp::InitServices());
+  }
+  void TearDown() override {
+    // Closing would end the process; tear the window down directly.
+    TransferApp& app = wxGetApp();
+    if (app.frame_ != nullptr) app.frame_->Destroy();
+    app = TransferApp();
+    Pump();
+  }
+  TransferFrame* Build() {
+    auto* frame = new TransferFrame(nullptr, wxID_ANY, TransferApp::GetTitle(), wxDefaultPosition,
+                                    wxDefaultSize);
+    wxGetApp().frame_ = frame;
+    return frame;
+  }
+};
+
+TEST_F(TransferFrameTest, BuildsEveryRegisteredPart) {
+  TransferFrame* frame = Build();
+  EXPECT_EQ(frame->GetTitle(), "Ardentix Glidepath");
+  EXPECT_EQ(frame->GetName(), "frame");
+  const TransferApp& app = wxGetApp();
+  EXPECT_NE(app.title_bar_, nullptr);
+  EXPECT_NE(app.tool_bar_, nullptr);
+  EXPECT_NE(app.status_bar_, nullptr);
+  EXPECT_NE(app.left_pane_, nullptr);
+  EXPECT_NE(app.right_pane_, nullptr);
+  EXPECT_NE(app.device_combo_box_, nullptr);
+  EXPECT_NE(app.refresh_button_, nullptr);
+  EXPECT_NE(app.navigation_tree_, nullptr);
+  EXPECT_NE(app.no_device_view_, nullptr);
+  EXPECT_NE(app.device_info_view_, nullptr);
+  EXPECT_NE(app.device_content_view_, nullptr);
+  EXPECT_NE(app.public_list_view_, nullptr);
+  EXPECT_EQ(app.progress_dialog_, nullptr);
+}
+
+TEST_F(TransferFrameTest, WithoutALanguageFileTheWindowIsEnglishAndStoresIt) {
+  ASSERT_FALSE(wxFileExists(ZLAppPath::GetLanguageFilePath()));
+  Build();
+  EXPECT_EQ(glidepath_test::ReadFile(ZLAppPath::GetLanguageFilePath()), "58");
+}
+
+TEST_F(TransferFrameTest, ClientAreaKeepsItsMinimumAndSplit) {
+  TransferFrame* frame = Build();
+  frame->SetSize(300, 200);
+  frame->Show();
+  Pump();
+  auto* client = wxDynamicCast(wxGetApp().left_pane_->GetParent(), wxSplitterWindow);
+  ASSERT_NE(client, nullptr);
+  EXPECT_GE(client->GetSize().x, 800);
+  EXPECT_GE(client->GetSize().y, 450);
+  EXPECT_EQ(client->GetSashPosition(), 200);
+  EXPECT_DOUBLE_EQ(client->GetSashGravity(), 0.2);
+}
+
+TEST_F(TransferFrameTest, FirstDetectionWaitsUntilTheWindowIsShown) {
+  TransferFrame* frame = Build();
+  Pump();
+  EXPECT_FALSE(frame->detection_started());
+  frame->Show();
+  Pump();
+  EXPECT_TRUE(frame->detection_started());
+}
+
+}  // namespace

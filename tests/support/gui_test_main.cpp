@@ -1,0 +1,23 @@
+// GoogleTest entry for tests that need real windows: the application object
+// exists (a TransferApp, so wxGetApp() works in the windows under test) and
+// the per-user folders live in a fresh temporary folder.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include "app/transfer_app.h"
+#include "support/test_support.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  glidepath_test::FailTestOnAssert();
+  glidepath_test::UseTemporaryDocuments();
+  wxApp::SetInstance(new TransferApp);
+  if (!wxEntryStart(argc, argv)) return 2;
+  wxInitAllImageHandlers();
+  const int result = RUN_ALL_TESTS();
+  wxEntryCleanup();
+  return result;
+}

@@ -1,0 +1,16 @@
+// GoogleTest entry for tests without windows: the toolkit's base is up and
+// the per-user folders live in a fresh temporary folder.
+#include <gtest/gtest.h>
+
+#include <wx/init.h>
+
+#include "support/test_support.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  glidepath_test::FailTestOnAssert();
+  wxInitializer toolkit;
+  if (!toolkit.IsOk()) return 2;
+  glidepath_test::UseTemporaryDocuments();
+  return RUN_ALL_TESTS();
+}

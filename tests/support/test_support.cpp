@@ -1,0 +1,69 @@
+#include "support/test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/debug.h>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "util/zl_app_path.h"
+
+namespace glidepath_test {
+
+namespace {
+
+std::vector<wxString>& Created() {
+  static std::vector<wxString> folders;
+  static const bool registered = [] {
+    std::atexit([] {
+      for (const wxString& folder : Created()) wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+    });
+    return true;
+  }();
+  (void)registered;
+  return folders;
+}
+
+}  // namespace
+
+wxString MakeTempFolder() {
+  char pattern[] = "/tmp/glidepath-test-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  wxString folder = made != nullptr ? wxString::FromUTF8(made) : wxString();
+  if (!folder.empty()) Created().push_back(folder);
+  return folder;
+}
+
+wxString UseTemporaryDocuments() {
+  const wxString documents = MakeTempFolder() + "/Documents";
+  wxMkdir(documents);
+  ZLAppPath::SetDocumentsDirOverride(documents);
+  return documents;
+}
+
+std::string ReadFile(const wxString& path) {
+  std::ifstream in(path.fn_str(), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const wxString& path, const std::string& bytes) {
+  std::ofstream out(path.fn_str(), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+void FailTestOnAssert() {
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                        const wxString& cond, const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
+  });
+}
+
+}  // namespace glidepath_test

@@ -1,0 +1,22 @@
+#ifndef GLIDEPATH_TESTS_SUPPORT_TEST_SUPPORT_H
+#define GLIDEPATH_TESTS_SUPPORT_TEST_SUPPORT_H
+
+#include <string>
+
+#include <wx/string.h>
+
+namespace glidepath_test {
+
+/// A new empty folder under the system's temporary folder, removed at exit.
+wxString MakeTempFolder();
+/// Points the per-user folders at a new temporary documents folder.
+wxString UseTemporaryDocuments();
+/// Whole file as bytes; empty when unreadable.
+std::string ReadFile(const wxString& path);
+void WriteFile(const wxString& path, const std::string& bytes);
+/// Turns a toolkit assertion into a test failure instead of a dialog.
+void FailTestOnAssert();
+
+}  // namespace glidepath_test
+
+#endif
