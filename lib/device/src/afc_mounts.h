@@ -1,0 +1,23 @@
+// Devices mounted by the desktop (gvfs) or by ifuse, found in the mount table.
+#ifndef GLIDEPATH_DEVICE_AFC_MOUNTS_H
+#define GLIDEPATH_DEVICE_AFC_MOUNTS_H
+
+#include <string>
+#include <vector>
+
+namespace glidepath {
+
+/// Folders of the mount table (in /proc/self/mounts form) that hold a
+/// device's media area: ifuse mounts, and the "afc:host=..." folders below a
+/// gvfs mount (not its app-document ones).
+std::vector<std::string> FindAfcMounts(const std::string& mount_table);
+
+/// Whether a folder looks like the media area of a device.
+bool HoldsMediaArea(const std::string& folder);
+
+/// A mount-table field with its octal escapes ("\040" for a blank) undone.
+std::string UnescapeMountField(const std::string& field);
+
+}  // namespace glidepath
+
+#endif

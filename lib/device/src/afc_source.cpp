@@ -1,0 +1,125 @@
+#include "afc_source.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "path_rules.h"
+#include "sigpipe_guard.h"
+
+namespace glidepath {
+namespace {
+
+class AfcFile : public SourceFile {
+ public:
+  AfcFile(afc_client_t client, uint64_t handle, uint64_t size)
+      : client_(client), handle_(handle), size_(size) {}
+  ~AfcFile() override { Close(); }
+  uint64_t size() const override { return size_; }
+  bool Read(char* data, uint32_t length, uint32_t* got) override {
+    SigpipeGuard guard;
+    *got = 0;
+    return afc_file_read(client_, handle_, data, length, got) == AFC_E_SUCCESS;
+  }
+  bool Close() override {
+    if (closed_) return close_ok_;
+    SigpipeGuard guard;
+    closed_ = true;
+    close_ok_ = afc_file_close(client_, handle_) == AFC_E_SUCCESS;
+    return close_ok_;
+  }
+
+ private:
+  afc_client_t client_;
+  uint64_t handle_;
+  uint64_t size_;
+  bool closed_ = false;
+  bool close_ok_ = false;
+};
+
+uint64_t ParseNumber(const char* text) {
+  if (text == nullptr || *text < '0' || *text > '9') return 0;
+  return strtoull(text, nullptr, 10);
+}
+
+}  // namespace
+
+std::string AfcPath(const std::string& path) {
+  if (path.empty()) return "/";
+  std::string relative = NormalizeDevicePath(path);
+  return relative.empty() ? std::string() : "/" + relative;
+}
+
+bool ParseAfcFileInfo(char** info, SourceEntry* entry) {
+  if (info == nullptr) return false;
+  const char* format = nullptr;
+  uint64_t size = 0, mtime_ns = 0, birth_ns = 0;
+  for (size_t i = 0; info[i] != nullptr && info[i + 1] != nullptr; i += 2) {
+    const char* key = info[i];
+    const char* value = info[i + 1];
+    if (strcmp(key, "st_ifmt") == 0) format = value;
+    if (strcmp(key, "st_size") == 0) size = ParseNumber(value);
+    if (strcmp(key, "st_mtime") == 0) mtime_ns = ParseNumber(value);
+    if (strcmp(key, "st_birthtime") == 0) birth_ns = ParseNumber(value);
+  }
+  if (format == nullptr) return false;
+  entry->kind = strcmp(format, "S_IFREG") == 0   ? SourceEntry::kFile
+                : strcmp(format, "S_IFDIR") == 0 ? SourceEntry::kFolder
+                                                 : SourceEntry::kOther;
+  entry->has_stat = true;
+  entry->size = entry->kind == SourceEntry::kFile ? size : 0;
+  // The creation time is the picture's or recording's own date where known.
+  entry->mtime = static_cast<int64_t>((birth_ns != 0 ? birth_ns : mtime_ns) / 1000000000ull);
+  return true;
+}
+
+AfcSource::~AfcSource() {
+  SigpipeGuard guard;
+  afc_client_free(client_);
+}
+
+bool AfcSource::List(const std::string& folder, std::vector<SourceEntry>* entries) {
+  entries->clear();
+  std::string path = AfcPath(folder);
+  if (path.empty()) return false;
+  SigpipeGuard guard;
+  char** names = nullptr;  // must be null going in
+  if (afc_read_directory(client_, path.c_str(), &names) != AFC_E_SUCCESS || names == nullptr) {
+    return false;
+  }
+  for (size_t i = 0; names[i] != nullptr; ++i) {
+    if (!IsPlainName(names[i])) continue;
+    SourceEntry entry;
+    entry.name = names[i];
+    entries->push_back(std::move(entry));
+  }
+  afc_dictionary_free(names);
+  std::sort(entries->begin(), entries->end(),
+            [](const SourceEntry& a, const SourceEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool AfcSource::Stat(const std::string& path, SourceEntry* entry) {
+  std::string afc_path = AfcPath(path);
+  if (afc_path.empty()) return false;
+  SigpipeGuard guard;
+  char** info = nullptr;
+  if (afc_get_file_info(client_, afc_path.c_str(), &info) != AFC_E_SUCCESS) return false;
+  entry->name = BaseName(afc_path);
+  bool ok = ParseAfcFileInfo(info, entry);
+  afc_dictionary_free(info);
+  return ok;
+}
+
+std::unique_ptr<SourceFile> AfcSource::Open(const std::string& path) {
+  SourceEntry entry;
+  if (!Stat(path, &entry) || entry.kind != SourceEntry::kFile) return nullptr;
+  SigpipeGuard guard;
+  uint64_t handle = 0;
+  if (afc_file_open(client_, AfcPath(path).c_str(), AFC_FOPEN_RDONLY, &handle) != AFC_E_SUCCESS) {
+    return nullptr;
+  }
+  return std::unique_ptr<SourceFile>(new AfcFile(client_, handle, entry.size));
+}
+
+}  // namespace glidepath

@@ -1,0 +1,38 @@
+// The media area of a USB device through its AFC service. Only reading calls
+// are made: nothing is ever written to a device.
+#ifndef GLIDEPATH_DEVICE_AFC_SOURCE_H
+#define GLIDEPATH_DEVICE_AFC_SOURCE_H
+
+#include <libimobiledevice/afc.h>
+
+#include "media_source.h"
+
+namespace glidepath {
+
+class AfcSource : public MediaSource {
+ public:
+  /// Takes over the client and frees it.
+  explicit AfcSource(afc_client_t client) : client_(client) {}
+  ~AfcSource() override;
+
+  bool List(const std::string& folder, std::vector<SourceEntry>* entries) override;
+  bool Stat(const std::string& path, SourceEntry* entry) override;
+  std::unique_ptr<SourceFile> Open(const std::string& path) override;
+  bool LocalPath(const std::string&, std::string*) override { return false; }
+  bool cheap_stat() const override { return false; }
+
+ private:
+  afc_client_t client_;
+};
+
+/// Reads the key/value list of a file-information answer (sizes in bytes,
+/// times in nanoseconds). Links are not followed: they count as kOther.
+bool ParseAfcFileInfo(char** info, SourceEntry* entry);
+
+/// The AFC path of a device path: "/" plus its normalised form ("" if refused;
+/// "/" for the root).
+std::string AfcPath(const std::string& path);
+
+}  // namespace glidepath
+
+#endif

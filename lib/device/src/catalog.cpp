@@ -1,0 +1,166 @@
+#include "catalog.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace glidepath {
+namespace {
+
+void SetString(plist_t dict, const char* key, const std::string& value) {
+  plist_dict_set_item(dict, key, plist_new_string(value.c_str()));
+}
+
+void SetUint(plist_t dict, const char* key, uint64_t value) {
+  plist_dict_set_item(dict, key, plist_new_uint(value));
+}
+
+// The keys each category carries, as the media lists read them.
+plist_t ItemToPlist(const MediaItem& item, Category category) {
+  plist_t dict = plist_new_dict();
+  switch (category) {
+    case Category::kCameraRoll:
+    case Category::kPhotos:
+      SetString(dict, "time", item.date);
+      SetUint(dict, "size", item.size);
+      break;
+    case Category::kVoiceMemos:
+      SetString(dict, "name", item.name);
+      SetString(dict, "title", item.title);
+      SetUint(dict, "time", item.time_ms);
+      SetUint(dict, "size", item.size);
+      break;
+    case Category::kBooks:
+      SetString(dict, "title", item.title);
+      SetString(dict, "time", item.date);
+      SetString(dict, "genre", item.genre);
+      SetString(dict, "artist", item.artist);
+      SetString(dict, "album", item.album);
+      break;
+    default:
+      SetString(dict, "title", item.title);
+      SetUint(dict, "time", item.time_ms);
+      SetUint(dict, "size", item.size);
+      SetString(dict, "genre", item.genre);
+      SetString(dict, "artist", item.artist);
+      SetString(dict, "album", item.album);
+      break;
+  }
+  SetString(dict, "path", item.path);
+  return dict;
+}
+
+template <typename T>
+std::pair<size_t, size_t> Window(const std::vector<T>& all, uint32_t first, uint32_t count) {
+  size_t begin = std::min<size_t>(first, all.size());
+  size_t end = count == 0 ? all.size() : std::min<size_t>(all.size(), begin + count);
+  return {begin, end};
+}
+
+plist_t ItemsDict(const std::vector<MediaItem>& items, size_t begin, size_t end,
+                  Category category) {
+  plist_t dict = plist_new_dict();
+  plist_t array = plist_new_array();
+  for (size_t i = begin; i < end; ++i)
+    plist_array_append_item(array, ItemToPlist(items[i], category));
+  SetUint(dict, "number", end - begin);
+  plist_dict_set_item(dict, "item", array);
+  return dict;
+}
+
+plist_t FlatList(const std::vector<MediaItem>& items, Category category, uint32_t first,
+                 uint32_t count) {
+  if (items.empty()) return nullptr;
+  auto range = Window(items, first, count);
+  return ItemsDict(items, range.first, range.second, category);
+}
+
+plist_t GroupList(const std::vector<ItemGroup>& groups, Category category, const char* name_key,
+                  uint32_t first, uint32_t count) {
+  if (groups.empty()) return nullptr;
+  auto range = Window(groups, first, count);
+  plist_t array = plist_new_array();
+  for (size_t i = range.first; i < range.second; ++i) {
+    const ItemGroup& group = groups[i];
+    plist_t dict = ItemsDict(group.items, 0, group.items.size(), category);
+    SetString(dict, name_key, group.name);
+    plist_array_append_item(array, dict);
+  }
+  return array;
+}
+
+const std::vector<MediaItem>* FlatItems(const Catalogs& catalogs, Category category) {
+  switch (category) {
+    case Category::kMusic:
+      return &catalogs.music;
+    case Category::kMovies:
+      return &catalogs.movies;
+    case Category::kTvShows:
+      return &catalogs.tv_shows;
+    case Category::kPodcasts:
+      return &catalogs.podcasts;
+    case Category::kAudiobooks:
+      return &catalogs.audiobooks;
+    case Category::kRingtones:
+      return &catalogs.ringtones;
+    case Category::kVoiceMemos:
+      return &catalogs.voice_memos;
+    case Category::kCameraRoll:
+      return &catalogs.camera_roll;
+    case Category::kPhotos:
+      return &catalogs.photos;
+    default:
+      return nullptr;
+  }
+}
+
+int CompareFolded(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace
+
+MediaUsage SumUsage(const Catalogs& catalogs) {
+  MediaUsage usage;
+  auto add = [&usage](const std::vector<MediaItem>& items, bool pictures) {
+    for (const MediaItem& item : items) {
+      uint64_t& bucket = pictures ? usage.photos : item.video ? usage.video : usage.audio;
+      bucket += item.size;
+    }
+  };
+  for (const auto* items :
+       {&catalogs.music, &catalogs.movies, &catalogs.tv_shows, &catalogs.podcasts,
+        &catalogs.audiobooks, &catalogs.ringtones, &catalogs.voice_memos}) {
+    add(*items, false);
+  }
+  add(catalogs.camera_roll, true);
+  add(catalogs.photos, true);
+  return usage;
+}
+
+plist_t CatalogToPlist(const Catalogs& catalogs, Category category, uint32_t first,
+                       uint32_t count) {
+  if (category == Category::kBooks) {
+    return GroupList(catalogs.books, category, "catalog", first, count);
+  }
+  if (category == Category::kPlaylists) {
+    return GroupList(catalogs.playlists, category, "name", first, count);
+  }
+  const std::vector<MediaItem>* items = FlatItems(catalogs, category);
+  return items != nullptr ? FlatList(*items, category, first, count) : nullptr;
+}
+
+void SortByTitle(std::vector<MediaItem>* items) {
+  std::stable_sort(items->begin(), items->end(), [](const MediaItem& a, const MediaItem& b) {
+    int order = CompareFolded(a.title, b.title);
+    return order != 0 ? order < 0 : a.path < b.path;
+  });
+}
+
+}  // namespace glidepath

@@ -1,0 +1,71 @@
+// The catalogues of one device as plain records, and their property-list form
+// as the program reads it.
+#ifndef GLIDEPATH_DEVICE_CATALOG_H
+#define GLIDEPATH_DEVICE_CATALOG_H
+
+#include <plist/plist.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace glidepath {
+
+enum class Category {
+  kMusic,
+  kMovies,
+  kTvShows,
+  kPodcasts,
+  kAudiobooks,
+  kBooks,
+  kRingtones,
+  kPlaylists,
+  kVoiceMemos,
+  kCameraRoll,
+  kPhotos,
+};
+
+struct MediaItem {
+  std::string title;
+  std::string name;  // voice memos: the memo's own label
+  std::string genre;
+  std::string artist;
+  std::string album;
+  std::string path;  // relative to the media area
+  std::string date;  // books and pictures: local "YYYY-MM-DD HH:MM"
+  uint64_t time_ms = 0;
+  uint64_t size = 0;
+  bool video = false;  // counts as video space
+};
+
+/// A book collection or a playlist.
+struct ItemGroup {
+  std::string name;
+  std::vector<MediaItem> items;
+};
+
+struct Catalogs {
+  std::vector<MediaItem> music, movies, tv_shows, podcasts, audiobooks, ringtones, voice_memos,
+      camera_roll, photos;
+  std::vector<ItemGroup> books, playlists;
+};
+
+struct MediaUsage {
+  uint64_t audio = 0;
+  uint64_t video = 0;
+  uint64_t photos = 0;
+};
+
+MediaUsage SumUsage(const Catalogs& catalogs);
+
+/// One catalogue as a property list owned by the caller, or null when the
+/// device holds nothing of that category. `count` 0 means "to the end"; the
+/// window counts items, or groups for books and playlists.
+plist_t CatalogToPlist(const Catalogs& catalogs, Category category, uint32_t first, uint32_t count);
+
+/// Orders items by title, ignoring ASCII case, then by path.
+void SortByTitle(std::vector<MediaItem>* items);
+
+}  // namespace glidepath
+
+#endif

@@ -1,0 +1,300 @@
+// Books, pictures, voice memos and ringtones come from their folders (with the
+// databases beside them only adding dates, labels and lengths); the media
+// database part is in media_library.cpp.
+#include "catalog_builder.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <unordered_map>
+
+#include "audio_tags.h"
+#include "local_files.h"
+#include "path_rules.h"
+#include "plist_values.h"
+
+namespace glidepath {
+namespace {
+
+constexpr size_t kIndexFileLimit = 16u << 20;
+constexpr int kPictureDepth = 3;
+
+bool StatIfNeeded(MediaSource& source, const std::string& path, SourceEntry* entry) {
+  return entry->has_stat || source.Stat(path, entry);
+}
+
+void SortByPath(std::vector<MediaItem>* items) {
+  std::stable_sort(items->begin(), items->end(),
+                   [](const MediaItem& a, const MediaItem& b) { return a.path < b.path; });
+}
+
+// ---- Books ----------------------------------------------------------------
+
+struct BookCollection {
+  const char* name;
+  const char* folder;
+  const char* index_files[2];
+};
+
+const BookCollection kBookCollections[] = {
+    {"Books", "Books", {"Books/Books.plist", "Books/Sync/Books.plist"}},
+    {"Purchases", "Books/Purchases", {"Books/Purchases/Purchases.plist", nullptr}},
+    {"Managed", "Books/Managed", {"Books/Managed/Managed.plist", nullptr}},
+};
+
+bool IsBookName(const std::string& name) {
+  std::string ext = LowerExtension(name);
+  return ext == "epub" || ext == "pdf" || ext == "ibooks";
+}
+
+MediaItem MakeBook(const std::string& path, const SourceEntry& entry) {
+  MediaItem book;
+  book.path = path;
+  book.title = StemOf(BaseName(path));
+  book.date = FormatLocalTime(static_cast<std::time_t>(entry.mtime));
+  return book;
+}
+
+void ReadBookCollection(MediaSource& source, const BookCollection& collection, ItemGroup* group) {
+  std::set<std::string> seen;
+  // The collection's index names the books and their authors.
+  for (const char* index_file : collection.index_files) {
+    if (index_file == nullptr) continue;
+    PlistHandle index(ReadDevicePlist(source, index_file, kIndexFileLimit));
+    plist_t books = DictItem(index.get(), "Books");
+    if (books == nullptr || plist_get_node_type(books) != PLIST_ARRAY) continue;
+    for (uint32_t i = 0; i < plist_array_get_size(books); ++i) {
+      plist_t entry_dict = plist_array_get_item(books, i);
+      std::string relative = DictString(entry_dict, "Path");
+      std::string path = relative.empty() || relative[0] == '/'
+                             ? std::string()
+                             : NormalizeDevicePath(JoinPath(collection.folder, relative));
+      SourceEntry entry;
+      if (path.empty() || seen.count(path) != 0 || !source.Stat(path, &entry)) continue;
+      if (entry.kind == SourceEntry::kOther) continue;
+      MediaItem book = MakeBook(path, entry);
+      std::string title = DictString(entry_dict, "Name");
+      if (!title.empty()) book.title = title;
+      book.artist = DictString(entry_dict, "Artist");
+      book.genre = DictString(entry_dict, "Genre");
+      seen.insert(path);
+      group->items.push_back(std::move(book));
+    }
+    break;
+  }
+  // Books the index does not know are listed under their file names.
+  std::vector<SourceEntry> entries;
+  if (source.List(collection.folder, &entries)) {
+    for (SourceEntry& entry : entries) {
+      if (entry.name[0] == '.' || !IsBookName(entry.name)) continue;
+      std::string path = JoinPath(collection.folder, entry.name);
+      if (seen.count(path) != 0 || !StatIfNeeded(source, path, &entry)) continue;
+      if (entry.kind == SourceEntry::kOther) continue;
+      group->items.push_back(MakeBook(path, entry));
+    }
+  }
+  SortByTitle(&group->items);
+}
+
+// ---- Pictures ---------------------------------------------------------------
+
+bool IsPictureName(const std::string& name) {
+  static const std::set<std::string> kExtensions = {"jpg", "jpeg", "png", "heic", "heif", "gif",
+                                                    "tif", "tiff", "bmp", "webp", "dng",  "mov",
+                                                    "mp4", "m4v",  "3gp", "avi"};
+  return kExtensions.count(LowerExtension(name)) != 0;
+}
+
+struct PictureFacts {
+  int64_t created = 0;
+  uint64_t size = 0;
+};
+using PictureTable = std::unordered_map<std::string, PictureFacts>;
+
+// Creation dates (and sizes) by path from the photo library's database.
+PictureTable ReadPictureTable(DeviceFiles& files) {
+  PictureTable table;
+  SqliteDb db;
+  if (!files.OpenDatabase(media_paths::kPhotosDatabase, &db)) return table;
+  std::string asset = db.HasTable("ZASSET") ? "ZASSET" : "ZGENERICASSET";
+  std::set<std::string> columns = db.Columns(asset);
+  if (columns.count("ZDIRECTORY") == 0 || columns.count("ZFILENAME") == 0) return table;
+  std::string date = columns.count("ZDATECREATED") != 0 ? "a.ZDATECREATED" : "NULL";
+  std::string size = "NULL", joins;
+  std::set<std::string> extra = db.Columns("ZADDITIONALASSETATTRIBUTES");
+  if (columns.count("ZADDITIONALATTRIBUTES") != 0 && extra.count("Z_PK") != 0 &&
+      extra.count("ZORIGINALFILESIZE") != 0) {
+    joins = " LEFT JOIN ZADDITIONALASSETATTRIBUTES x ON x.Z_PK = a.ZADDITIONALATTRIBUTES";
+    size = "x.ZORIGINALFILESIZE";
+  }
+  SqliteQuery query(db, "SELECT a.ZDIRECTORY, a.ZFILENAME, " + date + ", " + size + " FROM " +
+                            asset + " a" + joins);
+  while (query.Step()) {
+    std::string path = NormalizeDevicePath(JoinPath(query.Text(0), query.Text(1)));
+    if (path.empty()) continue;
+    PictureFacts facts;
+    if (!query.IsNull(2)) facts.created = FromCoreDataTime(query.Real(2));
+    if (!query.IsNull(3)) facts.size = static_cast<uint64_t>(std::max<int64_t>(0, query.Int(3)));
+    table[path] = facts;
+  }
+  return table;
+}
+
+void WalkPictures(MediaSource& source, const PictureTable& table, const std::string& folder,
+                  int depth, std::vector<MediaItem>* pictures) {
+  std::vector<SourceEntry> entries;
+  if (depth > kPictureDepth || !source.List(folder, &entries)) return;
+  for (SourceEntry& entry : entries) {
+    if (entry.name[0] == '.') continue;
+    std::string path = JoinPath(folder, entry.name);
+    auto known = table.find(path);
+    // Over USB every stat is a round trip; the database saves it.
+    bool from_table = !entry.has_stat && known != table.end() && known->second.created != 0 &&
+                      known->second.size != 0 && IsPictureName(entry.name);
+    if (!from_table && !StatIfNeeded(source, path, &entry)) continue;
+    if (!from_table && entry.kind == SourceEntry::kFolder) {
+      WalkPictures(source, table, path, depth + 1, pictures);
+      continue;
+    }
+    if ((!from_table && entry.kind != SourceEntry::kFile) || !IsPictureName(entry.name)) continue;
+    MediaItem picture;
+    picture.path = path;
+    picture.size = from_table ? known->second.size : entry.size;
+    int64_t when =
+        known != table.end() && known->second.created != 0 ? known->second.created : entry.mtime;
+    picture.date = FormatLocalTime(static_cast<std::time_t>(when));
+    pictures->push_back(std::move(picture));
+  }
+}
+
+// ---- Voice memos and ringtones ------------------------------------------------
+
+bool IsRecordingName(const std::string& name) {
+  static const std::set<std::string> kExtensions = {"m4a", "qta", "wav", "aac",
+                                                    "mp3", "caf", "amr"};
+  return kExtensions.count(LowerExtension(name)) != 0;
+}
+
+struct MemoFacts {
+  std::string label;
+  uint64_t duration_ms = 0;
+};
+
+std::unordered_map<std::string, MemoFacts> ReadMemoTable(DeviceFiles& files) {
+  std::unordered_map<std::string, MemoFacts> table;
+  SqliteDb db;
+  if (!files.OpenDatabase(media_paths::kRecordingsDatabase, &db)) return table;
+  std::set<std::string> columns = db.Columns("ZRECORDING");
+  if (columns.count("ZPATH") == 0) return table;
+  std::string label = columns.count("ZCUSTOMLABEL") != 0 ? "ZCUSTOMLABEL" : "NULL";
+  std::string duration = columns.count("ZDURATION") != 0 ? "ZDURATION" : "NULL";
+  SqliteQuery query(db, "SELECT ZPATH, " + label + ", " + duration + " FROM ZRECORDING");
+  while (query.Step()) {
+    MemoFacts facts;
+    facts.label = query.Text(1);
+    if (!query.IsNull(2)) facts.duration_ms = static_cast<uint64_t>(query.Real(2) * 1000.0 + 0.5);
+    table[BaseName(query.Text(0))] = facts;
+  }
+  return table;
+}
+
+// Lists the files of one folder that `accept` takes, with their sizes.
+std::vector<std::pair<std::string, SourceEntry>> FilesIn(
+    MediaSource& source, const char* folder,
+    const std::function<bool(const std::string&)>& accept) {
+  std::vector<std::pair<std::string, SourceEntry>> found;
+  std::vector<SourceEntry> entries;
+  if (!source.List(folder, &entries)) return found;
+  for (SourceEntry& entry : entries) {
+    if (entry.name[0] == '.' || !accept(entry.name)) continue;
+    std::string path = JoinPath(folder, entry.name);
+    if (!StatIfNeeded(source, path, &entry) || entry.kind != SourceEntry::kFile) continue;
+    found.emplace_back(path, entry);
+  }
+  return found;
+}
+
+bool TagsOf(DeviceFiles& files, const std::string& path, AudioTags* tags) {
+  std::string local = files.FetchLocal(path);
+  if (local.empty()) return false;
+  bool read = ReadAudioTags(local, tags);
+  files.ReleaseLocal(local);
+  return read;
+}
+
+}  // namespace
+
+void ReadBooks(DeviceFiles& files, Catalogs* catalogs) {
+  for (const BookCollection& collection : kBookCollections) {
+    ItemGroup group;
+    group.name = collection.name;
+    ReadBookCollection(files.source(), collection, &group);
+    if (!group.items.empty()) catalogs->books.push_back(std::move(group));
+  }
+}
+
+void ReadPictures(DeviceFiles& files, Catalogs* catalogs) {
+  PictureTable table = ReadPictureTable(files);
+  WalkPictures(files.source(), table, media_paths::kCameraFolder, 1, &catalogs->camera_roll);
+  WalkPictures(files.source(), table, media_paths::kCloudPhotoFolder, 1, &catalogs->camera_roll);
+  WalkPictures(files.source(), table, media_paths::kSyncedPhotoFolder, 1, &catalogs->photos);
+  SortByPath(&catalogs->camera_roll);
+  SortByPath(&catalogs->photos);
+}
+
+void ReadVoiceMemos(DeviceFiles& files, Catalogs* catalogs) {
+  auto table = ReadMemoTable(files);
+  for (auto& file : FilesIn(files.source(), media_paths::kRecordingFolder, IsRecordingName)) {
+    MediaItem memo;
+    memo.path = file.first;
+    memo.size = file.second.size;
+    memo.title = StemOf(file.second.name);
+    auto known = table.find(file.second.name);
+    if (known != table.end()) {
+      memo.name = known->second.label;
+      memo.time_ms = known->second.duration_ms;
+    } else {
+      AudioTags tags;
+      if (TagsOf(files, memo.path, &tags)) {
+        memo.name = tags.title;
+        memo.time_ms = tags.length_ms;
+      }
+    }
+    catalogs->voice_memos.push_back(std::move(memo));
+  }
+}
+
+void ReadRingtones(DeviceFiles& files, Catalogs* catalogs) {
+  auto is_ringtone = [](const std::string& name) {
+    std::string ext = LowerExtension(name);
+    return ext == "m4r" || ext == "m4a";
+  };
+  for (auto& file : FilesIn(files.source(), media_paths::kRingtoneFolder, is_ringtone)) {
+    MediaItem tone;
+    tone.path = file.first;
+    tone.size = file.second.size;
+    AudioTags tags;
+    if (TagsOf(files, tone.path, &tags)) {
+      tone.title = tags.title;
+      tone.artist = tags.artist;
+      tone.album = tags.album;
+      tone.genre = tags.genre;
+      tone.time_ms = tags.length_ms;
+    }
+    if (tone.title.empty()) tone.title = StemOf(file.second.name);
+    catalogs->ringtones.push_back(std::move(tone));
+  }
+  SortByTitle(&catalogs->ringtones);
+}
+
+Catalogs BuildCatalogs(DeviceFiles& files) {
+  Catalogs catalogs;
+  ReadMediaLibrary(files, &catalogs);
+  ReadBooks(files, &catalogs);
+  ReadPictures(files, &catalogs);
+  ReadVoiceMemos(files, &catalogs);
+  ReadRingtones(files, &catalogs);
+  return catalogs;
+}
+
+}  // namespace glidepath

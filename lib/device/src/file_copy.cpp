@@ -1,0 +1,117 @@
+#include "file_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "local_files.h"
+#include "path_rules.h"
+
+namespace glidepath {
+namespace {
+
+bool WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+constexpr int kMaxTreeDepth = 64;
+
+CopyResult CopyTree(MediaSource& source, const std::string& folder, const std::string& destination,
+                    int depth) {
+  if (depth > kMaxTreeDepth) return kCopyBadPath;
+  std::vector<SourceEntry> entries;
+  if (!source.List(folder, &entries)) return kCopyNoSource;
+  for (SourceEntry& entry : entries) {
+    if (!IsPlainName(entry.name)) return kCopyBadPath;
+    std::string from = JoinPath(folder, entry.name);
+    if (!entry.has_stat && !source.Stat(from, &entry)) return kCopyNoSource;
+    std::string to = JoinPath(destination, entry.name);
+    CopyResult result = kCopyOk;
+    if (entry.kind == SourceEntry::kFolder) {
+      if (mkdir(to.c_str(), 0777) != 0 && !(errno == EEXIST && IsDirectory(to))) {
+        return kCopyNoTarget;
+      }
+      result = CopyTree(source, from, to, depth + 1);
+    } else if (entry.kind == SourceEntry::kFile) {
+      result = CopyDeviceFile(source, from, to, nullptr);
+    }
+    if (result != kCopyOk) return result;
+  }
+  return kCopyOk;
+}
+
+}  // namespace
+
+CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
+                          const std::string& destination, PodProgressCallback callback) {
+  std::string path = NormalizeDevicePath(device_path);
+  if (path.empty()) return kCopyBadPath;
+  if (destination.empty()) return kCopyNoTarget;
+  std::unique_ptr<SourceFile> in = source.Open(path);
+  if (!in) return kCopyNoSource;
+
+  std::string temp;
+  int fd = CreateSiblingTemp(destination, &temp);
+  if (fd < 0) {
+    in->Close();
+    return kCopyNoTarget;
+  }
+
+  const uint64_t total = in->size();
+  uint64_t done = 0;
+  bool reached_end = false;
+  CopyResult result = kCopyOk;
+  std::unique_ptr<char[]> buffer(new char[kCopyChunk]);
+  while (result == kCopyOk) {
+    uint32_t got = 0;
+    if (!in->Read(buffer.get(), kCopyChunk, &got)) {
+      result = kCopyBroken;
+    } else if (got == 0) {
+      reached_end = true;
+      break;
+    } else if (!WriteAll(fd, buffer.get(), got)) {
+      result = kCopyNoTarget;
+    } else {
+      done += got;
+      if (callback != nullptr && callback(total, done, 0, nullptr) == -1) result = kCopyAbandoned;
+    }
+  }
+  // A dropped link can pass for a good read; only a clean end, a clean close
+  // and the full byte count make the copy trustworthy.
+  bool closed = in->Close();
+  if (result == kCopyOk && (!reached_end || !closed || done != total)) result = kCopyBroken;
+  if (close(fd) != 0 && result == kCopyOk) result = kCopyNoTarget;
+  if (result == kCopyOk && rename(temp.c_str(), destination.c_str()) != 0) result = kCopyNoTarget;
+  if (result != kCopyOk) {
+    unlink(temp.c_str());
+    return result;
+  }
+  if (callback != nullptr) callback(total, done, 1, nullptr);
+  return kCopyOk;
+}
+
+CopyResult CopyDeviceTree(MediaSource& source, const std::string& device_folder,
+                          const std::string& destination) {
+  std::string folder = NormalizeDevicePath(device_folder);
+  if (folder.empty()) return kCopyBadPath;
+  SourceEntry top;
+  if (!source.Stat(folder, &top) || top.kind != SourceEntry::kFolder) return kCopyNoSource;
+  bool created = mkdir(destination.c_str(), 0777) == 0;
+  if (!created && !IsDirectory(destination)) return kCopyNoTarget;
+  CopyResult result = CopyTree(source, folder, destination, 0);
+  if (result != kCopyOk && created) RemoveTree(destination);
+  return result;
+}
+
+}  // namespace glidepath

@@ -1,0 +1,121 @@
+#include "folder_source.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "local_files.h"
+#include "path_rules.h"
+
+namespace glidepath {
+namespace {
+
+void FillFromStat(const struct stat& st, SourceEntry* entry) {
+  entry->kind = S_ISREG(st.st_mode)   ? SourceEntry::kFile
+                : S_ISDIR(st.st_mode) ? SourceEntry::kFolder
+                                      : SourceEntry::kOther;
+  entry->has_stat = true;
+  entry->size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  entry->mtime = st.st_mtime;
+}
+
+class LocalFile : public SourceFile {
+ public:
+  LocalFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  ~LocalFile() override { Close(); }
+  uint64_t size() const override { return size_; }
+  bool Read(char* data, uint32_t length, uint32_t* got) override {
+    *got = 0;
+    for (;;) {
+      ssize_t n = read(fd_, data, length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      *got = static_cast<uint32_t>(n);
+      return true;
+    }
+  }
+  bool Close() override {
+    if (fd_ < 0) return true;
+    int result = close(fd_);
+    fd_ = -1;
+    return result == 0;
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+}  // namespace
+
+std::string FolderSource::Resolve(const std::string& path) const {
+  std::string relative = path.empty() ? std::string() : NormalizeDevicePath(path);
+  if (!path.empty() && relative.empty()) return std::string();
+  std::string resolved = RealPath(JoinPath(root_, relative));
+  return IsInside(root_, resolved) ? resolved : std::string();
+}
+
+bool FolderSource::List(const std::string& folder, std::vector<SourceEntry>* entries) {
+  entries->clear();
+  std::string local = Resolve(folder);
+  if (local.empty()) return false;
+  int dir_fd = open(local.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return false;
+  DIR* dir = fdopendir(dir_fd);
+  if (dir == nullptr) {
+    close(dir_fd);
+    return false;
+  }
+  while (struct dirent* item = readdir(dir)) {
+    SourceEntry entry;
+    entry.name = item->d_name;
+    if (entry.name == "." || entry.name == "..") continue;
+    struct stat st;
+    if (fstatat(dir_fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
+      // A link counts as what it points to, when that stays in the device.
+      std::string target = RealPath(JoinPath(local, entry.name));
+      if (!IsInside(root_, target) || stat(target.c_str(), &st) != 0) continue;
+    }
+    FillFromStat(st, &entry);
+    entries->push_back(std::move(entry));
+  }
+  closedir(dir);
+  std::sort(entries->begin(), entries->end(),
+            [](const SourceEntry& a, const SourceEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool FolderSource::Stat(const std::string& path, SourceEntry* entry) {
+  std::string local = Resolve(path);
+  struct stat st;
+  if (local.empty() || stat(local.c_str(), &st) != 0) return false;
+  entry->name = BaseName(local);
+  FillFromStat(st, entry);
+  return true;
+}
+
+std::unique_ptr<SourceFile> FolderSource::Open(const std::string& path) {
+  std::string local = Resolve(path);
+  if (local.empty()) return nullptr;
+  // The resolved path has no links left; refuse one that appeared since.
+  int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<SourceFile>(new LocalFile(fd, static_cast<uint64_t>(st.st_size)));
+}
+
+bool FolderSource::LocalPath(const std::string& path, std::string* local) {
+  *local = Resolve(path);
+  return !local->empty();
+}
+
+}  // namespace glidepath

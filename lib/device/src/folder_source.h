@@ -1,0 +1,36 @@
+// The media area as a folder of this computer: an ifuse or desktop mount of a
+// device, the demo device or a mirror made for tests. Every path is resolved
+// inside the folder; "..", absolute paths and links that lead outside are
+// refused. Nothing is ever written into the folder.
+#ifndef GLIDEPATH_DEVICE_FOLDER_SOURCE_H
+#define GLIDEPATH_DEVICE_FOLDER_SOURCE_H
+
+#include <string>
+
+#include "media_source.h"
+
+namespace glidepath {
+
+class FolderSource : public MediaSource {
+ public:
+  /// `root` must be a canonical path (see RealPath).
+  explicit FolderSource(std::string root) : root_(std::move(root)) {}
+
+  const std::string& root() const { return root_; }
+
+  bool List(const std::string& folder, std::vector<SourceEntry>* entries) override;
+  bool Stat(const std::string& path, SourceEntry* entry) override;
+  std::unique_ptr<SourceFile> Open(const std::string& path) override;
+  bool LocalPath(const std::string& path, std::string* local) override;
+  bool cheap_stat() const override { return true; }
+
+  /// The local path of a device path, or "" when it is refused or missing.
+  std::string Resolve(const std::string& path) const;
+
+ private:
+  std::string root_;
+};
+
+}  // namespace glidepath
+
+#endif

@@ -1,0 +1,51 @@
+// What the catalogue builder and the copies need from a device: its media
+// area as a read-only tree of folders and files. Two kinds exist: a folder on
+// this computer and the AFC service of a USB device. Paths are relative to the
+// media area and are checked by the source itself, since they come from
+// outside.
+#ifndef GLIDEPATH_DEVICE_MEDIA_SOURCE_H
+#define GLIDEPATH_DEVICE_MEDIA_SOURCE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glidepath {
+
+struct SourceEntry {
+  enum Kind { kFile, kFolder, kOther };
+  std::string name;
+  Kind kind = kOther;
+  bool has_stat = false;  // size and mtime below are known
+  uint64_t size = 0;
+  int64_t mtime = 0;  // seconds since 1970
+};
+
+/// A device file opened for reading.
+class SourceFile {
+ public:
+  virtual ~SourceFile() = default;
+  /// The size the device reported when the file was opened.
+  virtual uint64_t size() const = 0;
+  /// Reads up to `length` bytes; 0 bytes read with success means the end.
+  virtual bool Read(char* data, uint32_t length, uint32_t* got) = 0;
+  virtual bool Close() = 0;
+};
+
+class MediaSource {
+ public:
+  virtual ~MediaSource() = default;
+  /// Lists a folder ("" is the root of the media area), without "." and "..".
+  virtual bool List(const std::string& folder, std::vector<SourceEntry>* entries) = 0;
+  virtual bool Stat(const std::string& path, SourceEntry* entry) = 0;
+  virtual std::unique_ptr<SourceFile> Open(const std::string& path) = 0;
+  /// The file's own path on this computer, when the source has one.
+  virtual bool LocalPath(const std::string& path, std::string* local) = 0;
+  /// Whether List gives sizes and dates at no extra cost.
+  virtual bool cheap_stat() const = 0;
+};
+
+}  // namespace glidepath
+
+#endif

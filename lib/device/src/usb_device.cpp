@@ -1,0 +1,230 @@
+#include "usb_device.h"
+
+#include <libimobiledevice/afc.h>
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <set>
+
+#include "afc_source.h"
+#include "file_copy.h"
+#include "local_files.h"
+#include "path_rules.h"
+#include "plist_values.h"
+#include "sigpipe_guard.h"
+
+namespace glidepath {
+namespace {
+
+constexpr const char* kLabel = "glidepath";
+
+// The databases copied into the working folder when a device is opened.
+const char* const kDatabases[] = {media_paths::kMediaLibrary, media_paths::kPhotosDatabase,
+                                  media_paths::kRecordingsDatabase};
+
+void MergeInto(plist_t target, plist_t source) {
+  if (source == nullptr || plist_get_node_type(source) != PLIST_DICT) return;
+  plist_dict_iter iter = nullptr;
+  plist_dict_new_iter(source, &iter);
+  for (;;) {
+    char* key = nullptr;
+    plist_t value = nullptr;
+    plist_dict_next_item(source, iter, &key, &value);
+    if (key == nullptr) break;
+    plist_dict_set_item(target, key, plist_copy(value));
+    free(key);
+  }
+  free(iter);
+}
+
+uint64_t AfcNumber(afc_client_t afc, const char* key) {
+  char* value = nullptr;
+  if (afc_get_device_info_key(afc, key, &value) != AFC_E_SUCCESS || value == nullptr) return 0;
+  uint64_t number = strtoull(value, nullptr, 10);
+  free(value);
+  return number;
+}
+
+class UsbDevice : public MediaDevice {
+ public:
+  explicit UsbDevice(std::string udid) : udid_(std::move(udid)) {}
+  ~UsbDevice() override { Close(); }
+
+  int Init(const char* folder) override {
+    Close();
+    if (!IsPlausibleUdid(udid_)) return 3;
+    if (folder == nullptr || !IsDirectory(folder)) return 1;
+    SigpipeGuard guard;
+    idevice_error_t device_error =
+        idevice_new_with_options(&device_, udid_.c_str(), IDEVICE_LOOKUP_USBMUX);
+    if (device_error != IDEVICE_E_SUCCESS) {
+      device_ = nullptr;
+      return device_error == IDEVICE_E_NO_DEVICE ? 3 : 1;
+    }
+    lockdownd_client_t lockdown = nullptr;
+    lockdownd_error_t error = lockdownd_client_new_with_handshake(device_, &lockdown, kLabel);
+    if (error != LOCKDOWN_E_SUCCESS) {
+      Close();
+      return InitResultForLockdown(error);
+    }
+    PlistHandle facts(plist_new_dict());
+    plist_t global = nullptr, usage = nullptr;
+    lockdownd_get_value(lockdown, nullptr, nullptr, &global);
+    lockdownd_get_value(lockdown, "com.apple.disk_usage", nullptr, &usage);
+    MergeInto(facts.get(), global);
+    MergeInto(facts.get(), usage);
+    plist_free(global);
+    plist_free(usage);
+
+    lockdownd_service_descriptor_t service = nullptr;
+    error = lockdownd_start_service(lockdown, AFC_SERVICE_NAME, &service);
+    // The device drops an idle lockdown connection; the AFC one stays.
+    lockdownd_client_free(lockdown);
+    if (error != LOCKDOWN_E_SUCCESS) {
+      Close();
+      return InitResultForLockdown(error);
+    }
+    afc_client_t afc = nullptr;
+    afc_error_t afc_error = afc_client_new(device_, service, &afc);
+    lockdownd_service_descriptor_free(service);
+    if (afc_error != AFC_E_SUCCESS) {
+      Close();
+      return afc_error == AFC_E_MUX_ERROR ? 3 : 1;
+    }
+    if (DictItem(facts.get(), "TotalDiskCapacity") == nullptr) {
+      plist_dict_set_item(facts.get(), "TotalDiskCapacity",
+                          plist_new_uint(AfcNumber(afc, "FSTotalBytes")));
+      plist_dict_set_item(facts.get(), "AmountDataAvailable",
+                          plist_new_uint(AfcNumber(afc, "FSFreeBytes")));
+    }
+    source_.reset(new AfcSource(afc));
+    work_folder_ = folder;
+    facts_ = std::move(facts);
+    CopyDatabases();
+    return 0;
+  }
+
+  bool OpenDatabase(const std::string& device_path, SqliteDb* db) override {
+    std::string copy = JoinPath(work_folder_, BaseName(device_path));
+    return !work_folder_.empty() && IsRegularFile(copy) && db->Open(copy, false);
+  }
+
+  std::string FetchLocal(const std::string& device_path) override {
+    if (work_folder_.empty()) return std::string();
+    std::string local = JoinPath(work_folder_, "tags-" + std::to_string(fetch_counter_++) + "." +
+                                                   LowerExtension(device_path));
+    return CopyDeviceFile(*source_, device_path, local, nullptr) == kCopyOk ? local : std::string();
+  }
+
+  void ReleaseLocal(const std::string& local_path) override { unlink(local_path.c_str()); }
+
+ protected:
+  MediaSource* open_source() override { return source_.get(); }
+
+  plist_t Facts() override {
+    if (facts_) return plist_copy(facts_.get());
+    return UnpairedFacts();
+  }
+
+ private:
+  // Copies the databases with their write-ahead logs; a missing one is fine,
+  // its catalogues then come from the folders alone.
+  void CopyDatabases() {
+    for (const char* database : kDatabases) {
+      std::string copy = JoinPath(work_folder_, BaseName(database));
+      if (CopyDeviceFile(*source_, database, copy, nullptr) != kCopyOk) continue;
+      CopyDeviceFile(*source_, std::string(database) + "-wal", copy + "-wal", nullptr);
+    }
+  }
+
+  // Before the device is opened, the few values it tells without pairing.
+  plist_t UnpairedFacts() {
+    if (!IsPlausibleUdid(udid_)) return nullptr;
+    SigpipeGuard guard;
+    idevice_t device = nullptr;
+    if (idevice_new_with_options(&device, udid_.c_str(), IDEVICE_LOOKUP_USBMUX) !=
+        IDEVICE_E_SUCCESS) {
+      return nullptr;
+    }
+    plist_t facts = nullptr;
+    lockdownd_client_t lockdown = nullptr;
+    if (lockdownd_client_new(device, &lockdown, kLabel) == LOCKDOWN_E_SUCCESS) {
+      lockdownd_get_value(lockdown, nullptr, nullptr, &facts);
+      lockdownd_client_free(lockdown);
+    }
+    idevice_free(device);
+    return facts;
+  }
+
+  void Close() {
+    ForgetCatalogs();
+    SigpipeGuard guard;
+    source_.reset();
+    if (device_ != nullptr) idevice_free(device_);
+    device_ = nullptr;
+    facts_.reset();
+  }
+
+  std::string udid_;
+  idevice_t device_ = nullptr;
+  std::unique_ptr<AfcSource> source_;
+  PlistHandle facts_;
+  std::string work_folder_;
+  std::atomic<unsigned> fetch_counter_{0};
+};
+
+}  // namespace
+
+std::vector<std::string> ListUsbDevices() {
+  std::vector<std::string> udids;
+  SigpipeGuard guard;
+  idevice_info_t* devices = nullptr;
+  int count = 0;
+  if (idevice_get_device_list_extended(&devices, &count) != IDEVICE_E_SUCCESS) return udids;
+  std::set<std::string> seen;
+  for (int i = 0; i < count && devices[i] != nullptr; ++i) {
+    if (devices[i]->conn_type != CONNECTION_USBMUXD || devices[i]->udid == nullptr) continue;
+    std::string udid = devices[i]->udid;
+    if (seen.insert(udid).second) udids.push_back(udid);
+  }
+  idevice_device_list_extended_free(devices);
+  return udids;
+}
+
+std::unique_ptr<MediaDevice> NewUsbDevice(const std::string& udid) {
+  return std::unique_ptr<MediaDevice>(new UsbDevice(udid));
+}
+
+int InitResultForLockdown(int lockdown_error) {
+  switch (lockdown_error) {
+    case LOCKDOWN_E_SUCCESS:
+      return 0;
+    case LOCKDOWN_E_MUX_ERROR:
+      return 3;
+    case LOCKDOWN_E_PASSWORD_PROTECTED:
+    case LOCKDOWN_E_PAIRING_DIALOG_RESPONSE_PENDING:
+    case LOCKDOWN_E_USER_DENIED_PAIRING:
+    case LOCKDOWN_E_INVALID_HOST_ID:
+    case LOCKDOWN_E_INVALID_CONF:
+    case LOCKDOWN_E_MISSING_PAIR_RECORD:
+    case LOCKDOWN_E_ESCROW_LOCKED:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+bool IsPlausibleUdid(const std::string& udid) {
+  if (udid.empty() || udid.size() > 64) return false;
+  for (unsigned char c : udid) {
+    bool ok =
+        (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace glidepath

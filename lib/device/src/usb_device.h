@@ -1,0 +1,28 @@
+// USB devices through usbmuxd and libimobiledevice. Written to the calls that
+// libimobiledevice 1.3.0 and the later releases share.
+#ifndef GLIDEPATH_DEVICE_USB_DEVICE_H
+#define GLIDEPATH_DEVICE_USB_DEVICE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media_device.h"
+
+namespace glidepath {
+
+/// The identifiers of the devices usbmuxd reports on USB, each once, in its order.
+std::vector<std::string> ListUsbDevices();
+
+/// `udid` is outside input; a device whose identifier cannot be one reports
+/// that no device is present.
+std::unique_ptr<MediaDevice> NewUsbDevice(const std::string& udid);
+
+/// Init's result for a lockdown error: 3 gone, 4 locked or not trusted, 1 other.
+int InitResultForLockdown(int lockdown_error);
+
+bool IsPlausibleUdid(const std::string& udid);
+
+}  // namespace glidepath
+
+#endif
