@@ -1,0 +1,67 @@
+// Writers of the files a demo device holds: pictures, tagged audio stand-ins,
+// book folders and the device's databases. Tests use them for fixtures too.
+#ifndef GLIDEPATH_TOOLS_DEMO_WRITERS_H
+#define GLIDEPATH_TOOLS_DEMO_WRITERS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+/// A picture's look: a gradient between two colours with a few shapes on it.
+struct PictureStyle {
+  uint32_t seed = 1;
+};
+
+bool WriteJpeg(const std::string& path, int width, int height, const PictureStyle& style);
+bool WritePng(const std::string& path, int width, int height, const PictureStyle& style);
+
+/// A small MPEG-4 audio file (no sound) with title, artist, album and genre
+/// tags and the given length.
+struct AudioTagValues {
+  std::string title, artist, album, genre;
+  uint32_t length_ms = 0;
+};
+bool WriteTaggedMp4(const std::string& path, const AudioTagValues& tags);
+
+/// A stand-in media file of about `size` bytes.
+bool WriteStandIn(const std::string& path, uint64_t size, uint32_t seed);
+
+/// A well-formed EPUB book folder (mimetype, container, package, navigation
+/// and one chapter).
+bool WriteBookFolder(const std::string& folder, const std::string& title,
+                     const std::string& author);
+
+struct LibrarySong {
+  std::string title, artist, album, genre;
+  std::string folder;  // relative to the media area, e.g. iTunes_Control/Music/F01
+  std::string file;
+  int64_t media_type = 1;
+  uint64_t size = 0;
+  uint64_t length_ms = 0;
+};
+struct LibraryPlaylist {
+  std::string name;
+  std::vector<size_t> songs;  // indexes into the song list
+};
+
+/// The media database with every table and column the reader probes for.
+bool WriteMediaLibrary(const std::string& path, const std::vector<LibrarySong>& songs,
+                       const std::vector<LibraryPlaylist>& playlists);
+
+struct Recording {
+  std::string file;   // name in Recordings/
+  std::string label;  // "" for a memo without a name
+  double seconds = 0;
+};
+bool WriteRecordingsDatabase(const std::string& path, const std::vector<Recording>& recordings);
+
+bool WriteTextFile(const std::string& path, const std::string& text);
+bool MakeFolders(const std::string& path);
+/// Removes a folder and everything in it, without following links.
+bool RemoveFolder(const std::string& path);
+
+}  // namespace demo
+
+#endif
