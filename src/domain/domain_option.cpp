@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +17,8 @@
 #include "util/zl_app_path.h"
 
 namespace {
+
+std::atomic<bool> g_check_running{false};
 
 // A version file is a few hundred bytes; anything far larger is not one.
 constexpr size_t kMaxVersionFileSize = 1 << 20;
@@ -101,13 +105,23 @@ const wxString& DomainOption::entry(int position) const {
 }
 
 void DomainOption::StartCheckVersionNoForUpdate() {
+  // One check at a time: repeated clicks while a request runs would only
+  // stack up the same answer.
+  if (g_check_running.exchange(true)) return;
   const wxString& file = entry(kUpdateFile);
   // The worker gets plain bytes: nothing it holds is shared with the window thread.
   std::string url = file.empty() ? std::string() : (file + "-update.xml").utf8_string();
   std::thread([url = std::move(url)] {
     const std::string version =
         url.empty() ? std::string() : FetchVersionNo(wxString::FromUTF8(url)).utf8_string();
-    if (wxTheApp != nullptr) wxTheApp->CallAfter([version] { DeliverToTopWindow(version); });
+    if (wxTheApp == nullptr) {
+      g_check_running = false;
+      return;
+    }
+    wxTheApp->CallAfter([version] {
+      g_check_running = false;
+      DeliverToTopWindow(version);
+    });
   }).detach();
 }
 
