@@ -86,7 +86,22 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   CreateBorder(sizer);
 
   TransferApp& app = wxGetApp();
-  app.title_bar_ = ZLTitleBar::CreateMainTitleBar(this, title);
+  auto caption = [](const char* name) {
+    return ImageUtil::GetBitmapResourceP(wxString("image/title/") + name);
+  };
+  auto* title_bar = new ZLTitleBar(
+      ZLTitleBar::kShowIcon | ZLTitleBar::kCentreVertically, caption("title_bg.png"),
+      caption("icon.png"), caption("minimize_normal.png"), caption("minimize_hover.png"),
+      caption("minimize_pressed.png"), caption("maximize_normal.png"), caption("maximize_hover.png"),
+      caption("maximize_pressed.png"), caption("restore_normal.png"), caption("restore_hover.png"),
+      caption("restore_pressed.png"), caption("close_normal.png"), caption("close_hover.png"),
+      caption("close_pressed.png"), this, wxID_ANY, title, wxDefaultPosition, wxSize(-1, 20),
+      wxPoint(5, 5), wxPoint(5, 5), 5, 0);
+  title_bar->title_text()->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
+  title_bar->title_text()->SetLabel(title);
+  title_bar->set_frame(this);
+  title_bar->set_attached(true);
+  app.title_bar_ = title_bar;
   AddCell(sizer, app.title_bar_, 1, 1);
 
   app.tool_bar_ = new ToolBar(language);
@@ -113,6 +128,7 @@ void TransferFrame::CreateBorder(wxGridBagSizer* sizer) {
   for (const BorderCell& cell : kBorders) {
     auto* border = new ZLBorder(cell.side, this, cell.size);
     border->SetBackgroundBitmap(ImageUtil::GetBitmapResource(cell.background));
+    border->set_attached(true);
     AddCell(sizer, border, cell.row, cell.column);
   }
 }
