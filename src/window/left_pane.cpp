@@ -277,6 +277,9 @@ void LeftPane::OnSelectionComboBoxSelected(wxCommandEvent& event) {
     // category are filled here and its thumbnail loader started.
   }
   navigation_tree_->ExpandAll();
+  // The tree marks a new root selected without telling anyone; clear the
+  // mark so that selecting the root runs the node selection.
+  navigation_tree_->UnselectAll();
   navigation_tree_->SelectItem(root);
   SetupTreeItem();
 }
