@@ -50,7 +50,17 @@ wxBEGIN_EVENT_TABLE(OptionDialog, wxDialog) EVT_INIT_DIALOG(OptionDialog::OnInit
     return wxSize(std::max(width, best.x), std::max(height, best.y));
   }
 
+  bool ChooseWithDirDialog(wxWindow * parent, const wxString& message, wxString* path) {
+    wxDirDialog chooser(parent, message, *path, wxDD_DEFAULT_STYLE);
+    chooser.Centre(wxBOTH);
+    if (chooser.ShowModal() != wxID_OK) return false;
+    *path = chooser.GetPath();
+    return true;
+  }
+
 }  // namespace
+
+OptionDialog::FolderChooser OptionDialog::choose_folder_ = ChooseWithDirDialog;
 
 OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& title,
                            const wxPoint& pos, const wxSize& size)
@@ -142,10 +152,9 @@ void OptionDialog::OnChangeFolderClicked(wxCommandEvent& event) {
   if (text == nullptr) return;
   wxString path = text->GetValue();
   // The chooser belongs to the main window, as every folder chooser of the program does.
-  wxWindow* owner = wxGetApp().frame_ != nullptr ? static_cast<wxWindow*>(wxGetApp().frame_) : this;
-  wxDirDialog chooser(owner, _("Select export folder"), path, wxDD_DEFAULT_STYLE);
-  chooser.Centre(wxBOTH);
-  if (chooser.ShowModal() == wxID_OK) path = chooser.GetPath();
+  TransferFrame* frame = wxGetApp().frame_;
+  wxWindow* owner = frame != nullptr ? static_cast<wxWindow*>(frame) : this;
+  choose_folder_(owner, _("Select export folder"), &path);
   text->ChangeValue(path);
 }
 

@@ -25,6 +25,12 @@ class OptionDialog : public wxDialog {
                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
   ~OptionDialog() override;
 
+  /// Asks for a folder, starting at `*path`; true with the choice in `*path`
+  /// when the user confirms. The folder chooser by default; tests answer in
+  /// its place.
+  using FolderChooser = bool (*)(wxWindow* parent, const wxString& message, wxString* path);
+  static FolderChooser choose_folder_;
+
  private:
   void OnInitDialog(wxInitDialogEvent& event);
   void OnOKClicked(wxCommandEvent& event);

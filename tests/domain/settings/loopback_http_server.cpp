@@ -77,6 +77,12 @@ std::vector<std::string> LoopbackHttpServer::requested_paths() const {
   return requested_;
 }
 
+bool LoopbackHttpServer::WaitForRequests(size_t count) const {
+  std::unique_lock<std::mutex> guard(lock_);
+  return arrived_.wait_for(guard, std::chrono::seconds(10),
+                           [&] { return requested_.size() >= count; });
+}
+
 void LoopbackHttpServer::Run() {
   for (;;) {
     pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -103,6 +109,7 @@ void LoopbackHttpServer::Answer(int connection) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     requested_.push_back(path);
+    arrived_.notify_all();
     auto found = responses_.find(path);
     if (found != responses_.end()) response = found->second;
     if (response.never_answer) {
@@ -110,6 +117,19 @@ void LoopbackHttpServer::Answer(int connection) {
       return;
     }
   }
+  Reply(connection, response);
+}
+
+void LoopbackHttpServer::ReleaseHeld(const Response& response) {
+  std::vector<int> held;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    held.swap(held_);
+  }
+  for (int connection : held) Reply(connection, response);
+}
+
+void LoopbackHttpServer::Reply(int connection, const Response& response) {
   SendAll(connection, "HTTP/1.0 " + std::to_string(response.status) +
                           " Status\r\nContent-Type: text/xml\r\nContent-Length: " +
                           std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n" +
