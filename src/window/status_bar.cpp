@@ -8,6 +8,8 @@ StatusBar::StatusBar(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
   auto* sizer = new wxBoxSizer(wxHORIZONTAL);
   hint_ = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                            "staticText");
+  hint_->SetFont(wxFont(wxFontInfo(12).Family(wxFONTFAMILY_ROMAN)));
+  hint_->SetForegroundColour(wxColour(255, 255, 255));
   sizer->AddSpacer(10);
   sizer->Add(hint_, 0, wxALIGN_CENTER_VERTICAL);
   SetSizer(sizer);

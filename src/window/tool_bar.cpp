@@ -1,14 +1,577 @@
 #include "window/tool_bar.h"
 
-ToolBar::~ToolBar() { delete background_; }
+#include <wx/dataview.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+#include <wx/srchctrl.h>
+#include <wx/utils.h>
+
+#include "app/my_event.h"
+#include "app/transfer_app.h"
+#include "app/transfer_frame.h"
+#include "domain/domain_face.h"
+#include "domain/domain_language.h"
+#include "domain/domain_option.h"
+#include "domain/option_data.h"
+#include "util/image_util.h"
+#include "util/zl_app_path.h"
+#include "window/about_dialog.h"
+#include "window/base/dh_word_button.h"
+#include "window/base/zl_button.h"
+#include "window/base/zl_menu_bar.h"
+#include "window/device_content_view.h"
+#include "window/option_dialog.h"
+#include "window/right_pane.h"
+
+wxBEGIN_EVENT_TABLE(ToolBar, wxPanel) EVT_BUTTON(ToolBar::kExportButtonId,
+                                                 ToolBar::OnExportButtonClicked)
+    EVT_BUTTON(ToolBar::kListViewButtonId, ToolBar::OnListViewButtonClicked) EVT_BUTTON(
+        ToolBar::kFilterViewButtonId,
+        ToolBar::OnFilterViewButtonClicked) EVT_SEARCH(ToolBar::kSearchEntryId,
+                                                       ToolBar::OnSearchEntrySearch)
+        EVT_TEXT_ENTER(ToolBar::kSearchEntryId, ToolBar::OnSearchEntrySearch) EVT_TEXT(
+            ToolBar::kSearchEntryId,
+            ToolBar::OnSearchEntrySearch) EVT_SEARCH_CANCEL(ToolBar::kSearchEntryId,
+                                                            ToolBar::OnSearchEntryCancel)
+            EVT_MENU_RANGE(236, 241, ToolBar::OnMenuExportCatalog) EVT_MENU(
+                243, ToolBar::OnMenuExportCatalog) EVT_MENU(244, ToolBar::OnMenuExportCatalog)
+                EVT_MENU_RANGE(246, 248, ToolBar::OnMenuExportCatalog) EVT_MENU_RANGE(
+                    ToolBar::kMusicFolderId, ToolBar::kPhotosFolderId,
+                    ToolBar::OnMenuOpenDefaultFolder) EVT_MENU(ToolBar::kQuitId,
+                                                               ToolBar::OnMenuQuit)
+                    EVT_MENU(ToolBar::kExportCheckedId, ToolBar::OnMenuExportChecked) EVT_MENU(
+                        ToolBar::kCheckAllId,
+                        ToolBar::OnMenuCheckAll) EVT_MENU(ToolBar::kInverseCheckedId,
+                                                          ToolBar::OnMenuInverseChecked)
+                        EVT_MENU(ToolBar::kClearCheckedId, ToolBar::OnMenuClearChecked) EVT_MENU(
+                            ToolBar::kOptionsId,
+                            ToolBar::OnMenuOption) EVT_MENU(DomainLanguage::kChineseSimplified,
+                                                            ToolBar::OnLanguage)
+                            EVT_MENU(DomainLanguage::kChineseTraditional,
+                                     ToolBar::OnLanguage) EVT_MENU(DomainLanguage::kEnglish,
+                                                                   ToolBar::OnLanguage)
+                                EVT_MENU(DomainLanguage::kFrench, ToolBar::OnLanguage) EVT_MENU(
+                                    DomainLanguage::kGerman,
+                                    ToolBar::OnLanguage) EVT_MENU(DomainLanguage::kItalian,
+                                                                  ToolBar::OnLanguage)
+                                    EVT_MENU(
+                                        DomainLanguage::kJapanese,
+                                        ToolBar::OnLanguage) EVT_MENU(ToolBar::kHelpId,
+                                                                      ToolBar::OnMenuGotoOnLine)
+                                        EVT_MENU(ToolBar::kSupportCenterId,
+                                                 ToolBar::OnMenuGotoOnLine)
+                                            EVT_MENU(ToolBar::kCheckForUpdateId,
+                                                     ToolBar::OnCheckForUpdate)
+                                                EVT_MENU(ToolBar::kAboutId, ToolBar::OnMenuAbout)
+                                                    EVT_THREAD(kThreadEventUpdateCurrentExportFile,
+                                                               ToolBar::OnUpdateCurrentExportFile)
+                                                        EVT_THREAD(kThreadEventShowFileExistDialog,
+                                                                   ToolBar::OnShowFileExistDialog)
+                                                            EVT_THREAD(
+                                                                kThreadEventUpdateProgressStep,
+                                                                ToolBar::OnUpdateProgressStep)
+                                                                EVT_THREAD(
+                                                                    kThreadEventExportComplete,
+                                                                    ToolBar::OnExportComplete)
+                                                                    wxEND_EVENT_TABLE()
+
+                                                                        namespace {
+  struct MenuEntry {
+    int id;  // 0: separator
+    const char* label;
+  };
+
+  // wxTRANSLATE marks the labels for extraction; they are translated when the
+  // menus are built, so a rebuild picks up a new language.
+  const MenuEntry kExportAllEntries[] = {
+      {236, wxTRANSLATE("Export All Music")},       {237, wxTRANSLATE("Export All Movies")},
+      {238, wxTRANSLATE("Export All TV Shows")},    {239, wxTRANSLATE("Export All Podcasts")},
+      {240, wxTRANSLATE("Export All Audiobooks")},  {241, wxTRANSLATE("Export All Books")},
+      {243, wxTRANSLATE("Export All Ringtones")},   {244, wxTRANSLATE("Export All Playlists")},
+      {246, wxTRANSLATE("Export All Voice Memos")}, {247, wxTRANSLATE("Export All Camera Roll")},
+      {248, wxTRANSLATE("Export All Photos")},
+  };
+
+  const MenuEntry kFolderEntries[] = {
+      {250, wxTRANSLATE("Music Folder")},       {251, wxTRANSLATE("Movies Folder")},
+      {252, wxTRANSLATE("TV Shows Folder")},    {253, wxTRANSLATE("Podcasts Folder")},
+      {254, wxTRANSLATE("Audiobooks Folder")},  {255, wxTRANSLATE("Books Folder")},
+      {256, wxTRANSLATE("Ringtones Folder")},   {257, wxTRANSLATE("Playlists Folder")},
+      {258, wxTRANSLATE("Voice Memos Folder")}, {259, wxTRANSLATE("Camera Roll Folder")},
+      {260, wxTRANSLATE("Photos Folder")},
+  };
+
+  const MenuEntry kEditEntries[] = {
+      {ToolBar::kExportCheckedId, wxTRANSLATE("Export Checked")},
+      {0, nullptr},
+      {ToolBar::kCheckAllId, wxTRANSLATE("Check All")},
+      {ToolBar::kInverseCheckedId, wxTRANSLATE("Inverse Checked")},
+      {ToolBar::kClearCheckedId, wxTRANSLATE("Clear Checked")},
+  };
+
+  const MenuEntry kHelpEntries[] = {
+      {ToolBar::kHelpId, wxTRANSLATE("Help")},
+      {0, nullptr},
+      {ToolBar::kSupportCenterId, wxTRANSLATE("Support Center")},
+      {0, nullptr},
+      {ToolBar::kCheckForUpdateId, wxTRANSLATE("Check for Update")},
+      {0, nullptr},
+      {ToolBar::kAboutId, wxTRANSLATE("About")},
+  };
+
+  // Each language is named in itself and never translated.
+  const MenuEntry kLanguageEntries[] = {
+      {DomainLanguage::kChineseSimplified, "\xe4\xb8\xad\xe6\x96\x87\xe7\xae\x80\xe4\xbd\x93"},
+      {DomainLanguage::kChineseTraditional, "\xe4\xb8\xad\xe6\x96\x87\xe7\xb9\x81\xe4\xbd\x93"},
+      {DomainLanguage::kGerman, "Deutsch"},
+      {DomainLanguage::kEnglish, "English"},
+      {DomainLanguage::kFrench,
+       "Fran\xc3\xa7"
+       "ais"},
+      {DomainLanguage::kItalian, "Italiano"},
+      {DomainLanguage::kJapanese, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
+  };
+
+  // Commands that must wait while a detection runs.
+  const int kDetectionLockedIds[] = {236,
+                                     237,
+                                     238,
+                                     239,
+                                     240,
+                                     241,
+                                     243,
+                                     244,
+                                     246,
+                                     247,
+                                     248,
+                                     ToolBar::kQuitId,
+                                     ToolBar::kExportCheckedId,
+                                     ToolBar::kCheckAllId,
+                                     ToolBar::kInverseCheckedId,
+                                     ToolBar::kClearCheckedId,
+                                     ToolBar::kOptionsId,
+                                     ToolBar::kAboutId,
+                                     ToolBar::kCheckForUpdateId};
+
+  template <size_t N>
+  void AppendEntries(wxMenu * menu, const MenuEntry(&entries)[N]) {
+    for (const MenuEntry& entry : entries) {
+      if (entry.id == 0) {
+        menu->AppendSeparator();
+      } else {
+        menu->Append(entry.id, wxGetTranslation(entry.label));
+      }
+    }
+  }
+
+  /// The folder of a category's export, by its "Open Export Folder" item.
+  const wxString* CategoryFolder(int id) {
+    OptionConfig& data = OptionData::data_;
+    const wxString* folders[] = {
+        &data.music_path,      &data.movie_path,       &data.tv_show_path,  &data.podcast_path,
+        &data.audiobook_path,  &data.book_path,        &data.ringtone_path, &data.playlist_path,
+        &data.voice_memo_path, &data.camera_roll_path, &data.photo_path,
+    };
+    const int index = id - ToolBar::kMusicFolderId;
+    return index >= 0 && index < 11 ? folders[index] : nullptr;
+  }
+
+  // GTK's own width for the entry leaves no room to type.
+  constexpr int kSearchEntryWidth = 180;
+
+  wxFont StripFont() {
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPointSize(9);
+    return font;
+  }
+
+}  // namespace
+
+ToolBar::ToolBar(int language) : language_(language) {}
+
+ToolBar::~ToolBar() {
+  // The picture buttons draw with looks owned here; they go first.
+  DestroyChildren();
+  delete background_;
+}
 
 bool ToolBar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, const wxPoint& pos,
                      const wxSize& size) {
   if (!wxCustomBackgroundWindow<wxPanel>::Create(parent, id, pos, size,
                                                  wxTAB_TRAVERSAL | wxBORDER_NONE, "panel")) {
+    delete background;
     return false;
   }
   background_ = background;
   if (background_ != nullptr) SetBackgroundBitmap(*background_);
+
+  auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+  SetSizer(sizer);
+  CreateMenuBar();
+
+  const int centre = wxALIGN_CENTER_VERTICAL;
+  sizer->AddSpacer(20);
+  sizer->Add(menu_bar_, 0, centre);
+  sizer->AddSpacer(70);
+
+  const wxRect crop = DomainFace::GetRect("/face/base-button/export-button-crop");
+  export_button_ = new DhWordButton;
+  export_button_->Create(this, kExportButtonId, wxDefaultPosition);
+  export_button_->SetStatusBitmap(ImageUtil::GetBitmapResource("image/tool/export-normal.png"),
+                                  crop.x, crop.width,
+                                  ImageUtil::GetBitmapResource("image/tool/export-current.png"),
+                                  ImageUtil::GetBitmapResource("image/tool/export-pressed.png"));
+  export_button_->SetBackgroundMode(ImageUtil::GetBitmapResource("image/tool/tool_bg.png"),
+                                    BgModeStrip);
+  export_button_->set_text_y(crop.y);
+  export_button_->SetForegroundColour(DomainFace::GetColour("/face/base-button/textcolour"));
+  sizer->Add(export_button_, 0, centre);
+  sizer->AddStretchSpacer(1);
+
+  const char* const kViewLooks[2][3] = {
+      {"image/tool/list_view_normal.png", "image/tool/list_view_hover.png",
+       "image/tool/list_view_pressed.png"},
+      {"image/tool/filter_view_normal.png", "image/tool/filter_view_hover.png",
+       "image/tool/filter_view_pressed.png"},
+  };
+  for (int button = 0; button < 2; ++button) {
+    for (int look = 0; look < 3; ++look) {
+      view_looks_[button][look].reset(ImageUtil::GetBitmapResourceP(kViewLooks[button][look]));
+    }
+  }
+  auto make_view_button = [this](int button, wxWindowID button_id) {
+    return new ZLButton(background_, view_looks_[button][0].get(), view_looks_[button][1].get(),
+                        view_looks_[button][2].get(), this, button_id, wxDefaultPosition);
+  };
+  list_view_button_ = make_view_button(0, kListViewButtonId);
+  filter_view_button_ = make_view_button(1, kFilterViewButtonId);
+  sizer->Add(list_view_button_, 0, centre);
+  sizer->Add(filter_view_button_, 0, centre);
+  sizer->AddSpacer(30);
+
+  search_entry_ = new wxSearchCtrl(this, kSearchEntryId, wxEmptyString, wxDefaultPosition,
+                                   wxSize(kSearchEntryWidth, -1), wxTE_PROCESS_ENTER,
+                                   wxDefaultValidator, "searchCtrl");
+  search_entry_->ShowSearchButton(true);
+  search_entry_->ShowCancelButton(true);
+  sizer->Add(search_entry_, 0, centre);
+  sizer->AddSpacer(10);
+
+  SetupString();
   return true;
+}
+
+void ToolBar::CreateMenuBar() {
+  menu_bar_ = new ZLMenuBar(ImageUtil::GetBitmapResourceP("image/tool/menu_bar_bg.png"), this,
+                            wxID_ANY, wxPoint(0, 0));
+  CreateZlMenu();
+}
+
+void ToolBar::CreateZlMenu() {
+  const wxColour normal = DomainFace::GetColour("/face/menu/text-normal-colour");
+  const wxColour current = DomainFace::GetColour("/face/menu/text-current-colour");
+
+  file_menu_ = new wxMenu;
+  AppendEntries(file_menu_, kExportAllEntries);
+  file_menu_->AppendSeparator();
+  auto* folders = new wxMenu;
+  AppendEntries(folders, kFolderEntries);
+  file_menu_->AppendSubMenu(folders, _("Open Export Folder"));
+  file_menu_->AppendSeparator();
+  file_menu_->Append(kQuitId, _("Quit"));
+
+  edit_menu_ = new wxMenu;
+  AppendEntries(edit_menu_, kEditEntries);
+  wxGetApp().edit_menu_ = edit_menu_;
+
+  advanced_menu_ = new wxMenu;
+  advanced_menu_->Append(kOptionsId, _("Options"));
+  language_menu_ = new wxMenu;
+  for (const MenuEntry& entry : kLanguageEntries) {
+    language_menu_->AppendCheckItem(entry.id, wxString::FromUTF8(entry.label));
+  }
+  if (language_menu_->FindItem(language_) != nullptr) language_menu_->Check(language_, true);
+  advanced_menu_->AppendSubMenu(language_menu_, _("Language"));
+
+  help_menu_ = new wxMenu;
+  AppendEntries(help_menu_, kHelpEntries);
+
+  menu_bar_->AppendMenuButton(kFileMenuId, file_menu_, _("File"), normal, current);
+  menu_bar_->AppendMenuButton(kEditMenuId, edit_menu_, _("Edit"), normal, current);
+  menu_bar_->AppendMenuButton(kAdvancedMenuId, advanced_menu_, _("Advanced"), normal, current);
+  menu_bar_->AppendMenuButton(kHelpMenuId, help_menu_, _("Help"), normal, current);
+}
+
+void ToolBar::SetupString() {
+  export_button_->SetText(_("Export"), StripFont());
+  export_button_->SetToolTip(_("Export Checked"));
+  filter_view_button_->SetToolTip(_("Filter View"));
+  list_view_button_->SetToolTip(_("List View"));
+  // The word is a hint shown while the entry is empty, not its text: as text
+  // it would filter the list by "Search" and have to be erased before typing.
+  search_entry_->SetDescriptiveText(_("Search"));
+  Layout();
+}
+
+void ToolBar::ChangeLanguage() {
+  menu_bar_->ClearAllMenu();
+  CreateZlMenu();
+  SetupString();
+  Refresh(false);
+  Update();
+}
+
+void ToolBar::ZLEnableAllButton() {
+  export_button_->Enable(true);
+  list_view_button_->Enable(true);
+  filter_view_button_->Enable(true);
+}
+
+void ToolBar::ZLDisableAllButton() {
+  export_button_->Disable();
+  list_view_button_->Disable();
+  filter_view_button_->Disable();
+}
+
+void ToolBar::ZLEnableAllMenuItem(bool enable) {
+  for (int id : kDetectionLockedIds) {
+    for (wxMenu* menu : {file_menu_, edit_menu_, advanced_menu_, help_menu_}) {
+      if (menu != nullptr && menu->FindItem(id) != nullptr) menu->Enable(id, enable);
+    }
+  }
+  for (const MenuEntry& entry : kLanguageEntries) {
+    if (language_menu_ != nullptr) language_menu_->Enable(entry.id, enable);
+  }
+}
+
+void ToolBar::ZLEnableSearchEntry() { search_entry_->Enable(true); }
+
+void ToolBar::ZLDisableSearchEntry() { search_entry_->Enable(false); }
+
+void ToolBar::ZLSetStatusHintWhenPublicCheck(wxDataViewListCtrl*) {
+  // The count and size of the ticked rows come with the export selection.
+}
+
+void ToolBar::ZLSetStatusHintWhenPictureCheck(wxWindow*) {
+  // The count and size of the ticked pictures come with the export selection.
+}
+
+void ToolBar::ZLOpenFolder(const wxString& folder) {
+  if (folder.empty()) return;
+  // An argument vector, not a command line: the path is handed over as it is.
+  const wxScopedCharBuffer path = folder.utf8_str();
+  const char* argv[] = {"xdg-open", path.data(), nullptr};
+  wxExecute(argv, wxEXEC_ASYNC);
+}
+
+int ToolBar::ShownContentView() const {
+  const TransferApp& app = wxGetApp();
+  if (app.right_pane_ == nullptr || app.device_content_view_ == nullptr ||
+      !app.right_pane_->ZLIsShown(2)) {
+    return -1;
+  }
+  for (int view : {0, 2, 1, 4, 3}) {
+    if (app.device_content_view_->ZLIsShown(view)) return view;
+  }
+  return -1;
+}
+
+void ToolBar::RunTickCommand(TickCommand command) {
+  TransferApp& app = wxGetApp();
+  DeviceContentView* content = app.device_content_view_;
+  wxDataViewListCtrl* list = nullptr;
+  wxWindow* icons = nullptr;
+  switch (ShownContentView()) {
+    case 0:
+      list = app.public_list_view_;
+      break;
+    case 2:
+      list = app.camera_roll_list_view_;
+      break;
+    case 4:
+      list = app.photo_list_view_;
+      break;
+    case 1:
+      icons = app.camera_roll_icon_view_;
+      break;
+    case 3:
+      icons = app.photo_icon_view_;
+      break;
+    default:
+      return;
+  }
+  if (list != nullptr) {
+    if (command == kTickInverse) {
+      content->ZLInverseChecked(list, 0);
+    } else {
+      content->ZLCheckAll(list, 0, command == kTickAll);
+    }
+  } else if (icons != nullptr) {
+    SelectIcons(icons, command);
+  }
+}
+
+void ToolBar::SelectIcons(wxWindow* icon_view, TickCommand command) {
+  auto* view = wxDynamicCast(icon_view, wxListCtrl);
+  if (view == nullptr) return;
+  const int count = view->GetItemCount();
+  for (int item = 0; item < count; ++item) {
+    const bool selected = view->GetItemState(item, wxLIST_STATE_SELECTED) != 0;
+    const bool wanted = command == kTickInverse ? !selected : command == kTickAll;
+    if (wanted != selected) {
+      view->SetItemState(item, wanted ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    }
+  }
+}
+
+void ToolBar::OnMenuCheckAll(wxCommandEvent&) { RunTickCommand(kTickAll); }
+
+void ToolBar::OnMenuInverseChecked(wxCommandEvent&) { RunTickCommand(kTickInverse); }
+
+void ToolBar::OnMenuClearChecked(wxCommandEvent&) { RunTickCommand(kTickClear); }
+
+void ToolBar::ShowPictureView(int view, wxWindow* shown) {
+  wxGetApp().device_content_view_->ZLShowView(view);
+  ZLSetStatusHintWhenPictureCheck(shown);
+}
+
+void ToolBar::OnFilterViewButtonClicked(wxCommandEvent&) {
+  TransferApp& app = wxGetApp();
+  switch (ShownContentView()) {
+    case 0: {
+      wxSplitterWindow* splitter = app.public_view_splitter_;
+      if (splitter == nullptr || splitter->IsSplit() || app.filter_panel_ == nullptr ||
+          app.public_list_view_ == nullptr) {
+        return;
+      }
+      splitter->SplitHorizontally(app.filter_panel_, app.public_list_view_,
+                                  static_cast<int>(0.4 * splitter->GetSize().GetHeight()));
+      splitter->SetSashGravity(0.4);
+      splitter->SetMinimumPaneSize(1);
+      break;
+    }
+    case 2:
+      ShowPictureView(1, app.camera_roll_icon_view_);
+      break;
+    case 4:
+      ShowPictureView(3, app.photo_icon_view_);
+      break;
+    default:
+      break;
+  }
+}
+
+void ToolBar::OnListViewButtonClicked(wxCommandEvent&) {
+  TransferApp& app = wxGetApp();
+  switch (ShownContentView()) {
+    case 0:
+      if (app.public_view_splitter_ != nullptr && app.public_view_splitter_->IsSplit() &&
+          app.filter_panel_ != nullptr) {
+        app.public_view_splitter_->Unsplit(app.filter_panel_);
+      }
+      break;
+    case 1:
+      ShowPictureView(2, app.camera_roll_list_view_);
+      break;
+    case 3:
+      ShowPictureView(4, app.photo_list_view_);
+      break;
+    default:
+      break;
+  }
+}
+
+void ToolBar::OnSearchEntrySearch(wxCommandEvent&) {
+  // The search of the public list builds on this.
+}
+
+void ToolBar::OnSearchEntryCancel(wxCommandEvent&) { search_entry_->Clear(); }
+
+void ToolBar::OnExportButtonClicked(wxCommandEvent&) {
+  // The export of the ticked rows builds on this.
+}
+
+void ToolBar::OnMenuExportCatalog(wxCommandEvent&) {
+  // The export of a whole category builds on this.
+}
+
+void ToolBar::OnMenuExportChecked(wxCommandEvent&) {
+  // The export of the ticked rows builds on this.
+}
+
+void ToolBar::OnUpdateCurrentExportFile(wxThreadEvent&) {
+  // The export's progress dialog builds on this.
+}
+
+void ToolBar::OnShowFileExistDialog(wxThreadEvent&) {
+  // The export's file-exists question builds on this.
+}
+
+void ToolBar::OnUpdateProgressStep(wxThreadEvent&) {
+  // The export's progress dialog builds on this.
+}
+
+void ToolBar::OnExportComplete(wxThreadEvent&) {
+  // The export's completion builds on this.
+}
+
+void ToolBar::OnMenuOpenDefaultFolder(wxCommandEvent& event) {
+  // Opened whether or not the folder exists; nothing is created.
+  if (const wxString* folder = CategoryFolder(event.GetId())) ZLOpenFolder(*folder);
+}
+
+void ToolBar::OnMenuQuit(wxCommandEvent&) {
+  if (TransferFrame* frame = wxGetApp().frame_) frame->Close(false);
+}
+
+void ToolBar::OnMenuOption(wxCommandEvent&) {
+  OptionDialog dialog(wxGetApp().frame_, wxID_ANY, _("Option"), wxDefaultPosition, wxDefaultSize);
+  dialog.Centre(wxBOTH);
+  dialog.ShowModal();
+}
+
+void ToolBar::OnLanguage(wxCommandEvent& event) {
+  int code = 0;
+  for (const MenuEntry& entry : kLanguageEntries) {
+    if (entry.id == event.GetId()) code = entry.id;
+  }
+  if (language_menu_ != nullptr && language_menu_->FindItem(language_) != nullptr) {
+    language_menu_->Check(language_, false);
+  }
+  language_ = code;
+  wxWindow* top = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+  if (top == nullptr) return;
+  // Queued, so the language changes after the menu that chose it has closed.
+  auto* select = new wxCommandEvent(wxEVT_SELECT_LANGUAGE, top->GetId());
+  select->SetInt(code);
+  top->GetEventHandler()->QueueEvent(select);
+}
+
+void ToolBar::OnMenuGotoOnLine(wxCommandEvent& event) {
+  DomainOption option(ZLAppPath::GetUrlFilePath());
+  const wxString& address =
+      option.entry(event.GetId() == kHelpId ? DomainOption::kHelpPage : DomainOption::kSupportPage);
+  if (!address.empty()) wxLaunchDefaultBrowser(address);
+}
+
+void ToolBar::OnCheckForUpdate(wxCommandEvent&) {
+  DomainOption option(ZLAppPath::GetUrlFilePath());
+  option.StartCheckVersionNoForUpdate();
+}
+
+void ToolBar::OnMenuAbout(wxCommandEvent&) {
+  auto* about = new AboutDialog(ImageUtil::GetBitmapResourceP("image/dialog/info_bg.png"),
+                                ImageUtil::GetBitmapResourceP("image/title/close_normal.png"),
+                                ImageUtil::GetBitmapResourceP("image/title/close_hover.png"),
+                                ImageUtil::GetBitmapResourceP("image/title/close_pressed.png"),
+                                wxGetApp().frame_, wxID_ANY, _("About"));
+  about->Centre(wxBOTH);
+  // Thread events that arrive meanwhile are handled once the box is closed.
+  wxTheApp->SuspendProcessingOfPendingEvents();
+  about->ShowModal();
+  wxTheApp->ResumeProcessingOfPendingEvents();
+  about->Destroy();
 }

@@ -1,28 +1,139 @@
 #ifndef GLIDEPATH_WINDOW_TOOL_BAR_H
 #define GLIDEPATH_WINDOW_TOOL_BAR_H
 
+#include <memory>
+
 #include <wx/custombgwin.h>
 #include <wx/panel.h>
 
-/// Stand-in tool bar strip.
+class DhWordButton;
+class ZLButton;
+class ZLMenuBar;
+class wxDataViewListCtrl;
+class wxMenu;
+class wxSearchCtrl;
+class wxThreadEvent;
+
+/// The strip under the caption bar: the skinned menu bar (File, Edit,
+/// Advanced, Help), the Export button, the List View and Filter View buttons
+/// and the search entry. Every menu command and tool bar button arrives here.
 class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
  public:
-  explicit ToolBar(int language) : language_(language) {}
+  /// Window and command ids of the strip and its menus.
+  enum {
+    kExportButtonId = 101,
+    kListViewButtonId = 102,
+    kFilterViewButtonId = 103,
+    kSearchEntryId = 104,
+    kFileMenuId = 235,
+    kExportAllMusicId = 236,
+    kExportAllPhotosId = 248,
+    kMusicFolderId = 250,
+    kPhotosFolderId = 260,
+    kQuitId = 261,
+    kEditMenuId = 262,
+    kExportCheckedId = 263,
+    kCheckAllId = 264,
+    kInverseCheckedId = 265,
+    kClearCheckedId = 266,
+    kAdvancedMenuId = 267,
+    kOptionsId = 268,
+    kHelpMenuId = 269,
+    kHelpId = 270,
+    kSupportCenterId = 273,
+    kCheckForUpdateId = 274,
+    kAboutId = 275,
+  };
+
+  explicit ToolBar(int language);
   ~ToolBar() override;
 
+  /// Takes ownership of `background` (may be null).
   bool Create(wxBitmap* background, wxWindow* parent, wxWindowID id, const wxPoint& pos,
               const wxSize& size);
+  void CreateMenuBar();
+  void CreateZlMenu();
+  void SetupString();
+  /// Rebuilds the menus and texts in the current interface language.
+  void ChangeLanguage();
 
-  void ZLEnableAllButton() {}
-  void ZLDisableAllButton() {}
-  void ZLEnableAllMenuItem(bool) {}
-  void ZLEnableSearchEntry() {}
-  void ZLDisableSearchEntry() {}
-  void ChangeLanguage() {}
+  void ZLEnableAllButton();
+  void ZLDisableAllButton();
+  /// Enables or disables the commands that must not run during a detection.
+  void ZLEnableAllMenuItem(bool enable);
+  void ZLEnableSearchEntry();
+  void ZLDisableSearchEntry();
+
+  /// Recount the ticked rows (or selected thumbnails) into the status line.
+  void ZLSetStatusHintWhenPublicCheck(wxDataViewListCtrl* list);
+  void ZLSetStatusHintWhenPictureCheck(wxWindow* view);
+
+  /// Shows `folder` in the file manager without waiting for it.
+  static void ZLOpenFolder(const wxString& folder);
+
+  int language() const { return language_; }
+  ZLMenuBar* menu_bar() const { return menu_bar_; }
+  wxMenu* file_menu() const { return file_menu_; }
+  wxMenu* edit_menu() const { return edit_menu_; }
+  wxMenu* advanced_menu() const { return advanced_menu_; }
+  wxMenu* language_menu() const { return language_menu_; }
+  wxMenu* help_menu() const { return help_menu_; }
+  DhWordButton* export_button() const { return export_button_; }
+  ZLButton* list_view_button() const { return list_view_button_; }
+  ZLButton* filter_view_button() const { return filter_view_button_; }
+  wxSearchCtrl* search_entry() const { return search_entry_; }
+
+  void OnExportButtonClicked(wxCommandEvent& event);
+  void OnListViewButtonClicked(wxCommandEvent& event);
+  void OnFilterViewButtonClicked(wxCommandEvent& event);
+  void OnSearchEntrySearch(wxCommandEvent& event);
+  void OnSearchEntryCancel(wxCommandEvent& event);
+  void OnMenuExportCatalog(wxCommandEvent& event);
+  void OnMenuOpenDefaultFolder(wxCommandEvent& event);
+  void OnMenuQuit(wxCommandEvent& event);
+  void OnMenuExportChecked(wxCommandEvent& event);
+  void OnMenuCheckAll(wxCommandEvent& event);
+  void OnMenuInverseChecked(wxCommandEvent& event);
+  void OnMenuClearChecked(wxCommandEvent& event);
+  void OnMenuOption(wxCommandEvent& event);
+  void OnLanguage(wxCommandEvent& event);
+  void OnMenuGotoOnLine(wxCommandEvent& event);
+  void OnCheckForUpdate(wxCommandEvent& event);
+  void OnMenuAbout(wxCommandEvent& event);
+  void OnUpdateCurrentExportFile(wxThreadEvent& event);
+  void OnShowFileExistDialog(wxThreadEvent& event);
+  void OnUpdateProgressStep(wxThreadEvent& event);
+  void OnExportComplete(wxThreadEvent& event);
 
  private:
+  enum TickCommand { kTickAll, kTickInverse, kTickClear };
+
+  /// Check All, Inverse Checked or Clear Checked on the list or thumbnails shown.
+  void RunTickCommand(TickCommand command);
+  /// The content view's child view that a tick or view command acts on:
+  /// the first shown of 0, 2, 1, 4, 3; -1 when the content view is not shown.
+  int ShownContentView() const;
+  /// Switches between a picture list and its thumbnails and recounts the hint.
+  void ShowPictureView(int view, wxWindow* shown);
+  /// Selects, toggles or deselects every thumbnail of an icon view.
+  static void SelectIcons(wxWindow* icon_view, TickCommand command);
+
+  ZLMenuBar* menu_bar_ = nullptr;
+  wxMenu* file_menu_ = nullptr;
+  wxMenu* edit_menu_ = nullptr;
+  wxMenu* advanced_menu_ = nullptr;
+  wxMenu* language_menu_ = nullptr;
+  wxMenu* help_menu_ = nullptr;
+  DhWordButton* export_button_ = nullptr;
+  ZLButton* list_view_button_ = nullptr;
+  ZLButton* filter_view_button_ = nullptr;
+  wxSearchCtrl* search_entry_ = nullptr;
   wxBitmap* background_ = nullptr;
   int language_;
+  // Looks of the two picture buttons: normal, hover, pressed of each.
+  std::unique_ptr<wxBitmap> view_looks_[2][3];
+
+  wxDECLARE_EVENT_TABLE();
 };
 
 #endif

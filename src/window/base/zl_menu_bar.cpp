@@ -111,7 +111,14 @@ void ZLMenuBar::OnPress(wxCommandEvent& event) {
   if (state_ == 0) {
     TrackPopupMenu(event.GetId());
     if (state_ == 0) {
+      // The press that closed the menu on its own button must not open it
+      // again. GTK's menu keeps that press for itself; when no such press is
+      // waiting by the time the queued events are through, the flag goes, so
+      // that it never eats the user's next press.
       state_ = 1;
+      CallAfter([this] {
+        if (state_ == 1) state_ = 0;
+      });
       return;
     }
   }

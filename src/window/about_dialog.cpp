@@ -1,0 +1,65 @@
+#include "window/about_dialog.h"
+
+#include <wx/hyperlink.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+
+#include "domain/domain_option.h"
+#include "util/string_util.h"
+#include "util/zl_app_path.h"
+
+namespace {
+
+constexpr int kProductTop = 160;
+constexpr int kRightsTop = 188;
+constexpr int kLinkTop = 220;
+
+// The texts sit on the light lower part of the background.
+const wxColour kTextColour(0x1e, 0x2a, 0x3a);
+
+wxFont BoldFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold(); }
+
+}  // namespace
+
+AboutDialog::AboutDialog(wxBitmap* background, wxBitmap* close_normal, wxBitmap* close_hover,
+                         wxBitmap* close_pressed, wxWindow* parent, wxWindowID id,
+                         const wxString& title)
+    : ZLFixedDialogBase(background, close_normal, close_hover, close_pressed, parent, id, title,
+                        wxDefaultPosition, true, 12.0, wxPoint(10, 5), wxPoint(10, 6)) {
+  product_text_ =
+      new wxStaticText(this, wxID_ANY, ZLAppPath::GetProductAlias() + " " + GLIDEPATH_VERSION,
+                       wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  product_text_->SetFont(BoldFont());
+  product_text_->SetForegroundColour(kTextColour);
+  CentreAt(product_text_, kProductTop);
+
+  rights_text_ = new wxStaticText(this, wxID_ANY, RightsNotice(), wxDefaultPosition, wxDefaultSize,
+                                  0, "staticText");
+  rights_text_->SetForegroundColour(kTextColour);
+  CentreAt(rights_text_, kRightsTop);
+
+  DomainOption option(ZLAppPath::GetUrlFilePath());
+  support_link_ = new wxHyperlinkCtrl(this, wxID_ANY, _("Product Support Page"),
+                                      option.entry(DomainOption::kSupportPage), wxDefaultPosition,
+                                      wxDefaultSize, wxHL_DEFAULT_STYLE, "hyperlink");
+  support_link_->SetFont(BoldFont());
+  support_link_->SetSize(support_link_->GetBestSize());
+  CentreAt(support_link_, kLinkTop);
+  support_link_->Bind(wxEVT_HYPERLINK, &AboutDialog::OnLinkClicked, this);
+}
+
+wxString AboutDialog::RightsNotice() {
+  // TRANSLATORS: %s is the year the program was built, then the maker's name.
+  return wxString::Format(_("Copyright \u00a9 %s %s."), StringUtil::GetCompileYear(),
+                          ZLAppPath::GetCorporation()) +
+         " " + _("All rights reserved.");
+}
+
+void AboutDialog::CentreAt(wxWindow* child, int y) {
+  child->Move((GetClientSize().x - child->GetSize().x) / 2, y);
+}
+
+void AboutDialog::OnLinkClicked(wxHyperlinkEvent& event) {
+  // Without a support address in the URL file the link leads nowhere.
+  if (!event.GetURL().empty()) wxLaunchDefaultBrowser(event.GetURL());
+}
