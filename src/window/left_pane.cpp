@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/imaglist.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
@@ -27,8 +30,9 @@ wxBEGIN_EVENT_TABLE(LeftPane, wxPanel)
   EVT_THREAD(kThreadEventDetectDeviceCompleted, LeftPane::OnDetectDeviceCompleted)
   EVT_COMBOBOX(kDeviceComboBoxId, LeftPane::OnSelectionComboBoxSelected)
   EVT_TREE_SEL_CHANGED(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlChanged)
-  // The node menu (export commands) and the thumbnail loaders' events
-  // 205 to 208 join this table with the export and picture views.
+  EVT_TREE_ITEM_RIGHT_CLICK(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlRightClick)
+  // The thumbnail loaders' events 205 to 208 join this table with the
+  // picture views.
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -65,6 +69,18 @@ const Category kCategories[LeftPane::kCategoryCount] = {
     {11, 12, wxTRANSLATE("Voice Memos"), &DeviceContext::voice_memo_list, 0, nullptr},
     {12, 13, wxTRANSLATE("Camera Roll"), &DeviceContext::camera_roll_list, 0, nullptr},
     {13, 14, wxTRANSLATE("Photos"), &DeviceContext::photo_list, 0, nullptr},
+};
+
+// Labels of the node menu's one command, by node kind 1 to 13; the command
+// ids are the File menu's export commands 236 to 248 in the same order.
+const char* const kNodeMenuLabels[] = {
+    wxTRANSLATE("Export All Music"),       wxTRANSLATE("Export All Movies"),
+    wxTRANSLATE("Export All TV Shows"),    wxTRANSLATE("Export All Podcasts"),
+    wxTRANSLATE("Export All Audiobooks"),  wxTRANSLATE("Export All Books"),
+    wxTRANSLATE("Export Selected Book"),   wxTRANSLATE("Export All Ringtones"),
+    wxTRANSLATE("Export All Playlists"),   wxTRANSLATE("Export Selected Playlist"),
+    wxTRANSLATE("Export All Voice Memos"), wxTRANSLATE("Export All Camera Roll"),
+    wxTRANSLATE("Export All Photos"),
 };
 
 plist_t ItemOf(plist_t dict, const char* key) {
@@ -324,7 +340,34 @@ void LeftPane::OnNavigationTreeCtrlChanged(wxTreeEvent& event) {
     ShowRightView(3);
   } else if (data->kind == 12) {
     ShowRightView(4);
+    if (app.tool_bar_ != nullptr)
+      app.tool_bar_->ZLSetStatusHintWhenPictureCheck(app.camera_roll_icon_view_);
   } else if (data->kind == 13) {
     ShowRightView(6);
+    if (app.tool_bar_ != nullptr)
+      app.tool_bar_->ZLSetStatusHintWhenPictureCheck(app.photo_icon_view_);
   }
+}
+
+void LeftPane::OnNavigationTreeCtrlRightClick(wxTreeEvent& event) {
+  const wxTreeItemId item = event.GetItem();
+  if (!item.IsOk()) return;
+  const auto* data = static_cast<NavigationTreeCtrlData*>(navigation_tree_->GetItemData(item));
+  if (data == nullptr || data->kind == 0) return;
+  std::unique_ptr<wxMenu> menu(CreateNavigationPopupMenu(data->kind, data->catalogue));
+  if (menu != nullptr) navigation_tree_->PopupMenu(menu.get());
+}
+
+wxMenu* LeftPane::CreateNavigationPopupMenu(int kind, void* catalogue) {
+  if (kind < 1 || kind > static_cast<int>(std::size(kNodeMenuLabels))) return nullptr;
+  auto* menu = new wxMenu;
+  const int id = ToolBar::kExportAllMusicId + kind - 1;
+  menu->Append(id, wxGetTranslation(kNodeMenuLabels[kind - 1]));
+  // Bound on the menu itself, so the command reaches the tool bar although
+  // the menu pops up over the tree.
+  if (ToolBar* tool_bar = wxGetApp().tool_bar_) {
+    wxObject* user_data = kind == 7 || kind == 10 ? new MenuItemData(catalogue) : nullptr;
+    menu->Bind(wxEVT_MENU, &ToolBar::OnMenuExportCatalog, tool_bar, id, wxID_ANY, user_data);
+  }
+  return menu;
 }

@@ -11,6 +11,7 @@
 class wxButton;
 class wxComboBox;
 class wxImageList;
+class wxMenu;
 class wxThreadEvent;
 class wxTreeCtrl;
 class wxTreeEvent;
@@ -29,6 +30,15 @@ class NavigationTreeCtrlData : public wxTreeItemData {
 
   uint32_t number;
   int32_t kind;
+  plist_t catalogue;
+};
+
+/// User data of a node-menu command that exports one book collection or
+/// playlist; the catalogue is borrowed from the device record.
+class MenuItemData : public wxObject {
+ public:
+  explicit MenuItemData(plist_t item_catalogue) : catalogue(item_catalogue) {}
+
   plist_t catalogue;
 };
 
@@ -56,6 +66,11 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   void OnDetectDeviceCompleted(wxThreadEvent& event);
   void OnSelectionComboBoxSelected(wxCommandEvent& event);
   void OnNavigationTreeCtrlChanged(wxTreeEvent& event);
+  void OnNavigationTreeCtrlRightClick(wxTreeEvent& event);
+
+  /// The one-command export menu of a node of `kind` (1 to 13), whose command
+  /// reaches the tool bar; null for any other kind. The caller deletes it.
+  wxMenu* CreateNavigationPopupMenu(int kind, void* catalogue);
 
  private:
   void EnableCommands(bool enable);

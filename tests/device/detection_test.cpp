@@ -10,6 +10,7 @@
 #include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -345,6 +346,26 @@ TEST_F(DetectionTest, ChangeLanguageRelabelsTheCategoryNodesOnly) {
   EXPECT_EQ(tree()->GetItemText(music), "Music (3)");
   EXPECT_EQ(tree()->GetItemText(novels), "kept");
   EXPECT_EQ(tree()->GetItemText(root), "Demo iPhone");
+}
+
+TEST_F(DetectionTest, NodeMenuOffersTheExportCommandOfItsKind) {
+  const struct {
+    int kind;
+    int id;
+    const char* label;
+  } cases[] = {{1, 236, "Export All Music"},          {6, 241, "Export All Books"},
+               {7, 242, "Export Selected Book"},      {8, 243, "Export All Ringtones"},
+               {10, 245, "Export Selected Playlist"}, {11, 246, "Export All Voice Memos"},
+               {13, 248, "Export All Photos"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::unique_ptr<wxMenu> menu(left()->CreateNavigationPopupMenu(c.kind, nullptr));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetMenuItemCount(), 1u);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), c.id);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), c.label);
+  }
+  for (int kind : {0, 14}) EXPECT_EQ(left()->CreateNavigationPopupMenu(kind, nullptr), nullptr);
 }
 
 }  // namespace
