@@ -143,6 +143,7 @@ void BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
 }
 
 bool Run(sqlite3_stmt* stmt) {
+  if (stmt == nullptr) return false;
   bool ok = sqlite3_step(stmt) == SQLITE_DONE;
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
@@ -372,30 +373,33 @@ bool WriteBookFolder(const std::string& folder, const std::string& title,
          WriteTextFile(folder + "/OEBPS/chapter1.xhtml", chapter);
 }
 
+const char kMediaLibrarySchema[] =
+    "CREATE TABLE item (item_pid INTEGER PRIMARY KEY, media_type INTEGER, "
+    "base_location_id INTEGER, item_artist_pid INTEGER, album_artist_pid INTEGER, "
+    "album_pid INTEGER, genre_id INTEGER);"
+    "CREATE TABLE item_extra (item_pid INTEGER PRIMARY KEY, title TEXT, location TEXT, "
+    "total_time_ms INTEGER, file_size INTEGER, media_kind INTEGER);"
+    "CREATE TABLE base_location (base_location_id INTEGER PRIMARY KEY, path TEXT);"
+    "CREATE TABLE item_artist (item_artist_pid INTEGER PRIMARY KEY, item_artist TEXT);"
+    "CREATE TABLE album_artist (album_artist_pid INTEGER PRIMARY KEY, album_artist TEXT);"
+    "CREATE TABLE album (album_pid INTEGER PRIMARY KEY, album TEXT);"
+    "CREATE TABLE genre (genre_id INTEGER PRIMARY KEY, genre TEXT);"
+    "CREATE TABLE container (container_pid INTEGER PRIMARY KEY, name TEXT, "
+    "distinguished_kind INTEGER, is_hidden INTEGER, smart_is_folder INTEGER);"
+    "CREATE TABLE container_item (container_pid INTEGER, item_pid INTEGER, position INTEGER);";
+
 bool WriteMediaLibrary(const std::string& path, const std::vector<LibrarySong>& songs,
                        const std::vector<LibraryPlaylist>& playlists) {
   auto db = CreateDatabase(path);
   if (!db) return false;
-  const char* schema =
-      "CREATE TABLE item (item_pid INTEGER PRIMARY KEY, media_type INTEGER, "
-      "base_location_id INTEGER, item_artist_pid INTEGER, album_artist_pid INTEGER, "
-      "album_pid INTEGER, genre_id INTEGER, track_number INTEGER, disc_number INTEGER);"
-      "CREATE TABLE item_extra (item_pid INTEGER PRIMARY KEY, title TEXT, location TEXT, "
-      "total_time_ms INTEGER, file_size INTEGER, media_kind INTEGER, year INTEGER);"
-      "CREATE TABLE base_location (base_location_id INTEGER PRIMARY KEY, path TEXT);"
-      "CREATE TABLE item_artist (item_artist_pid INTEGER PRIMARY KEY, item_artist TEXT);"
-      "CREATE TABLE album_artist (album_artist_pid INTEGER PRIMARY KEY, album_artist TEXT);"
-      "CREATE TABLE album (album_pid INTEGER PRIMARY KEY, album TEXT);"
-      "CREATE TABLE genre (genre_id INTEGER PRIMARY KEY, genre TEXT);"
-      "CREATE TABLE container (container_pid INTEGER PRIMARY KEY, name TEXT, "
-      "distinguished_kind INTEGER, is_hidden INTEGER, smart_is_folder INTEGER);"
-      "CREATE TABLE container_item (container_pid INTEGER, item_pid INTEGER, position INTEGER);"
-      "INSERT INTO container VALUES (1, 'Library', 1, 0, 0);";
-  if (!Exec(db.get(), schema) || !Exec(db.get(), "BEGIN")) return false;
+  const char* library = "INSERT INTO container VALUES (1, 'Library', 1, 0, 0);";
+  if (!Exec(db.get(), kMediaLibrarySchema) || !Exec(db.get(), library) ||
+      !Exec(db.get(), "BEGIN")) {
+    return false;
+  }
   std::vector<std::string> artists, albums, genres, folders;
-  Statement item = Prepare(db.get(), "INSERT INTO item VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7, 1)");
-  Statement extra =
-      Prepare(db.get(), "INSERT INTO item_extra VALUES (?1, ?2, ?3, ?4, ?5, 1, 2024)");
+  Statement item = Prepare(db.get(), "INSERT INTO item VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6)");
+  Statement extra = Prepare(db.get(), "INSERT INTO item_extra VALUES (?1, ?2, ?3, ?4, ?5, 1)");
   Statement folder_row = Prepare(db.get(), "INSERT INTO base_location VALUES (?1, ?2)");
   for (size_t i = 0; i < songs.size(); ++i) {
     const LibrarySong& song = songs[i];
@@ -418,7 +422,6 @@ bool WriteMediaLibrary(const std::string& path, const std::vector<LibrarySong>& 
                        NameId(db.get(), "item_artist", "item_artist_pid", song.artist, &artists));
     sqlite3_bind_int64(item.get(), 5, NameId(db.get(), "album", "album_pid", song.album, &albums));
     sqlite3_bind_int64(item.get(), 6, NameId(db.get(), "genre", "genre_id", song.genre, &genres));
-    sqlite3_bind_int64(item.get(), 7, static_cast<int64_t>(i % 12 + 1));
     sqlite3_bind_int64(extra.get(), 1, pid);
     BindText(extra.get(), 2, song.title);
     BindText(extra.get(), 3, song.file);

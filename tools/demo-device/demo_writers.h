@@ -46,6 +46,9 @@ struct LibraryPlaylist {
   std::vector<size_t> songs;  // indexes into the song list
 };
 
+/// The tables and columns of the media database that the reader probes for.
+extern const char kMediaLibrarySchema[];
+
 /// The media database with every table and column the reader probes for.
 bool WriteMediaLibrary(const std::string& path, const std::vector<LibrarySong>& songs,
                        const std::vector<LibraryPlaylist>& playlists);

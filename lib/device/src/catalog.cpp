@@ -113,15 +113,12 @@ const std::vector<MediaItem>* FlatItems(const Catalogs& catalogs, Category categ
   }
 }
 
-int CompareFolded(const std::string& a, const std::string& b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return x < y ? -1 : 1;
+std::string Folded(const std::string& text) {
+  std::string folded = text;
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
   }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  return folded;
 }
 
 }  // namespace
@@ -157,10 +154,21 @@ plist_t CatalogToPlist(const Catalogs& catalogs, Category category, uint32_t fir
 }
 
 void SortByTitle(std::vector<MediaItem>* items) {
-  std::stable_sort(items->begin(), items->end(), [](const MediaItem& a, const MediaItem& b) {
-    int order = CompareFolded(a.title, b.title);
-    return order != 0 ? order < 0 : a.path < b.path;
+  // Items are large: order indices by folded titles, then move each item once.
+  std::vector<std::string> keys;
+  keys.reserve(items->size());
+  for (const MediaItem& item : *items) keys.push_back(Folded(item.title));
+  std::vector<uint32_t> order(items->size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  const std::vector<MediaItem>& all = *items;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    int result = keys[a].compare(keys[b]);
+    return result != 0 ? result < 0 : all[a].path < all[b].path;
   });
+  std::vector<MediaItem> sorted;
+  sorted.reserve(items->size());
+  for (uint32_t index : order) sorted.push_back(std::move((*items)[index]));
+  items->swap(sorted);
 }
 
 }  // namespace glidepath

@@ -191,6 +191,8 @@ bool ReadItems(SqliteDb& db, const Schema& schema, MusicFileIndex& index,
                     joins + " WHERE e.location IS NOT NULL AND e.location <> ''";
   SqliteQuery query(db, sql);
   if (!query.ok()) return false;
+  SqliteQuery count(db, "SELECT count(*) FROM item_extra");
+  if (count.Step()) rows->reserve(static_cast<size_t>(std::max<int64_t>(0, count.Int(0))));
   while (query.Step()) {
     LibraryRow row;
     row.pid = query.Int(0);
@@ -339,11 +341,16 @@ void ReadMediaLibrary(DeviceFiles& files, Catalogs* catalogs) {
   if (!read) {
     ScanMusicFolders(files, index, catalogs);
   } else {
-    for (const LibraryRow& row : rows) {
-      std::vector<MediaItem>* list = ListFor(catalogs, row.media_class);
-      if (list != nullptr) list->push_back(row.item);
-    }
     ReadPlaylists(db, schema, rows, catalogs);
+    std::map<std::vector<MediaItem>*, size_t> sizes;
+    for (const LibraryRow& row : rows) ++sizes[ListFor(catalogs, row.media_class)];
+    for (const auto& size : sizes) {
+      if (size.first != nullptr) size.first->reserve(size.first->size() + size.second);
+    }
+    for (LibraryRow& row : rows) {
+      std::vector<MediaItem>* list = ListFor(catalogs, row.media_class);
+      if (list != nullptr) list->push_back(std::move(row.item));
+    }
   }
   for (auto* list : {&catalogs->music, &catalogs->movies, &catalogs->tv_shows, &catalogs->podcasts,
                      &catalogs->audiobooks}) {

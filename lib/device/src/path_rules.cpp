@@ -26,7 +26,28 @@ bool SplitDevicePath(const std::string& path, std::vector<std::string>* names) {
   return !names->empty();
 }
 
+// Whether a path already has its normal form: relative, "/" between
+// non-empty names, none of them "." or "..".
+static bool IsNormal(const std::string& path) {
+  if (path.empty() || path[0] == '/' || path.back() == '/') return false;
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') {
+      if (path[i] == '\\' || path[i] == '\0') return false;
+      continue;
+    }
+    size_t length = i - start;
+    if (length == 0 || (length == 1 && path[start] == '.') ||
+        (length == 2 && path[start] == '.' && path[start + 1] == '.')) {
+      return false;
+    }
+    start = i + 1;
+  }
+  return true;
+}
+
 std::string NormalizeDevicePath(const std::string& path) {
+  if (IsNormal(path)) return path;
   std::vector<std::string> names;
   if (!SplitDevicePath(path, &names)) return std::string();
   std::string joined;
