@@ -1,0 +1,113 @@
+// Device paths are outside input: what is accepted, how it is normalised and
+// what never reaches outside the device's folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "device_fixture.h"
+#include "folder_source.h"
+#include "local_files.h"
+#include "path_rules.h"
+
+namespace {
+
+using device_test::TempFolder;
+
+struct PathCase {
+  const char* path;
+  const char* normalised;  // "" when refused
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << '"' << c.path << '"'; }
+
+class DevicePathTest : public testing::TestWithParam<PathCase> {};
+
+TEST_P(DevicePathTest, Normalises) {
+  EXPECT_EQ(glidepath::NormalizeDevicePath(GetParam().path), GetParam().normalised);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DevicePathTest,
+    testing::Values(PathCase{"a/b.mp3", "a/b.mp3"},
+                    PathCase{"DCIM\\100APPLE\\IMG_0007.PNG", "DCIM/100APPLE/IMG_0007.PNG"},
+                    PathCase{"./a//b/", "a/b"}, PathCase{"a/./b", "a/b"}, PathCase{"...", "..."},
+                    PathCase{"", ""}, PathCase{".", ""}, PathCase{"/etc/passwd", ""},
+                    PathCase{"\\etc", ""}, PathCase{"..", ""}, PathCase{"a/../b", ""},
+                    PathCase{"a/..", ""}, PathCase{"a\\..\\..\\b", ""}));
+
+TEST(FileNameTest, StemAndExtension) {
+  struct Case {
+    const char* name;
+    const char* stem;
+    const char* extension;
+  };
+  const Case cases[] = {{"IMG_0001.JPG", "IMG_0001", "jpg"},
+                        {"a.b.c.jpg", "a.b.c", "jpg"},
+                        {".hidden", ".hidden", ""},
+                        {"README", "README", ""},
+                        {"Book.EPUB", "Book", "epub"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(glidepath::StemOf(c.name), c.stem) << c.name;
+    EXPECT_EQ(glidepath::LowerExtension(c.name), c.extension) << c.name;
+  }
+}
+
+// A device folder with links in and out of it, beside a secret it must not reach.
+class ConfinementTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    outside_.Write("secret.txt", "outside");
+    outside_.Write("dir/secret.txt", "outside");
+    device_.Write("DCIM/100APPLE/IMG_0001.JPG", "picture");
+    ASSERT_EQ(symlink((outside_ / "secret.txt").c_str(), (device_ / "out-file").c_str()), 0);
+    ASSERT_EQ(symlink((outside_ / "dir").c_str(), (device_ / "out-dir").c_str()), 0);
+    ASSERT_EQ(symlink("DCIM/100APPLE/IMG_0001.JPG", (device_ / "in-file").c_str()), 0);
+    ASSERT_EQ(symlink("..", (device_ / "up").c_str()), 0);
+  }
+
+  TempFolder outside_, device_;
+};
+
+TEST_F(ConfinementTest, ResolvesOnlyInsideTheDevice) {
+  glidepath::FolderSource source(glidepath::RealPath(device_.path()));
+  const std::string escape = "../" + glidepath::BaseName(outside_.path()) + "/secret.txt";
+  struct Case {
+    std::string path;
+    bool reachable;
+  };
+  const Case cases[] = {{"DCIM/100APPLE/IMG_0001.JPG", true},
+                        {"in-file", true},
+                        {"out-file", false},
+                        {"out-dir/secret.txt", false},
+                        {"up/" + glidepath::BaseName(outside_.path()) + "/secret.txt", false},
+                        {escape, false},
+                        {outside_ / "secret.txt", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(source.Open(c.path) != nullptr, c.reachable) << c.path;
+  }
+  std::vector<glidepath::SourceEntry> entries;
+  ASSERT_TRUE(source.List("", &entries));
+  std::vector<std::string> names;
+  for (const auto& entry : entries) names.push_back(entry.name);
+  // Links that lead outside are not even listed.
+  EXPECT_EQ(names, (std::vector<std::string>{"DCIM", "in-file"}));
+}
+
+TEST_F(ConfinementTest, ExportRefusesPathsThatLeaveTheDevice) {
+  TempFolder target;
+  device_test::FolderDevice device(device_.path());
+  const std::string refused[] = {"out-file", "out-dir/secret.txt", "../secret.txt",
+                                 outside_ / "secret.txt"};
+  for (const std::string& path : refused) {
+    std::string destination = target / "copy";
+    EXPECT_NE(device->ExportFile(device.get(), path.c_str(), destination.c_str(), nullptr), 0)
+        << path;
+    EXPECT_FALSE(target.Exists("copy")) << path;
+    EXPECT_NE(device->ExportDirectory(device.get(), path.c_str(), (target / "tree").c_str()), 0);
+    EXPECT_FALSE(target.Exists("tree")) << path;
+  }
+  std::string destination = target / "ok.jpg";
+  EXPECT_EQ(device->ExportFile(device.get(), "in-file", destination.c_str(), nullptr), 0);
+  EXPECT_EQ(target.Read("ok.jpg"), "picture");
+}
+
+}  // namespace
