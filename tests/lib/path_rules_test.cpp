@@ -62,6 +62,7 @@ class ConfinementTest : public testing::Test {
     ASSERT_EQ(symlink((outside_ / "dir").c_str(), (device_ / "out-dir").c_str()), 0);
     ASSERT_EQ(symlink("DCIM/100APPLE/IMG_0001.JPG", (device_ / "in-file").c_str()), 0);
     ASSERT_EQ(symlink("..", (device_ / "up").c_str()), 0);
+    ASSERT_EQ(symlink(".", (device_ / "DCIM/loop").c_str()), 0);
   }
 
   TempFolder outside_, device_;
@@ -88,8 +89,11 @@ TEST_F(ConfinementTest, ResolvesOnlyInsideTheDevice) {
   ASSERT_TRUE(source.List("", &entries));
   std::vector<std::string> names;
   for (const auto& entry : entries) names.push_back(entry.name);
-  // Links that lead outside are not even listed.
+  // Links that lead outside are not even listed, nor links to folders.
   EXPECT_EQ(names, (std::vector<std::string>{"DCIM", "in-file"}));
+  ASSERT_TRUE(source.List("DCIM", &entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "100APPLE");
 }
 
 TEST_F(ConfinementTest, ExportRefusesPathsThatLeaveTheDevice) {

@@ -77,9 +77,12 @@ bool FolderSource::List(const std::string& folder, std::vector<SourceEntry>* ent
     struct stat st;
     if (fstatat(dir_fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISLNK(st.st_mode)) {
-      // A link counts as what it points to, when that stays in the device.
+      // A link to a file in the device counts as that file. Links to folders
+      // are not followed, as over AFC, so that no walk can loop.
       std::string target = RealPath(JoinPath(local, entry.name));
-      if (!IsInside(root_, target) || stat(target.c_str(), &st) != 0) continue;
+      if (!IsInside(root_, target) || stat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        continue;
+      }
     }
     FillFromStat(st, &entry);
     entries->push_back(std::move(entry));
