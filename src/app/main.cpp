@@ -2,13 +2,12 @@
 
 #include "app/transfer_app.h"
 
-wxIMPLEMENT_APP_NO_MAIN(TransferApp);
-
 int main(int argc, char** argv) {
   // The shaped, borderless windows and the pointer queries of the menu bar
   // need X11; where a session offers both, take X11 unless the user chose.
   if (std::getenv("DISPLAY") != nullptr && std::getenv("GDK_BACKEND") == nullptr) {
     setenv("GDK_BACKEND", "x11", 1);
   }
+  wxApp::SetInstance(new TransferApp);
   return wxEntry(argc, argv);
 }

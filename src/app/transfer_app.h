@@ -37,6 +37,9 @@ class TransferApp : public wxApp {
   /// options, shared state, skin description.
   static bool InitServices();
 
+  /// Forgets every registered window; the main window calls it when it goes.
+  void ClearWindowRegistry();
+
   TransferFrame* frame_ = nullptr;
   ToolBar* tool_bar_ = nullptr;
   ZLTitleBar* title_bar_ = nullptr;

@@ -124,6 +124,11 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   Bind(wxEVT_IDLE, &TransferFrame::OnIdle, this);
 }
 
+TransferFrame::~TransferFrame() {
+  // Only tests get here: a close request ends the process instead.
+  wxGetApp().ClearWindowRegistry();
+}
+
 void TransferFrame::CreateBorder(wxGridBagSizer* sizer) {
   for (const BorderCell& cell : kBorders) {
     auto* border = new ZLBorder(cell.side, this, cell.size);

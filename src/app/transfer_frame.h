@@ -15,6 +15,7 @@ class TransferFrame : public ZLResizableFrameBase {
  public:
   TransferFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                 const wxSize& size);
+  ~TransferFrame() override;
 
   void CreateBorder(wxGridBagSizer* sizer);
   void SetAppIcon();

@@ -1,15 +1,23 @@
 #!/bin/sh
 # Starts the staged program with a fresh home folder and waits for its main
 # window to be mapped under its title.
-set -eu
+set -u
 program="$1"
 home=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$program" &
 pid=$!
+status=0
 if ! timeout 30 xdotool search --sync --onlyvisible --name '^Ardentix Glidepath$' >/dev/null; then
   echo "no window titled 'Ardentix Glidepath' appeared" >&2
-  exit 1
+  status=1
+elif ! kill -0 "$pid" 2>/dev/null; then
+  echo "the program ended after showing its window" >&2
+  status=1
+elif [ -z "$(find "$home" -path '*/Ardentix files/Ardentix Glidepath/language.txt' -size +0)" ]; then
+  echo "the language file was not written" >&2
+  status=1
 fi
-kill -0 "$pid"
-test -s "$home/Documents/Ardentix files/Ardentix Glidepath/language.txt"
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+rm -rf "$home"
+exit "$status"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
 #include <wx/filefn.h>
+#include <wx/splitter.h>
 
 #include "app/transfer_app.h"
 #include "support/test_support.h"
@@ -30,9 +31,7 @@ class TransferFrameTest : public testing::Test {
   }
   void TearDown() override {
     // Closing would end the process; tear the window down directly.
-    TransferApp& app = wxGetApp();
-    if (app.frame_ != nullptr) app.frame_->Destroy();
-    app = TransferApp();
+    if (TransferFrame* frame = wxGetApp().frame_) frame->Destroy();
     Pump();
   }
   TransferFrame* Build() {

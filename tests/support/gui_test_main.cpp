@@ -8,7 +8,9 @@
 #include <wx/init.h>
 
 #include "app/transfer_app.h"
+#include "domain/domain_face.h"
 #include "support/test_support.h"
+#include "util/image_util.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new TransferApp);
   if (!wxEntryStart(argc, argv)) return 2;
   wxInitAllImageHandlers();
+  // Windows are drawn from the staged theme, as the program draws them.
+  ImageUtil::SetArchivePathOverride(GLIDEPATH_STAGE_DIR "/Themes/default.zip");
+  DomainFace::LoadFace(GLIDEPATH_STAGE_DIR "/Themes/face.xml");
   const int result = RUN_ALL_TESTS();
   wxEntryCleanup();
   return result;

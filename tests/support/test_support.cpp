@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -10,7 +11,6 @@
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
-#include <wx/filename.h>
 
 #include "util/zl_app_path.h"
 
@@ -22,7 +22,11 @@ std::vector<wxString>& Created() {
   static std::vector<wxString> folders;
   static const bool registered = [] {
     std::atexit([] {
-      for (const wxString& folder : Created()) wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+      // The toolkit may be gone by now: remove with the standard library.
+      std::error_code ignored;
+      for (const wxString& folder : Created()) {
+        std::filesystem::remove_all(std::string(folder.utf8_str()), ignored);
+      }
     });
     return true;
   }();
