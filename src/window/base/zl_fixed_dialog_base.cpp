@@ -50,7 +50,6 @@ bool ZLFixedDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& 
   if (!wxDialog::Create(parent, id, title, pos, size, wxFRAME_SHAPED | wxBORDER_NONE, "dialog")) {
     return false;
   }
-  SetClientSize(size);
   ZLSetRoundRectShape(round_all_corners_, radius_);
 
   Bind(wxEVT_LEFT_DOWN, &ZLFixedDialogBase::OnLeftDown, this);
@@ -69,6 +68,12 @@ void ZLFixedDialogBase::ZLSetRoundRectShape(bool round_all, double radius) {
   radius_ = radius;
   const wxRegion region = ZLRoundRectRegion(GetSize(), round_all, radius);
   if (region.IsOk()) SetShape(region);
+}
+
+bool ZLFixedDialogBase::Layout() {
+  // Children keep their places: the toolkit would otherwise stretch a lone
+  // child (the close button) over the whole dialog.
+  return true;
 }
 
 void ZLFixedDialogBase::OnPaint(wxPaintEvent&) {

@@ -30,6 +30,8 @@ class ZLFixedDialogBase : public wxDialog {
 
   ZLButton* close_button() const { return close_button_; }
 
+  bool Layout() override;
+
  protected:
   virtual void DoPaint(wxDC& dc);
   virtual void OnPaint(wxPaintEvent& event);

@@ -144,33 +144,34 @@ void ZLTitleBar::OnTitleSize(wxSizeEvent& event) {
   event.Skip();
 }
 
+// The bar holds the capture whether the press came to it or to its title:
+// a GTK label has no window of its own to grab the pointer with.
+wxPoint ZLTitleBar::ScreenPointOf(const wxMouseEvent& event) const {
+  auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+  return (window != nullptr ? window : this)->ClientToScreen(event.GetPosition());
+}
+
 void ZLTitleBar::OnLeftDown(wxMouseEvent& event) {
   event.Skip();
   if (!Acting()) return;
-  auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-  if (window == nullptr) return;
-  if (!window->HasCapture()) window->CaptureMouse();
-  drag_offset_ = window->ClientToScreen(event.GetPosition()) - frame_->GetPosition();
+  if (!HasCapture()) CaptureMouse();
+  drag_offset_ = ScreenPointOf(event) - frame_->GetPosition();
 }
 
 void ZLTitleBar::OnMotion(wxMouseEvent& event) {
   event.Skip();
-  if (!Acting() || frame_->IsMaximized() || !event.LeftIsDown()) return;
-  auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-  if (window == nullptr || !window->HasCapture()) return;
-  frame_->ZLUpdatePosition(window->ClientToScreen(event.GetPosition()) - drag_offset_);
+  if (!Acting() || frame_->IsMaximized() || !event.LeftIsDown() || !HasCapture()) return;
+  frame_->ZLUpdatePosition(ScreenPointOf(event) - drag_offset_);
 }
 
 void ZLTitleBar::OnLeftUp(wxMouseEvent& event) {
   event.Skip();
-  auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-  if (window != nullptr && window->HasCapture()) window->ReleaseMouse();
+  if (HasCapture()) ReleaseMouse();
 }
 
 void ZLTitleBar::OnMouseCaptureLost(wxMouseCaptureLostEvent& event) {
   event.Skip();
-  auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
-  if (window != nullptr && window->HasCapture()) window->ReleaseMouse();
+  if (HasCapture()) ReleaseMouse();
 }
 
 void ZLTitleBar::OnCloseBoxClicked(wxCommandEvent& event) {

@@ -51,6 +51,7 @@ class ZLTitleBar : public wxCustomBackgroundWindow<wxPanel> {
 
  private:
   bool Acting() const { return frame_ != nullptr && attached_; }
+  wxPoint ScreenPointOf(const wxMouseEvent& event) const;
   void OnSize(wxSizeEvent& event);
   void OnTitleSize(wxSizeEvent& event);
   void OnLeftDown(wxMouseEvent& event);
