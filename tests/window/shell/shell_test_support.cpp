@@ -1,10 +1,11 @@
 #include "window/shell/shell_test_support.h"
 
+#include <gdk/gdk.h>
+
 #include <memory>
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
@@ -34,14 +35,27 @@ void Pump(int ms) {
 }
 
 wxImage Grab(const wxWindow* window) {
+  // Read straight from the X server's root window, as a screenshot would;
+  // the toolkit's screen drawing context can hand back stale pixels.
+  Pump(50);
+  gdk_display_sync(gdk_display_get_default());
   const wxSize size = window->GetClientSize();
   const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
-  wxBitmap shot(size);
-  wxMemoryDC to(shot);
-  wxScreenDC screen;
-  to.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
-  to.SelectObject(wxNullBitmap);
-  return shot.ConvertToImage();
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin.x, origin.y, size.x, size.y);
+  wxImage image(size);
+  if (pixbuf == nullptr) return image;
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < size.y; ++y) {
+    for (int x = 0; x < size.x; ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      image.SetRGB(x, y, p[0], p[1], p[2]);
+    }
+  }
+  g_object_unref(pixbuf);
+  return image;
 }
 
 wxBitmap Solid(const wxSize& size, const wxColour& colour) {
