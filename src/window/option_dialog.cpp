@@ -12,51 +12,44 @@
 #include "app/transfer_frame.h"
 #include "domain/option_data.h"
 
-wxBEGIN_EVENT_TABLE(OptionDialog, wxDialog) EVT_INIT_DIALOG(OptionDialog::OnInitDialog)
-    EVT_BUTTON(OptionDialog::ID_OK, OptionDialog::OnOKClicked)
-        EVT_BUTTON(OptionDialog::ID_CANCEL, OptionDialog::OnCancelClicked)
-            EVT_COMMAND_RANGE(OptionDialog::ID_CHANGE_MUSIC_FOLDER,
-                              OptionDialog::ID_CHANGE_PHOTO_FOLDER, wxEVT_BUTTON,
-                              OptionDialog::OnChangeFolderClicked) wxEND_EVENT_TABLE()
+namespace {
+struct FolderRow {
+  const char* label;
+  wxString OptionConfig::*field;
+};
 
-                namespace {
-  struct FolderRow {
-    const char* label;
-    wxString OptionConfig::*field;
-  };
+// The rows of the folder grid, top to bottom; button ids follow this order.
+const FolderRow kFolderRows[] = {
+    {wxTRANSLATE("Music:"), &OptionConfig::music_path},
+    {wxTRANSLATE("Movies:"), &OptionConfig::movie_path},
+    {wxTRANSLATE("TV Shows:"), &OptionConfig::tv_show_path},
+    {wxTRANSLATE("Podcasts:"), &OptionConfig::podcast_path},
+    {wxTRANSLATE("Audiobooks:"), &OptionConfig::audiobook_path},
+    {wxTRANSLATE("Books:"), &OptionConfig::book_path},
+    {wxTRANSLATE("Ringtones:"), &OptionConfig::ringtone_path},
+    {wxTRANSLATE("Playlists:"), &OptionConfig::playlist_path},
+    {wxTRANSLATE("Voice Memos:"), &OptionConfig::voice_memo_path},
+    {wxTRANSLATE("Camera Roll:"), &OptionConfig::camera_roll_path},
+    {wxTRANSLATE("Photos:"), &OptionConfig::photo_path},
+};
+constexpr int kFolderRowCount = sizeof kFolderRows / sizeof kFolderRows[0];
 
-  // The rows of the folder grid, top to bottom; button ids follow this order.
-  const FolderRow kFolderRows[] = {
-      {wxTRANSLATE("Music:"), &OptionConfig::music_path},
-      {wxTRANSLATE("Movies:"), &OptionConfig::movie_path},
-      {wxTRANSLATE("TV Shows:"), &OptionConfig::tv_show_path},
-      {wxTRANSLATE("Podcasts:"), &OptionConfig::podcast_path},
-      {wxTRANSLATE("Audiobooks:"), &OptionConfig::audiobook_path},
-      {wxTRANSLATE("Books:"), &OptionConfig::book_path},
-      {wxTRANSLATE("Ringtones:"), &OptionConfig::ringtone_path},
-      {wxTRANSLATE("Playlists:"), &OptionConfig::playlist_path},
-      {wxTRANSLATE("Voice Memos:"), &OptionConfig::voice_memo_path},
-      {wxTRANSLATE("Camera Roll:"), &OptionConfig::camera_roll_path},
-      {wxTRANSLATE("Photos:"), &OptionConfig::photo_path},
-  };
-  constexpr int kFolderRowCount = sizeof kFolderRows / sizeof kFolderRows[0];
+constexpr int kFieldHeight = 23;
 
-  constexpr int kFieldHeight = 23;
+// The label, path and button sizes of a row: at least the layout's own size,
+// larger where the theme's controls need more to show their text whole.
+wxSize AtLeast(wxWindow* window, int width, int height) {
+  const wxSize best = window->GetBestSize();
+  return wxSize(std::max(width, best.x), std::max(height, best.y));
+}
 
-  // The label, path and button sizes of a row: at least the layout's own size,
-  // larger where the theme's controls need more to show their text whole.
-  wxSize AtLeast(wxWindow * window, int width, int height) {
-    const wxSize best = window->GetBestSize();
-    return wxSize(std::max(width, best.x), std::max(height, best.y));
-  }
-
-  bool ChooseWithDirDialog(wxWindow * parent, const wxString& message, wxString* path) {
-    wxDirDialog chooser(parent, message, *path, wxDD_DEFAULT_STYLE);
-    chooser.Centre(wxBOTH);
-    if (chooser.ShowModal() != wxID_OK) return false;
-    *path = chooser.GetPath();
-    return true;
-  }
+bool ChooseWithDirDialog(wxWindow* parent, const wxString& message, wxString* path) {
+  wxDirDialog chooser(parent, message, *path, wxDD_DEFAULT_STYLE);
+  chooser.Centre(wxBOTH);
+  if (chooser.ShowModal() != wxID_OK) return false;
+  *path = chooser.GetPath();
+  return true;
+}
 
 }  // namespace
 
@@ -90,7 +83,6 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
   auto* grid = new wxFlexGridSizer(3, 0, 0);
   for (int row = 0; row < kFolderRowCount; ++row) {
     auto* label = new wxStaticText(this, wxID_ANY, wxGetTranslation(kFolderRows[row].label));
-    label->SetMinSize(AtLeast(label, -1, kFieldHeight));
     grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
 
     auto* text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -171,3 +163,12 @@ void OptionDialog::OnOKClicked(wxCommandEvent&) {
 }
 
 void OptionDialog::OnCancelClicked(wxCommandEvent&) { EndDialog(wxID_CANCEL); }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(OptionDialog, wxDialog)
+  EVT_INIT_DIALOG(OptionDialog::OnInitDialog)
+  EVT_BUTTON(OptionDialog::ID_OK, OptionDialog::OnOKClicked)
+  EVT_BUTTON(OptionDialog::ID_CANCEL, OptionDialog::OnCancelClicked)
+  EVT_COMMAND_RANGE(OptionDialog::ID_CHANGE_MUSIC_FOLDER, OptionDialog::ID_CHANGE_PHOTO_FOLDER,
+                    wxEVT_BUTTON, OptionDialog::OnChangeFolderClicked)
+wxEND_EVENT_TABLE()
