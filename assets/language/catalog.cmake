@@ -1,7 +1,7 @@
 # Translation catalogue chores, run with `cmake -P`:
 #   -DMODE=extract  SOURCE_DIR=<repo> TEMPLATE=<pot>       every translatable text of src/ into the template
-#   -DMODE=update   ... PO_FILES=<a.po;b.po>               extract, then merge the template into each catalogue
-#   -DMODE=check    ... PO_FILES=<a.po;b.po>               extract, then fail unless every catalogue
+#   -DMODE=update   ... PO_FILES=<a.po|b.po>               extract, then merge the template into each catalogue
+#   -DMODE=check    ... PO_FILES=<a.po|b.po>               extract, then fail unless every catalogue
 #                                                          translates every text of the template
 # The programs come in as XGETTEXT, MSGMERGE and MSGCMP.
 
@@ -41,6 +41,7 @@ function(extract_template)
 endfunction()
 
 extract_template()
+string(REPLACE "|" ";" PO_FILES "${PO_FILES}")
 
 if(MODE STREQUAL "update")
   foreach(po IN LISTS PO_FILES)

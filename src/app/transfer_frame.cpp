@@ -217,13 +217,12 @@ void TransferFrame::OnCheckForUpdate(wxCommandEvent& event) {
     return;
   }
   if (DomainOption::CompareVersion(GLIDEPATH_VERSION, remote) < 0) {
-    // TRANSLATORS: %s(%s) is the product name and the new version, as in
-    // "Ardentix Glidepath(2.2.6)".
-    wxMessageDialog box(this,
-                        wxString::Format(_("A new version of %s(%s) is available. Click Yes to "
-                                           "open download page."),
-                                         product, remote),
-                        product, wxYES_NO | wxICON_QUESTION | wxCENTRE);
+    const wxString question = wxString::Format(
+        // TRANSLATORS: %s(%s) is the product name and the new version, as in
+        // "Ardentix Glidepath(2.2.6)".
+        _("A new version of %s(%s) is available. Click Yes to open download page."), product,
+        remote);
+    wxMessageDialog box(this, question, product, wxYES_NO | wxICON_QUESTION | wxCENTRE);
     box.SetYesNoLabels(_("Yes"), _("No"));
     if (box.ShowModal() != wxID_YES) return;
     const wxString page =
@@ -233,10 +232,9 @@ void TransferFrame::OnCheckForUpdate(wxCommandEvent& event) {
   }
   // TRANSLATORS: %s(%s) is the product name and the running version, as in
   // "Ardentix Glidepath(2.2.5)".
-  wxMessageDialog box(this,
-                      wxString::Format(_("This version of %s(%s) is the latest version."), product,
-                                       GLIDEPATH_VERSION),
-                      product, wxOK | wxICON_INFORMATION | wxCENTRE);
+  const wxString latest = wxString::Format(_("This version of %s(%s) is the latest version."),
+                                           product, GLIDEPATH_VERSION);
+  wxMessageDialog box(this, latest, product, wxOK | wxICON_INFORMATION | wxCENTRE);
   box.SetOKLabel(_("OK"));
   box.ShowModal();
 }
