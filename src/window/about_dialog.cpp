@@ -38,10 +38,10 @@ AboutDialog::AboutDialog(wxBitmap* background, wxBitmap* close_normal, wxBitmap*
   rights_text_->SetForegroundColour(kTextColour);
   CentreAt(rights_text_, kRightsTop);
 
-  DomainOption option(ZLAppPath::GetUrlFilePath());
-  support_link_ = new wxHyperlinkCtrl(this, wxID_ANY, _("Product Support Page"),
-                                      option.entry(DomainOption::kSupportPage), wxDefaultPosition,
-                                      wxDefaultSize, wxHL_DEFAULT_STYLE, "hyperlink");
+  support_url_ = DomainOption(ZLAppPath::GetUrlFilePath()).entry(DomainOption::kSupportPage);
+  support_link_ =
+      new wxHyperlinkCtrl(this, wxID_ANY, _("Product Support Page"), support_url_,
+                          wxDefaultPosition, wxDefaultSize, wxHL_DEFAULT_STYLE, "hyperlink");
   support_link_->SetFont(BoldFont());
   support_link_->SetSize(support_link_->GetBestSize());
   CentreAt(support_link_, kLinkTop);
@@ -49,17 +49,18 @@ AboutDialog::AboutDialog(wxBitmap* background, wxBitmap* close_normal, wxBitmap*
 }
 
 wxString AboutDialog::RightsNotice() {
-  // TRANSLATORS: %s is the year the program was built, then the maker's name.
-  return wxString::Format(_("Copyright \u00a9 %s %s."), StringUtil::GetCompileYear(),
-                          ZLAppPath::GetCorporation()) +
-         " " + _("All rights reserved.");
+  // The lead-in and the closing words are translated; the sign, the year and
+  // the maker's name are not.
+  return _("Copyright") + wxString(L" \u00a9 ") + StringUtil::GetCompileYear() + " " +
+         ZLAppPath::GetCorporation() + ". " + _("All rights reserved.");
 }
 
 void AboutDialog::CentreAt(wxWindow* child, int y) {
   child->Move((GetClientSize().x - child->GetSize().x) / 2, y);
 }
 
-void AboutDialog::OnLinkClicked(wxHyperlinkEvent& event) {
-  // Without a support address in the URL file the link leads nowhere.
-  if (!event.GetURL().empty()) wxLaunchDefaultBrowser(event.GetURL());
+void AboutDialog::OnLinkClicked(wxHyperlinkEvent&) {
+  // The control puts its label in place of an empty address; without a
+  // support address in the URL file the link leads nowhere.
+  if (!support_url_.empty()) wxLaunchDefaultBrowser(support_url_);
 }

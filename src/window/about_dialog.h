@@ -18,6 +18,8 @@ class AboutDialog : public ZLFixedDialogBase {
   wxStaticText* product_text() const { return product_text_; }
   wxStaticText* rights_text() const { return rights_text_; }
   wxHyperlinkCtrl* support_link() const { return support_link_; }
+  /// The support page of the URL file; empty when it names none.
+  const wxString& support_url() const { return support_url_; }
 
   /// "Copyright © <year> Ardentix. All rights reserved." in the current language.
   static wxString RightsNotice();
@@ -29,6 +31,7 @@ class AboutDialog : public ZLFixedDialogBase {
   wxStaticText* product_text_ = nullptr;
   wxStaticText* rights_text_ = nullptr;
   wxHyperlinkCtrl* support_link_ = nullptr;
+  wxString support_url_;
 };
 
 #endif

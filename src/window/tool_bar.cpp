@@ -26,167 +26,115 @@
 #include "window/option_dialog.h"
 #include "window/right_pane.h"
 
-wxBEGIN_EVENT_TABLE(ToolBar, wxPanel) EVT_BUTTON(ToolBar::kExportButtonId,
-                                                 ToolBar::OnExportButtonClicked)
-    EVT_BUTTON(ToolBar::kListViewButtonId, ToolBar::OnListViewButtonClicked) EVT_BUTTON(
-        ToolBar::kFilterViewButtonId,
-        ToolBar::OnFilterViewButtonClicked) EVT_SEARCH(ToolBar::kSearchEntryId,
-                                                       ToolBar::OnSearchEntrySearch)
-        EVT_TEXT_ENTER(ToolBar::kSearchEntryId, ToolBar::OnSearchEntrySearch) EVT_TEXT(
-            ToolBar::kSearchEntryId,
-            ToolBar::OnSearchEntrySearch) EVT_SEARCH_CANCEL(ToolBar::kSearchEntryId,
-                                                            ToolBar::OnSearchEntryCancel)
-            EVT_MENU_RANGE(236, 241, ToolBar::OnMenuExportCatalog) EVT_MENU(
-                243, ToolBar::OnMenuExportCatalog) EVT_MENU(244, ToolBar::OnMenuExportCatalog)
-                EVT_MENU_RANGE(246, 248, ToolBar::OnMenuExportCatalog) EVT_MENU_RANGE(
-                    ToolBar::kMusicFolderId, ToolBar::kPhotosFolderId,
-                    ToolBar::OnMenuOpenDefaultFolder) EVT_MENU(ToolBar::kQuitId,
-                                                               ToolBar::OnMenuQuit)
-                    EVT_MENU(ToolBar::kExportCheckedId, ToolBar::OnMenuExportChecked) EVT_MENU(
-                        ToolBar::kCheckAllId,
-                        ToolBar::OnMenuCheckAll) EVT_MENU(ToolBar::kInverseCheckedId,
-                                                          ToolBar::OnMenuInverseChecked)
-                        EVT_MENU(ToolBar::kClearCheckedId, ToolBar::OnMenuClearChecked) EVT_MENU(
-                            ToolBar::kOptionsId,
-                            ToolBar::OnMenuOption) EVT_MENU(DomainLanguage::kChineseSimplified,
-                                                            ToolBar::OnLanguage)
-                            EVT_MENU(DomainLanguage::kChineseTraditional,
-                                     ToolBar::OnLanguage) EVT_MENU(DomainLanguage::kEnglish,
-                                                                   ToolBar::OnLanguage)
-                                EVT_MENU(DomainLanguage::kFrench, ToolBar::OnLanguage) EVT_MENU(
-                                    DomainLanguage::kGerman,
-                                    ToolBar::OnLanguage) EVT_MENU(DomainLanguage::kItalian,
-                                                                  ToolBar::OnLanguage)
-                                    EVT_MENU(
-                                        DomainLanguage::kJapanese,
-                                        ToolBar::OnLanguage) EVT_MENU(ToolBar::kHelpId,
-                                                                      ToolBar::OnMenuGotoOnLine)
-                                        EVT_MENU(ToolBar::kSupportCenterId,
-                                                 ToolBar::OnMenuGotoOnLine)
-                                            EVT_MENU(ToolBar::kCheckForUpdateId,
-                                                     ToolBar::OnCheckForUpdate)
-                                                EVT_MENU(ToolBar::kAboutId, ToolBar::OnMenuAbout)
-                                                    EVT_THREAD(kThreadEventUpdateCurrentExportFile,
-                                                               ToolBar::OnUpdateCurrentExportFile)
-                                                        EVT_THREAD(kThreadEventShowFileExistDialog,
-                                                                   ToolBar::OnShowFileExistDialog)
-                                                            EVT_THREAD(
-                                                                kThreadEventUpdateProgressStep,
-                                                                ToolBar::OnUpdateProgressStep)
-                                                                EVT_THREAD(
-                                                                    kThreadEventExportComplete,
-                                                                    ToolBar::OnExportComplete)
-                                                                    wxEND_EVENT_TABLE()
+namespace {
+struct MenuEntry {
+  int id;  // 0: separator
+  const char* label;
+};
 
-                                                                        namespace {
-  struct MenuEntry {
-    int id;  // 0: separator
-    const char* label;
-  };
+// wxTRANSLATE marks the labels for extraction; they are translated when the
+// menus are built, so a rebuild picks up a new language.
+const MenuEntry kExportAllEntries[] = {
+    {236, wxTRANSLATE("Export All Music")},       {237, wxTRANSLATE("Export All Movies")},
+    {238, wxTRANSLATE("Export All TV Shows")},    {239, wxTRANSLATE("Export All Podcasts")},
+    {240, wxTRANSLATE("Export All Audiobooks")},  {241, wxTRANSLATE("Export All Books")},
+    {243, wxTRANSLATE("Export All Ringtones")},   {244, wxTRANSLATE("Export All Playlists")},
+    {246, wxTRANSLATE("Export All Voice Memos")}, {247, wxTRANSLATE("Export All Camera Roll")},
+    {248, wxTRANSLATE("Export All Photos")},
+};
 
-  // wxTRANSLATE marks the labels for extraction; they are translated when the
-  // menus are built, so a rebuild picks up a new language.
-  const MenuEntry kExportAllEntries[] = {
-      {236, wxTRANSLATE("Export All Music")},       {237, wxTRANSLATE("Export All Movies")},
-      {238, wxTRANSLATE("Export All TV Shows")},    {239, wxTRANSLATE("Export All Podcasts")},
-      {240, wxTRANSLATE("Export All Audiobooks")},  {241, wxTRANSLATE("Export All Books")},
-      {243, wxTRANSLATE("Export All Ringtones")},   {244, wxTRANSLATE("Export All Playlists")},
-      {246, wxTRANSLATE("Export All Voice Memos")}, {247, wxTRANSLATE("Export All Camera Roll")},
-      {248, wxTRANSLATE("Export All Photos")},
-  };
+const MenuEntry kFolderEntries[] = {
+    {250, wxTRANSLATE("Music Folder")},       {251, wxTRANSLATE("Movies Folder")},
+    {252, wxTRANSLATE("TV Shows Folder")},    {253, wxTRANSLATE("Podcasts Folder")},
+    {254, wxTRANSLATE("Audiobooks Folder")},  {255, wxTRANSLATE("Books Folder")},
+    {256, wxTRANSLATE("Ringtones Folder")},   {257, wxTRANSLATE("Playlists Folder")},
+    {258, wxTRANSLATE("Voice Memos Folder")}, {259, wxTRANSLATE("Camera Roll Folder")},
+    {260, wxTRANSLATE("Photos Folder")},
+};
 
-  const MenuEntry kFolderEntries[] = {
-      {250, wxTRANSLATE("Music Folder")},       {251, wxTRANSLATE("Movies Folder")},
-      {252, wxTRANSLATE("TV Shows Folder")},    {253, wxTRANSLATE("Podcasts Folder")},
-      {254, wxTRANSLATE("Audiobooks Folder")},  {255, wxTRANSLATE("Books Folder")},
-      {256, wxTRANSLATE("Ringtones Folder")},   {257, wxTRANSLATE("Playlists Folder")},
-      {258, wxTRANSLATE("Voice Memos Folder")}, {259, wxTRANSLATE("Camera Roll Folder")},
-      {260, wxTRANSLATE("Photos Folder")},
-  };
+const MenuEntry kEditEntries[] = {
+    {ToolBar::kExportCheckedId, wxTRANSLATE("Export Checked")},
+    {0, nullptr},
+    {ToolBar::kCheckAllId, wxTRANSLATE("Check All")},
+    {ToolBar::kInverseCheckedId, wxTRANSLATE("Inverse Checked")},
+    {ToolBar::kClearCheckedId, wxTRANSLATE("Clear Checked")},
+};
 
-  const MenuEntry kEditEntries[] = {
-      {ToolBar::kExportCheckedId, wxTRANSLATE("Export Checked")},
-      {0, nullptr},
-      {ToolBar::kCheckAllId, wxTRANSLATE("Check All")},
-      {ToolBar::kInverseCheckedId, wxTRANSLATE("Inverse Checked")},
-      {ToolBar::kClearCheckedId, wxTRANSLATE("Clear Checked")},
-  };
+const MenuEntry kHelpEntries[] = {
+    {ToolBar::kHelpId, wxTRANSLATE("Help")},
+    {0, nullptr},
+    {ToolBar::kSupportCenterId, wxTRANSLATE("Support Center")},
+    {0, nullptr},
+    {ToolBar::kCheckForUpdateId, wxTRANSLATE("Check for Update")},
+    {0, nullptr},
+    {ToolBar::kAboutId, wxTRANSLATE("About")},
+};
 
-  const MenuEntry kHelpEntries[] = {
-      {ToolBar::kHelpId, wxTRANSLATE("Help")},
-      {0, nullptr},
-      {ToolBar::kSupportCenterId, wxTRANSLATE("Support Center")},
-      {0, nullptr},
-      {ToolBar::kCheckForUpdateId, wxTRANSLATE("Check for Update")},
-      {0, nullptr},
-      {ToolBar::kAboutId, wxTRANSLATE("About")},
-  };
+// Each language is named in itself and never translated.
+const MenuEntry kLanguageEntries[] = {
+    {DomainLanguage::kChineseSimplified, "\xe4\xb8\xad\xe6\x96\x87\xe7\xae\x80\xe4\xbd\x93"},
+    {DomainLanguage::kChineseTraditional, "\xe4\xb8\xad\xe6\x96\x87\xe7\xb9\x81\xe4\xbd\x93"},
+    {DomainLanguage::kGerman, "Deutsch"},
+    {DomainLanguage::kEnglish, "English"},
+    {DomainLanguage::kFrench,
+     "Fran\xc3\xa7"
+     "ais"},
+    {DomainLanguage::kItalian, "Italiano"},
+    {DomainLanguage::kJapanese, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
+};
 
-  // Each language is named in itself and never translated.
-  const MenuEntry kLanguageEntries[] = {
-      {DomainLanguage::kChineseSimplified, "\xe4\xb8\xad\xe6\x96\x87\xe7\xae\x80\xe4\xbd\x93"},
-      {DomainLanguage::kChineseTraditional, "\xe4\xb8\xad\xe6\x96\x87\xe7\xb9\x81\xe4\xbd\x93"},
-      {DomainLanguage::kGerman, "Deutsch"},
-      {DomainLanguage::kEnglish, "English"},
-      {DomainLanguage::kFrench,
-       "Fran\xc3\xa7"
-       "ais"},
-      {DomainLanguage::kItalian, "Italiano"},
-      {DomainLanguage::kJapanese, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
-  };
+// Commands that must wait while a detection runs.
+const int kDetectionLockedIds[] = {236,
+                                   237,
+                                   238,
+                                   239,
+                                   240,
+                                   241,
+                                   243,
+                                   244,
+                                   246,
+                                   247,
+                                   248,
+                                   ToolBar::kQuitId,
+                                   ToolBar::kExportCheckedId,
+                                   ToolBar::kCheckAllId,
+                                   ToolBar::kInverseCheckedId,
+                                   ToolBar::kClearCheckedId,
+                                   ToolBar::kOptionsId,
+                                   ToolBar::kAboutId,
+                                   ToolBar::kCheckForUpdateId};
 
-  // Commands that must wait while a detection runs.
-  const int kDetectionLockedIds[] = {236,
-                                     237,
-                                     238,
-                                     239,
-                                     240,
-                                     241,
-                                     243,
-                                     244,
-                                     246,
-                                     247,
-                                     248,
-                                     ToolBar::kQuitId,
-                                     ToolBar::kExportCheckedId,
-                                     ToolBar::kCheckAllId,
-                                     ToolBar::kInverseCheckedId,
-                                     ToolBar::kClearCheckedId,
-                                     ToolBar::kOptionsId,
-                                     ToolBar::kAboutId,
-                                     ToolBar::kCheckForUpdateId};
-
-  template <size_t N>
-  void AppendEntries(wxMenu * menu, const MenuEntry(&entries)[N]) {
-    for (const MenuEntry& entry : entries) {
-      if (entry.id == 0) {
-        menu->AppendSeparator();
-      } else {
-        menu->Append(entry.id, wxGetTranslation(entry.label));
-      }
+template <size_t N>
+void AppendEntries(wxMenu* menu, const MenuEntry (&entries)[N]) {
+  for (const MenuEntry& entry : entries) {
+    if (entry.id == 0) {
+      menu->AppendSeparator();
+    } else {
+      menu->Append(entry.id, wxGetTranslation(entry.label));
     }
   }
+}
 
-  /// The folder of a category's export, by its "Open Export Folder" item.
-  const wxString* CategoryFolder(int id) {
-    OptionConfig& data = OptionData::data_;
-    const wxString* folders[] = {
-        &data.music_path,      &data.movie_path,       &data.tv_show_path,  &data.podcast_path,
-        &data.audiobook_path,  &data.book_path,        &data.ringtone_path, &data.playlist_path,
-        &data.voice_memo_path, &data.camera_roll_path, &data.photo_path,
-    };
-    const int index = id - ToolBar::kMusicFolderId;
-    return index >= 0 && index < 11 ? folders[index] : nullptr;
-  }
+/// The folder of a category's export, by its "Open Export Folder" item.
+const wxString* CategoryFolder(int id) {
+  OptionConfig& data = OptionData::data_;
+  const wxString* folders[] = {
+      &data.music_path,      &data.movie_path,       &data.tv_show_path,  &data.podcast_path,
+      &data.audiobook_path,  &data.book_path,        &data.ringtone_path, &data.playlist_path,
+      &data.voice_memo_path, &data.camera_roll_path, &data.photo_path,
+  };
+  const int index = id - ToolBar::kMusicFolderId;
+  return index >= 0 && index < 11 ? folders[index] : nullptr;
+}
 
-  // GTK's own width for the entry leaves no room to type.
-  constexpr int kSearchEntryWidth = 180;
+// GTK's own width for the entry leaves no room to type.
+constexpr int kSearchEntryWidth = 180;
 
-  wxFont StripFont() {
-    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    font.SetPointSize(9);
-    return font;
-  }
+wxFont StripFont() {
+  wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+  font.SetPointSize(9);
+  return font;
+}
 
 }  // namespace
 
@@ -575,3 +523,40 @@ void ToolBar::OnMenuAbout(wxCommandEvent&) {
   wxTheApp->ResumeProcessingOfPendingEvents();
   about->Destroy();
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ToolBar, wxPanel)
+  EVT_BUTTON(ToolBar::kExportButtonId, ToolBar::OnExportButtonClicked)
+  EVT_BUTTON(ToolBar::kListViewButtonId, ToolBar::OnListViewButtonClicked)
+  EVT_BUTTON(ToolBar::kFilterViewButtonId, ToolBar::OnFilterViewButtonClicked)
+  EVT_SEARCH(ToolBar::kSearchEntryId, ToolBar::OnSearchEntrySearch)
+  EVT_TEXT_ENTER(ToolBar::kSearchEntryId, ToolBar::OnSearchEntrySearch)
+  EVT_TEXT(ToolBar::kSearchEntryId, ToolBar::OnSearchEntrySearch)
+  EVT_SEARCH_CANCEL(ToolBar::kSearchEntryId, ToolBar::OnSearchEntryCancel)
+  EVT_MENU_RANGE(236, 241, ToolBar::OnMenuExportCatalog)
+  EVT_MENU(243, ToolBar::OnMenuExportCatalog)
+  EVT_MENU(244, ToolBar::OnMenuExportCatalog)
+  EVT_MENU_RANGE(246, 248, ToolBar::OnMenuExportCatalog)
+  EVT_MENU_RANGE(ToolBar::kMusicFolderId, ToolBar::kPhotosFolderId, ToolBar::OnMenuOpenDefaultFolder)
+  EVT_MENU(ToolBar::kQuitId, ToolBar::OnMenuQuit)
+  EVT_MENU(ToolBar::kExportCheckedId, ToolBar::OnMenuExportChecked)
+  EVT_MENU(ToolBar::kCheckAllId, ToolBar::OnMenuCheckAll)
+  EVT_MENU(ToolBar::kInverseCheckedId, ToolBar::OnMenuInverseChecked)
+  EVT_MENU(ToolBar::kClearCheckedId, ToolBar::OnMenuClearChecked)
+  EVT_MENU(ToolBar::kOptionsId, ToolBar::OnMenuOption)
+  EVT_MENU(DomainLanguage::kChineseSimplified, ToolBar::OnLanguage)
+  EVT_MENU(DomainLanguage::kChineseTraditional, ToolBar::OnLanguage)
+  EVT_MENU(DomainLanguage::kEnglish, ToolBar::OnLanguage)
+  EVT_MENU(DomainLanguage::kFrench, ToolBar::OnLanguage)
+  EVT_MENU(DomainLanguage::kGerman, ToolBar::OnLanguage)
+  EVT_MENU(DomainLanguage::kItalian, ToolBar::OnLanguage)
+  EVT_MENU(DomainLanguage::kJapanese, ToolBar::OnLanguage)
+  EVT_MENU(ToolBar::kHelpId, ToolBar::OnMenuGotoOnLine)
+  EVT_MENU(ToolBar::kSupportCenterId, ToolBar::OnMenuGotoOnLine)
+  EVT_MENU(ToolBar::kCheckForUpdateId, ToolBar::OnCheckForUpdate)
+  EVT_MENU(ToolBar::kAboutId, ToolBar::OnMenuAbout)
+  EVT_THREAD(kThreadEventUpdateCurrentExportFile, ToolBar::OnUpdateCurrentExportFile)
+  EVT_THREAD(kThreadEventShowFileExistDialog, ToolBar::OnShowFileExistDialog)
+  EVT_THREAD(kThreadEventUpdateProgressStep, ToolBar::OnUpdateProgressStep)
+  EVT_THREAD(kThreadEventExportComplete, ToolBar::OnExportComplete)
+wxEND_EVENT_TABLE()

@@ -8,33 +8,28 @@
 
 #include "util/image_util.h"
 
-wxBEGIN_EVENT_TABLE(DhWordButton, wxControl) EVT_PAINT(DhWordButton::OnPaint)
-    EVT_ENTER_WINDOW(DhWordButton::OnEnter) EVT_LEAVE_WINDOW(DhWordButton::OnLeave)
-        EVT_LEFT_DOWN(DhWordButton::OnDown) EVT_LEFT_DCLICK(DhWordButton::OnDClick)
-            EVT_LEFT_UP(DhWordButton::OnUp) wxEND_EVENT_TABLE()
+namespace {
+/// A bitmap of the given size whose every pixel is fully transparent.
+wxBitmap TransparentBitmap(int width, int height) {
+  wxImage image(std::max(width, 1), std::max(height, 1));
+  image.SetAlpha();
+  std::fill_n(image.GetAlpha(), image.GetWidth() * image.GetHeight(), 0);
+  return wxBitmap(image, 32);
+}
 
-                namespace {
-  /// A bitmap of the given size whose every pixel is fully transparent.
-  wxBitmap TransparentBitmap(int width, int height) {
-    wxImage image(std::max(width, 1), std::max(height, 1));
-    image.SetAlpha();
-    std::fill_n(image.GetAlpha(), image.GetWidth() * image.GetHeight(), 0);
-    return wxBitmap(image, 32);
-  }
+/// Cuts a look into left cap, middle slice and right cap; the composed slot stays as it is.
+void Slice(const wxBitmap& look, int left_width, int middle_width, wxBitmap* slices) {
+  const int w = look.GetWidth();
+  const int h = look.GetHeight();
+  const int left = std::clamp(left_width, 0, w);
+  const int middle = std::clamp(middle_width, 0, w - left);
+  const int right = w - left - middle;
+  slices[0] = left > 0 ? look.GetSubBitmap(wxRect(0, 0, left, h)) : wxBitmap();
+  slices[1] = middle > 0 ? look.GetSubBitmap(wxRect(left, 0, middle, h)) : wxBitmap();
+  slices[2] = right > 0 ? look.GetSubBitmap(wxRect(left + middle, 0, right, h)) : wxBitmap();
+}
 
-  /// Cuts a look into left cap, middle slice and right cap; the composed slot stays as it is.
-  void Slice(const wxBitmap& look, int left_width, int middle_width, wxBitmap* slices) {
-    const int w = look.GetWidth();
-    const int h = look.GetHeight();
-    const int left = std::clamp(left_width, 0, w);
-    const int middle = std::clamp(middle_width, 0, w - left);
-    const int right = w - left - middle;
-    slices[0] = left > 0 ? look.GetSubBitmap(wxRect(0, 0, left, h)) : wxBitmap();
-    slices[1] = middle > 0 ? look.GetSubBitmap(wxRect(left, 0, middle, h)) : wxBitmap();
-    slices[2] = right > 0 ? look.GetSubBitmap(wxRect(left + middle, 0, right, h)) : wxBitmap();
-  }
-
-  int WidthOf(const wxBitmap& bitmap) { return bitmap.IsOk() ? bitmap.GetWidth() : 0; }
+int WidthOf(const wxBitmap& bitmap) { return bitmap.IsOk() ? bitmap.GetWidth() : 0; }
 
 }  // namespace
 
@@ -232,3 +227,13 @@ void DhWordButton::OnUp(wxMouseEvent& event) {
   click.SetEventObject(this);
   GetEventHandler()->ProcessEvent(click);
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(DhWordButton, wxControl)
+  EVT_PAINT(DhWordButton::OnPaint)
+  EVT_ENTER_WINDOW(DhWordButton::OnEnter)
+  EVT_LEAVE_WINDOW(DhWordButton::OnLeave)
+  EVT_LEFT_DOWN(DhWordButton::OnDown)
+  EVT_LEFT_DCLICK(DhWordButton::OnDClick)
+  EVT_LEFT_UP(DhWordButton::OnUp)
+wxEND_EVENT_TABLE()

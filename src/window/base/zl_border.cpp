@@ -1,21 +1,19 @@
 #include "window/base/zl_border.h"
 
+#include <wx/utils.h>
+
 #include "window/base/zl_resizable_frame_base.h"
 
-wxBEGIN_EVENT_TABLE(ZLBorder, wxPanel) EVT_LEFT_DOWN(ZLBorder::OnLeftDown)
-    EVT_LEFT_UP(ZLBorder::OnLeftUp) EVT_MOTION(ZLBorder::OnMotion)
-        EVT_MOUSE_CAPTURE_LOST(ZLBorder::OnMouseCaptureLost) wxEND_EVENT_TABLE()
+namespace {
+const wxStockCursor kCursors[8] = {
+    wxCURSOR_SIZENWSE, wxCURSOR_SIZENS,   wxCURSOR_SIZENESW, wxCURSOR_SIZEWE,
+    wxCURSOR_SIZEWE,   wxCURSOR_SIZENESW, wxCURSOR_SIZENS,   wxCURSOR_SIZENWSE,
+};
 
-            namespace {
-  const wxStockCursor kCursors[8] = {
-      wxCURSOR_SIZENWSE, wxCURSOR_SIZENS,   wxCURSOR_SIZENESW, wxCURSOR_SIZEWE,
-      wxCURSOR_SIZEWE,   wxCURSOR_SIZENESW, wxCURSOR_SIZENS,   wxCURSOR_SIZENWSE,
-  };
-
-  bool MovesLeft(int side) { return side == 0 || side == 3 || side == 5; }
-  bool MovesRight(int side) { return side == 2 || side == 4 || side == 7; }
-  bool MovesTop(int side) { return side == 0 || side == 1 || side == 2; }
-  bool MovesBottom(int side) { return side == 5 || side == 6 || side == 7; }
+bool MovesLeft(int side) { return side == 0 || side == 3 || side == 5; }
+bool MovesRight(int side) { return side == 2 || side == 4 || side == 7; }
+bool MovesTop(int side) { return side == 0 || side == 1 || side == 2; }
+bool MovesBottom(int side) { return side == 5 || side == 6 || side == 7; }
 
 }  // namespace
 
@@ -92,7 +90,9 @@ void ZLBorder::OnLeftDown(wxMouseEvent& event) {
 void ZLBorder::OnMotion(wxMouseEvent& event) {
   event.Skip();
   if (!Acting() || frame_->IsMaximized() || !event.LeftIsDown() || !HasCapture()) return;
-  const wxPoint pointer = ClientToScreen(event.GetPosition()) + grab_offset_;
+  // Where the pointer is now: a motion's own position is relative to this
+  // strip, which the resize may already have moved.
+  const wxPoint pointer = wxGetMousePosition() + grab_offset_;
   const wxRect rect = ResizedRect(side_, anchor_, pointer, frame_->GetSize());
   frame_->ZLUpdateSize(rect.GetPosition(), rect.GetSize());
 }
@@ -106,3 +106,11 @@ void ZLBorder::OnMouseCaptureLost(wxMouseCaptureLostEvent& event) {
   event.Skip();
   if (HasCapture()) ReleaseMouse();
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ZLBorder, wxPanel)
+  EVT_LEFT_DOWN(ZLBorder::OnLeftDown)
+  EVT_LEFT_UP(ZLBorder::OnLeftUp)
+  EVT_MOTION(ZLBorder::OnMotion)
+  EVT_MOUSE_CAPTURE_LOST(ZLBorder::OnMouseCaptureLost)
+wxEND_EVENT_TABLE()

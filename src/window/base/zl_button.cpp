@@ -5,23 +5,17 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
-wxBEGIN_EVENT_TABLE(ZLButton, wxControl) EVT_PAINT(ZLButton::OnPaint)
-    EVT_ERASE_BACKGROUND(ZLButton::OnEraseBackground) EVT_SET_FOCUS(ZLButton::OnFocusChanged)
-        EVT_KILL_FOCUS(ZLButton::OnFocusChanged) EVT_ENTER_WINDOW(ZLButton::OnEnterWindow)
-            EVT_LEAVE_WINDOW(ZLButton::OnLeaveWindow) EVT_LEFT_DOWN(ZLButton::OnLeftDown)
-                EVT_LEFT_UP(ZLButton::OnLeftUp) wxEND_EVENT_TABLE()
+namespace {
+enum ReportFlag : unsigned {
+  kNormalAbsent = 1 << 0,
+  kNormalInvalid = 1 << 1,
+  kDisabledInvalid = 1 << 2,
+  kFocusInvalid = 1 << 3,
+  kCurrentInvalid = 1 << 4,
+  kPressedInvalid = 1 << 5,
+};
 
-                    namespace {
-  enum ReportFlag : unsigned {
-    kNormalAbsent = 1 << 0,
-    kNormalInvalid = 1 << 1,
-    kDisabledInvalid = 1 << 2,
-    kFocusInvalid = 1 << 3,
-    kCurrentInvalid = 1 << 4,
-    kPressedInvalid = 1 << 5,
-  };
-
-  bool Usable(const wxBitmap* bitmap) { return bitmap != nullptr && bitmap->IsOk(); }
+bool Usable(const wxBitmap* bitmap) { return bitmap != nullptr && bitmap->IsOk(); }
 
 }  // namespace
 
@@ -173,3 +167,15 @@ void ZLButton::OnLeftUp(wxMouseEvent& event) {
   }
   event.Skip();
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ZLButton, wxControl)
+  EVT_PAINT(ZLButton::OnPaint)
+  EVT_ERASE_BACKGROUND(ZLButton::OnEraseBackground)
+  EVT_SET_FOCUS(ZLButton::OnFocusChanged)
+  EVT_KILL_FOCUS(ZLButton::OnFocusChanged)
+  EVT_ENTER_WINDOW(ZLButton::OnEnterWindow)
+  EVT_LEAVE_WINDOW(ZLButton::OnLeaveWindow)
+  EVT_LEFT_DOWN(ZLButton::OnLeftDown)
+  EVT_LEFT_UP(ZLButton::OnLeftUp)
+wxEND_EVENT_TABLE()

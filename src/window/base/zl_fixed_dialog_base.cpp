@@ -2,19 +2,17 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
+#include <wx/utils.h>
 
 #include "util/image_util.h"
 #include "window/base/zl_button.h"
 #include "window/base/zl_resizable_frame_base.h"
 
-wxBEGIN_EVENT_TABLE(ZLFixedDialogBase, wxDialog) EVT_PAINT(ZLFixedDialogBase::OnPaint)
-    EVT_BUTTON(ZLFixedDialogBase::kCloseId, ZLFixedDialogBase::OnCloseClick) wxEND_EVENT_TABLE()
+namespace {
+// Used only when the theme has no background, so that the dialog stays usable.
+const wxSize kFallbackSize(420, 260);
 
-        namespace {
-  // Used only when the theme has no background, so that the dialog stays usable.
-  const wxSize kFallbackSize(420, 260);
-
-  constexpr int kIconTop = 26;
+constexpr int kIconTop = 26;
 
 }  // namespace
 
@@ -118,7 +116,8 @@ void ZLFixedDialogBase::OnLeftDown(wxMouseEvent& event) {
 void ZLFixedDialogBase::OnMotion(wxMouseEvent& event) {
   event.Skip();
   if (event.GetEventObject() != this || !event.LeftIsDown() || !HasCapture()) return;
-  Move(ClientToScreen(event.GetPosition()) - drag_offset_);
+  // The pointer now, not the motion's position relative to a dialog that moves.
+  Move(wxGetMousePosition() - drag_offset_);
 }
 
 void ZLFixedDialogBase::OnLeftUp(wxMouseEvent& event) {
@@ -130,3 +129,9 @@ void ZLFixedDialogBase::OnMouseCaptureLost(wxMouseCaptureLostEvent& event) {
   event.Skip();
   if (HasCapture()) ReleaseMouse();
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ZLFixedDialogBase, wxDialog)
+  EVT_PAINT(ZLFixedDialogBase::OnPaint)
+  EVT_BUTTON(ZLFixedDialogBase::kCloseId, ZLFixedDialogBase::OnCloseClick)
+wxEND_EVENT_TABLE()

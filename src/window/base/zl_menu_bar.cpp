@@ -10,9 +10,7 @@
 
 #include "window/base/zl_menu_button.h"
 
-wxBEGIN_EVENT_TABLE(ZLMenuBar, wxPanel) EVT_PAINT(ZLMenuBar::OnPaint) wxEND_EVENT_TABLE()
-
-    ZLMenuBar* ZLMenuBar::menu_bar_ = nullptr;
+ZLMenuBar* ZLMenuBar::menu_bar_ = nullptr;
 wxTimer* ZLMenuBar::hook_ = nullptr;
 int ZLMenuBar::current_id_ = -1;
 int ZLMenuBar::next_id_ = -1;
@@ -186,3 +184,8 @@ void ZLMenuBar::InverseState() {
     state_ = 0;
   }
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ZLMenuBar, wxPanel)
+  EVT_PAINT(ZLMenuBar::OnPaint)
+wxEND_EVENT_TABLE()

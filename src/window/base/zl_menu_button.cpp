@@ -7,23 +7,19 @@
 
 #include "util/image_util.h"
 
-wxBEGIN_EVENT_TABLE(ZlMenuButton, wxControl) EVT_PAINT(ZlMenuButton::OnPaint)
-    EVT_ENTER_WINDOW(ZlMenuButton::OnEnterWindow) EVT_LEAVE_WINDOW(ZlMenuButton::OnLeaveWindow)
-        EVT_LEFT_DOWN(ZlMenuButton::OnLeftDown) wxEND_EVENT_TABLE()
+namespace {
+constexpr int kLabelPadding = 16;
 
-            namespace {
-  constexpr int kLabelPadding = 16;
-
-  void DrawLabel(wxBitmap & look, const wxString& label, const wxFont& font, const wxColour& colour,
-                 const wxSize& text) {
-    wxMemoryDC dc(look);
-    dc.SetFont(font);
-    dc.SetTextForeground(colour);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    // The padding is shared on both sides and the label centred in the height,
-    // so that the row reads evenly whatever the bar's height.
-    dc.DrawText(label, kLabelPadding / 2, (look.GetHeight() - text.y) / 2);
-  }
+void DrawLabel(wxBitmap& look, const wxString& label, const wxFont& font, const wxColour& colour,
+               const wxSize& text) {
+  wxMemoryDC dc(look);
+  dc.SetFont(font);
+  dc.SetTextForeground(colour);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  // The padding is shared on both sides and the label centred in the height,
+  // so that the row reads evenly whatever the bar's height.
+  dc.DrawText(label, kLabelPadding / 2, (look.GetHeight() - text.y) / 2);
+}
 
 }  // namespace
 
@@ -120,3 +116,11 @@ void ZlMenuButton::OnLeftDown(wxMouseEvent&) {
   press.SetEventObject(this);
   GetEventHandler()->ProcessEvent(press);
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ZlMenuButton, wxControl)
+  EVT_PAINT(ZlMenuButton::OnPaint)
+  EVT_ENTER_WINDOW(ZlMenuButton::OnEnterWindow)
+  EVT_LEAVE_WINDOW(ZlMenuButton::OnLeaveWindow)
+  EVT_LEFT_DOWN(ZlMenuButton::OnLeftDown)
+wxEND_EVENT_TABLE()

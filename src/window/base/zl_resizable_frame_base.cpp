@@ -4,10 +4,7 @@
 #include <wx/display.h>
 #include <wx/region.h>
 
-wxBEGIN_EVENT_TABLE(ZLResizableFrameBase, wxFrame) EVT_SIZE(ZLResizableFrameBase::OnSize)
-    wxEND_EVENT_TABLE()
-
-        wxRegion ZLRoundRectRegion(const wxSize& size, bool round_all, double radius) {
+wxRegion ZLRoundRectRegion(const wxSize& size, bool round_all, double radius) {
   if (size.x <= 0 || size.y <= 0) return wxRegion();
   wxBitmap bitmap(size);
   {
@@ -78,3 +75,8 @@ void ZLResizableFrameBase::Restore() {
   if (IsIconized()) Iconize(false);
   Maximize(false);
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ZLResizableFrameBase, wxFrame)
+  EVT_SIZE(ZLResizableFrameBase::OnSize)
+wxEND_EVENT_TABLE()

@@ -4,27 +4,19 @@
 
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include "window/base/zl_button.h"
 #include "window/base/zl_resizable_frame_base.h"
 
-wxBEGIN_EVENT_TABLE(ZLTitleBar, wxPanel) EVT_SIZE(ZLTitleBar::OnSize)
-    EVT_LEFT_DOWN(ZLTitleBar::OnLeftDown) EVT_LEFT_UP(ZLTitleBar::OnLeftUp)
-        EVT_MOUSE_CAPTURE_LOST(ZLTitleBar::OnMouseCaptureLost) EVT_MOTION(ZLTitleBar::OnMotion)
-            EVT_BUTTON(ZLTitleBar::kCloseId, ZLTitleBar::OnCloseBoxClicked)
-                EVT_BUTTON(ZLTitleBar::kMaximizeId, ZLTitleBar::OnMaximizeBoxClicked)
-                    EVT_BUTTON(ZLTitleBar::kRestoreId, ZLTitleBar::OnMaximizeBoxClicked)
-                        EVT_BUTTON(ZLTitleBar::kMinimizeId, ZLTitleBar::OnMinimizeBoxClicked)
-                            wxEND_EVENT_TABLE()
+namespace {
+enum Button { kMinimize = 0, kMaximize = 1, kRestore = 2, kClose = 3 };
+enum Look { kNormal = 0, kHover = 1, kPressed = 2 };
 
-                                namespace {
-  enum Button { kMinimize = 0, kMaximize = 1, kRestore = 2, kClose = 3 };
-  enum Look { kNormal = 0, kHover = 1, kPressed = 2 };
+constexpr int kIconSize = 16;
+constexpr int kTitleHeight = 16;
 
-  constexpr int kIconSize = 16;
-  constexpr int kTitleHeight = 16;
-
-  int WidthOf(const wxWindow* window) { return window != nullptr ? window->GetSize().x : 0; }
+int WidthOf(const wxWindow* window) { return window != nullptr ? window->GetSize().x : 0; }
 
 }  // namespace
 
@@ -161,7 +153,9 @@ void ZLTitleBar::OnLeftDown(wxMouseEvent& event) {
 void ZLTitleBar::OnMotion(wxMouseEvent& event) {
   event.Skip();
   if (!Acting() || frame_->IsMaximized() || !event.LeftIsDown() || !HasCapture()) return;
-  frame_->ZLUpdatePosition(ScreenPointOf(event) - drag_offset_);
+  // The pointer now: the motion's position is relative to a bar that moves
+  // with the frame.
+  frame_->ZLUpdatePosition(wxGetMousePosition() - drag_offset_);
 }
 
 void ZLTitleBar::OnLeftUp(wxMouseEvent& event) {
@@ -189,3 +183,16 @@ void ZLTitleBar::OnMaximizeBoxClicked(wxCommandEvent&) {
 void ZLTitleBar::OnMinimizeBoxClicked(wxCommandEvent&) {
   if (Acting() && !frame_->IsIconized()) frame_->Iconize(true);
 }
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(ZLTitleBar, wxPanel)
+  EVT_SIZE(ZLTitleBar::OnSize)
+  EVT_LEFT_DOWN(ZLTitleBar::OnLeftDown)
+  EVT_LEFT_UP(ZLTitleBar::OnLeftUp)
+  EVT_MOUSE_CAPTURE_LOST(ZLTitleBar::OnMouseCaptureLost)
+  EVT_MOTION(ZLTitleBar::OnMotion)
+  EVT_BUTTON(ZLTitleBar::kCloseId, ZLTitleBar::OnCloseBoxClicked)
+  EVT_BUTTON(ZLTitleBar::kMaximizeId, ZLTitleBar::OnMaximizeBoxClicked)
+  EVT_BUTTON(ZLTitleBar::kRestoreId, ZLTitleBar::OnMaximizeBoxClicked)
+  EVT_BUTTON(ZLTitleBar::kMinimizeId, ZLTitleBar::OnMinimizeBoxClicked)
+wxEND_EVENT_TABLE()

@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+#include <wx/dataview.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/hyperlink.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/splitter.h>
+#include <wx/srchctrl.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <set>
+#include <vector>
+
+#include "app/transfer_app.h"
+#include "app/transfer_frame.h"
+#include "domain/domain_option.h"
+#include "domain/option_data.h"
+#include "support/test_support.h"
+#include "util/string_util.h"
+#include "util/zl_app_path.h"
+#include "window/about_dialog.h"
+#include "window/base/dh_word_button.h"
+#include "window/base/zl_button.h"
+#include "window/base/zl_menu_bar.h"
+#include "window/base/zl_menu_button.h"
+#include "window/device_content_view.h"
+#include "window/option_dialog.h"
+#include "window/right_pane.h"
+#include "window/shell/shell_test_support.h"
+#include "window/tool_bar.h"
+
+namespace {
+
+using shell_test::Pump;
+
+std::vector<wxMenuItem*> Items(const wxMenu* menu) {
+  std::vector<wxMenuItem*> items;
+  for (wxMenuItem* item : menu->GetMenuItems()) items.push_back(item);
+  return items;
+}
+
+// Commands that a running detection locks; every other item stays usable.
+const std::set<int> kLocked = {236, 237, 238, 239, 240, 241, 243, 244, 246, 247, 248, 261, 263,
+                               264, 265, 266, 268, 46,  47,  58,  80,  89,  110, 112, 274, 275};
+
+class ToolBarTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    glidepath_test::UseTemporaryDocuments();
+    ASSERT_TRUE(TransferApp::InitServices());
+    frame_ = new TransferFrame(nullptr, wxID_ANY, TransferApp::GetTitle(), wxPoint(50, 50),
+                               wxDefaultSize);
+    wxGetApp().frame_ = frame_;
+    wxTheApp->SetTopWindow(frame_);
+    tool_bar_ = wxGetApp().tool_bar_;
+    ASSERT_NE(tool_bar_, nullptr);
+  }
+  void TearDown() override {
+    // Closing would end the process; the window is torn down directly. The
+    // next test's frame enters itself in the registry again.
+    if (TransferFrame* frame = wxGetApp().frame_) frame->Destroy();
+    Pump(100);
+  }
+
+  void Command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    tool_bar_->GetEventHandler()->ProcessEvent(event);
+  }
+  std::vector<wxMenu*> Menus() const {
+    return {tool_bar_->file_menu(), tool_bar_->edit_menu(), tool_bar_->advanced_menu(),
+            tool_bar_->help_menu()};
+  }
+  wxMenuItem* Item(int id) const {
+    for (wxMenu* menu : Menus()) {
+      if (wxMenuItem* item = menu->FindItem(id)) return item;
+    }
+    return nullptr;
+  }
+
+  // Puts a stand-in xdg-open first on the PATH that writes down the
+  // arguments it was given; returns the file it writes.
+  wxString FakeFileManager() {
+    const wxString bin = glidepath_test::MakeTempFolder();
+    const std::string record = (bin + "/arguments").ToStdString();
+    glidepath_test::WriteFile(
+        bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                               record + ".tmp\"\nmv \"" + record + ".tmp\" \"" + record + "\"\n");
+    wxExecute("chmod +x " + bin + "/xdg-open", wxEXEC_SYNC);
+    wxGetEnv("PATH", &path_);
+    wxSetEnv("PATH", bin + ":" + path_);
+    return record;
+  }
+  void RestorePath() { wxSetEnv("PATH", path_); }
+
+  TransferFrame* frame_ = nullptr;
+  ToolBar* tool_bar_ = nullptr;
+  wxString path_;
+};
+
+TEST_F(ToolBarTest, MenusHoldEveryCommandInOrder) {
+  auto ids_of = [](wxMenu* menu) {
+    std::vector<int> ids;
+    for (wxMenuItem* item : Items(menu)) {
+      if (item->IsSeparator()) {
+        ids.push_back(0);
+      } else if (item->IsSubMenu()) {
+        ids.push_back(-1);
+        for (wxMenuItem* sub : Items(item->GetSubMenu())) ids.push_back(sub->GetId());
+      } else {
+        ids.push_back(item->GetId());
+      }
+    }
+    return ids;
+  };
+  EXPECT_EQ(ids_of(tool_bar_->file_menu()),
+            std::vector<int>({236, 237, 238, 239, 240, 241, 243, 244, 246, 247, 248, 0, -1,
+                              250, 251, 252, 253, 254, 255, 256, 257, 258, 259, 260, 0, 261}));
+  EXPECT_EQ(ids_of(tool_bar_->edit_menu()), std::vector<int>({263, 0, 264, 265, 266}));
+  EXPECT_EQ(ids_of(tool_bar_->advanced_menu()),
+            std::vector<int>({268, -1, 46, 47, 89, 58, 80, 110, 112}));
+  EXPECT_EQ(ids_of(tool_bar_->help_menu()), std::vector<int>({270, 0, 273, 0, 274, 0, 275}));
+  EXPECT_EQ(wxGetApp().edit_menu_, tool_bar_->edit_menu());
+
+  const std::vector<wxMenuItem*> languages = Items(tool_bar_->language_menu());
+  ASSERT_EQ(languages.size(), 7u);
+  EXPECT_EQ(languages[0]->GetItemLabel(), wxString::FromUTF8("中文简体"));
+  EXPECT_EQ(languages[6]->GetItemLabel(), wxString::FromUTF8("日本語"));
+  for (wxMenuItem* item : languages) {
+    EXPECT_TRUE(item->IsCheckable());
+    EXPECT_EQ(item->IsChecked(), item->GetId() == 58) << item->GetId();
+  }
+  const std::vector<ZlMenuButton*>& buttons = tool_bar_->menu_bar()->buttons();
+  ASSERT_EQ(buttons.size(), 4u);
+  EXPECT_EQ(buttons[0]->GetId(), 235);
+  EXPECT_EQ(buttons[3]->GetId(), 269);
+}
+
+TEST_F(ToolBarTest, DetectionLocksButtonsAndTheCommandsThatMustWait) {
+  tool_bar_->ZLDisableAllButton();
+  tool_bar_->ZLEnableAllMenuItem(false);
+  tool_bar_->ZLDisableSearchEntry();
+  EXPECT_FALSE(tool_bar_->export_button()->IsEnabled());
+  EXPECT_EQ(tool_bar_->export_button()->state(), DhWordButton::kDisabled);
+  EXPECT_FALSE(tool_bar_->list_view_button()->IsEnabled());
+  EXPECT_FALSE(tool_bar_->filter_view_button()->IsEnabled());
+  EXPECT_FALSE(tool_bar_->search_entry()->IsEnabled());
+  for (wxMenu* menu : Menus()) {
+    for (wxMenuItem* item : Items(menu)) {
+      if (item->IsSeparator()) continue;
+      std::vector<wxMenuItem*> items = {item};
+      if (item->IsSubMenu()) items = Items(item->GetSubMenu());
+      for (wxMenuItem* each : items) {
+        if (each->IsSubMenu()) continue;
+        EXPECT_EQ(each->IsEnabled(), kLocked.count(each->GetId()) == 0) << each->GetId();
+      }
+    }
+  }
+  // The menu bar buttons themselves stay usable: the help pages still open.
+  for (ZlMenuButton* button : tool_bar_->menu_bar()->buttons()) EXPECT_TRUE(button->IsEnabled());
+
+  tool_bar_->ZLEnableAllButton();
+  tool_bar_->ZLEnableAllMenuItem(true);
+  tool_bar_->ZLEnableSearchEntry();
+  EXPECT_TRUE(tool_bar_->export_button()->IsEnabled());
+  EXPECT_TRUE(tool_bar_->list_view_button()->IsEnabled());
+  EXPECT_TRUE(tool_bar_->search_entry()->IsEnabled());
+  for (int id : kLocked) EXPECT_TRUE(Item(id)->IsEnabled()) << id;
+}
+
+TEST_F(ToolBarTest, ChoosingALanguageTicksItAloneAndRebuildsTheMenus) {
+  wxMenu* old_edit = tool_bar_->edit_menu();
+  Command(112);
+  EXPECT_EQ(tool_bar_->language(), 112);
+  // The switch itself waits until the menu has closed.
+  EXPECT_EQ(tool_bar_->edit_menu(), old_edit);
+  Pump(200);
+  EXPECT_EQ(glidepath_test::ReadFile(ZLAppPath::GetLanguageFilePath()), "112");
+  EXPECT_NE(tool_bar_->edit_menu(), old_edit);
+  EXPECT_EQ(wxGetApp().edit_menu_, tool_bar_->edit_menu());
+  for (wxMenuItem* item : Items(tool_bar_->language_menu())) {
+    EXPECT_EQ(item->IsChecked(), item->GetId() == 112) << item->GetId();
+  }
+  const std::vector<ZlMenuButton*>& buttons = tool_bar_->menu_bar()->buttons();
+  ASSERT_EQ(buttons.size(), 4u);
+  EXPECT_EQ(buttons[0]->GetPosition().x, 0);
+  EXPECT_EQ(tool_bar_->menu_bar()->next_x(), buttons[3]->GetPosition().x + buttons[3]->GetSize().x);
+  // The search entry keeps no text of its own: the word is only a hint.
+  EXPECT_TRUE(tool_bar_->search_entry()->GetValue().empty());
+}
+
+// Rows of the three lists are ticks in column 0; thumbnails are selections.
+enum Target { kPublic, kCameraRollList, kPhotoList, kCameraRollIcons, kPhotoIcons };
+
+struct TickCase {
+  const char* name;
+  int right_view;  // RightPane view shown
+  Target target;
+  int command;
+  std::vector<bool> before;
+  std::vector<bool> after;
+};
+
+class TickCommandTest : public ToolBarTest, public testing::WithParamInterface<TickCase> {
+ protected:
+  void Fill(Target target, const std::vector<bool>& marks) {
+    TransferApp& app = wxGetApp();
+    wxDataViewListCtrl* lists[] = {app.public_list_view_, app.camera_roll_list_view_,
+                                   app.photo_list_view_};
+    if (target <= kPhotoList) {
+      wxDataViewListCtrl* list = lists[target];
+      for (bool mark : marks) {
+        wxVector<wxVariant> row;
+        row.push_back(wxVariant(mark));
+        wxVariant icon;
+        icon << wxBitmap(1, 1);
+        row.push_back(icon);
+        for (unsigned column = 2; column < list->GetColumnCount(); ++column) {
+          row.push_back(wxVariant("text"));
+        }
+        list->AppendItem(row);
+      }
+      return;
+    }
+    wxListCtrl* icons =
+        target == kCameraRollIcons ? app.camera_roll_icon_view_ : app.photo_icon_view_;
+    for (size_t i = 0; i < marks.size(); ++i) {
+      icons->InsertItem(static_cast<long>(i), wxString::Format("picture %zu", i));
+      if (marks[i]) icons->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }
+  }
+  std::vector<bool> Marks(Target target) {
+    TransferApp& app = wxGetApp();
+    std::vector<bool> marks;
+    if (target <= kPhotoList) {
+      wxDataViewListCtrl* lists[] = {app.public_list_view_, app.camera_roll_list_view_,
+                                     app.photo_list_view_};
+      for (int row = 0; row < lists[target]->GetItemCount(); ++row) {
+        marks.push_back(lists[target]->GetToggleValue(row, 0));
+      }
+      return marks;
+    }
+    wxListCtrl* icons =
+        target == kCameraRollIcons ? app.camera_roll_icon_view_ : app.photo_icon_view_;
+    for (int i = 0; i < icons->GetItemCount(); ++i) {
+      marks.push_back(icons->GetItemState(i, wxLIST_STATE_SELECTED) != 0);
+    }
+    return marks;
+  }
+};
+
+TEST_P(TickCommandTest, ActsOnTheViewShown) {
+  const TickCase& c = GetParam();
+  Fill(c.target, c.before);
+  wxGetApp().right_pane_->ZLShowView(c.right_view);
+  Command(c.command);
+  EXPECT_EQ(Marks(c.target), c.after);
+}
+
+const std::vector<bool> kSome = {false, true, false, true};
+const std::vector<bool> kAll = {true, true, true, true};
+const std::vector<bool> kNone = {false, false, false, false};
+const std::vector<bool> kOthers = {true, false, true, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, TickCommandTest,
+    testing::Values(TickCase{"PublicCheckAll", 3, kPublic, 264, kSome, kAll},
+                    TickCase{"PublicInverse", 3, kPublic, 265, kSome, kOthers},
+                    TickCase{"PublicClear", 3, kPublic, 266, kSome, kNone},
+                    TickCase{"CameraRollListInverse", 5, kCameraRollList, 265, kSome, kOthers},
+                    TickCase{"PhotoListCheckAll", 7, kPhotoList, 264, kSome, kAll},
+                    TickCase{"CameraRollIconsSelectAll", 4, kCameraRollIcons, 264, kSome, kAll},
+                    TickCase{"CameraRollIconsToggle", 4, kCameraRollIcons, 265, kSome, kOthers},
+                    TickCase{"PhotoIconsDeselect", 6, kPhotoIcons, 266, kSome, kNone},
+                    // Nothing happens unless the content view is shown.
+                    TickCase{"SummaryShown", 1, kPublic, 264, kSome, kSome},
+                    TickCase{"GettingStartedShown", 0, kPhotoIcons, 266, kSome, kSome},
+                    // Only the view shown is touched.
+                    TickCase{"OtherListUntouched", 5, kPublic, 264, kSome, kSome}),
+    [](const testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
+
+class ViewButtonTest : public ToolBarTest {
+ protected:
+  void SetUp() override {
+    ToolBarTest::SetUp();
+    frame_->Show();
+    Pump(300);
+  }
+  void Click(ZLButton* button) { shell_test::ClickOn(button); }
+};
+
+TEST_F(ViewButtonTest, FilterPanelShowsOnceAndHidesWithListView) {
+  TransferApp& app = wxGetApp();
+  app.right_pane_->ZLShowView(3);
+  Pump(100);
+  wxSplitterWindow* splitter = app.public_view_splitter_;
+  Click(tool_bar_->list_view_button());
+  EXPECT_FALSE(splitter->IsSplit());
+  Click(tool_bar_->filter_view_button());
+  ASSERT_TRUE(splitter->IsSplit());
+  EXPECT_EQ(splitter->GetWindow1(), app.filter_panel_);
+  EXPECT_EQ(splitter->GetWindow2(), app.public_list_view_);
+  EXPECT_NEAR(splitter->GetSashPosition(), static_cast<int>(0.4 * splitter->GetSize().y), 2);
+  EXPECT_DOUBLE_EQ(splitter->GetSashGravity(), 0.4);
+  const int sash = splitter->GetSashPosition();
+  Click(tool_bar_->filter_view_button());
+  EXPECT_TRUE(splitter->IsSplit());
+  EXPECT_EQ(splitter->GetSashPosition(), sash);
+  Click(tool_bar_->list_view_button());
+  EXPECT_FALSE(splitter->IsSplit());
+}
+
+TEST_F(ViewButtonTest, PictureViewsSwitchBetweenListAndThumbnails) {
+  TransferApp& app = wxGetApp();
+  DeviceContentView* content = app.device_content_view_;
+  app.right_pane_->ZLShowView(5);  // Camera Roll list
+  Click(tool_bar_->filter_view_button());
+  EXPECT_TRUE(content->ZLIsShown(1));
+  Click(tool_bar_->filter_view_button());
+  EXPECT_TRUE(content->ZLIsShown(1));
+  Click(tool_bar_->list_view_button());
+  EXPECT_TRUE(content->ZLIsShown(2));
+
+  app.right_pane_->ZLShowView(6);  // Photos thumbnails
+  Click(tool_bar_->list_view_button());
+  EXPECT_TRUE(content->ZLIsShown(4));
+
+  app.right_pane_->ZLShowView(1);  // the device summary: nothing to switch
+  Click(tool_bar_->filter_view_button());
+  EXPECT_TRUE(app.right_pane_->ZLIsShown(1));
+  EXPECT_FALSE(app.right_pane_->ZLIsShown(2));
+}
+
+TEST_F(ToolBarTest, OpenExportFolderHandsThePathOverAsOneArgument) {
+  const wxString record = FakeFileManager();
+  const wxString folder = wxFileName(record).GetPath();
+  const wxString awkward = "/tmp/My Music; touch " + folder + "/pwned $(id) 'x'";
+  OptionData::data_.music_path = awkward;
+  OptionData::data_.photo_path.clear();
+  Command(260);  // Photos: no folder, nothing is started
+  Command(250);
+  for (int i = 0; i < 100 && !wxFileExists(record); ++i) Pump(50);
+  RestorePath();
+  EXPECT_EQ(glidepath_test::ReadFile(record), awkward.ToStdString() + "\n");
+  EXPECT_FALSE(wxFileExists(folder + "/pwned"));
+  EXPECT_FALSE(wxDirExists("/tmp/My Music"));
+}
+
+TEST_F(ToolBarTest, AboutBoxShowsNameVersionNoticeAndLink) {
+  AboutDialog* about = nullptr;
+  int result = 0;
+  wxRect client, product, rights, link;
+  wxString product_text, rights_text, url, title;
+  const wxString record = FakeFileManager();
+  shell_test::Script script;
+  script
+      .Then(
+          [&] {
+            for (wxWindow* window : wxTopLevelWindows) {
+              if (auto* found = wxDynamicCast(window, AboutDialog)) about = found;
+            }
+            if (about == nullptr) return;
+            title = about->GetTitle();
+            client = wxRect(about->GetClientSize());
+            product = about->product_text()->GetRect();
+            rights = about->rights_text()->GetRect();
+            link = about->support_link()->GetRect();
+            product_text = about->product_text()->GetLabel();
+            rights_text = about->rights_text()->GetLabel();
+            url = about->support_url();
+          },
+          500)
+      // Without a support address the link opens nothing.
+      .Then([&] {
+        if (about != nullptr) shell_test::MoveTo(shell_test::CentreOf(about->support_link()));
+      })
+      .Then([] { shell_test::Press(); })
+      .Then([] { shell_test::Release(); })
+      .Then([&] {
+        if (about != nullptr) shell_test::MoveTo(shell_test::CentreOf(about->close_button()));
+      })
+      .Then([] { shell_test::Press(); })
+      .Then([] { shell_test::Release(); });
+  frame_->Show();
+  ASSERT_TRUE(script.Run([&] { Command(275); }));
+  Pump(500);
+  RestorePath();
+  ASSERT_NE(about, nullptr);
+  EXPECT_FALSE(wxFileExists(record));
+  EXPECT_EQ(title, "About");
+  EXPECT_EQ(product_text, "Ardentix Glidepath 2.2.5");
+  EXPECT_EQ(rights_text, wxString::Format(L"Copyright \u00a9 %s Ardentix. All rights reserved.",
+                                          StringUtil::GetCompileYear()));
+  // No URL file beside the tests: the box still opens, the link has no target.
+  ASSERT_FALSE(wxFileExists(ZLAppPath::GetUrlFilePath()));
+  EXPECT_TRUE(url.empty());
+  for (const wxRect& text : {product, rights, link}) {
+    EXPECT_TRUE(client.Contains(text)) << text.x << "," << text.y << " " << text.width;
+    EXPECT_NEAR(text.x + text.width / 2, client.width / 2, 1);
+  }
+  EXPECT_EQ(product.y, 160);
+  EXPECT_EQ(link.y, 220);
+  EXPECT_LT(product.GetBottom(), rights.y);
+  EXPECT_LT(rights.GetBottom(), link.y);
+}
+
+TEST_F(ToolBarTest, OptionsCommandOpensTheOptionDialog) {
+  wxString title;
+  shell_test::Script script;
+  script.Then(
+      [&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+          if (auto* dialog = wxDynamicCast(window, OptionDialog)) {
+            title = dialog->GetTitle();
+            dialog->EndModal(wxID_CANCEL);
+          }
+        }
+      },
+      500);
+  frame_->Show();
+  ASSERT_TRUE(script.Run([&] { Command(268); }));
+  EXPECT_EQ(title, "Option");
+}
+
+}  // namespace
