@@ -19,6 +19,16 @@ const wxColour kTextColour(0x1e, 0x2a, 0x3a);
 
 wxFont BoldFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold(); }
 
+// Gives a control a new font and the size its text needs in it. GTK measures
+// a new font only once the window is shown, so the size is worked out from
+// the text itself; what the control adds around its text is kept.
+void SetFontAndFit(wxWindow* control, const wxFont& font) {
+  const wxString label = control->GetLabel();
+  const wxSize frame = control->GetBestSize() - control->GetTextExtent(label);
+  control->SetFont(font);
+  control->SetSize(control->GetTextExtent(label) + frame);
+}
+
 }  // namespace
 
 AboutDialog::AboutDialog(wxBitmap* background, wxBitmap* close_normal, wxBitmap* close_hover,
@@ -29,7 +39,7 @@ AboutDialog::AboutDialog(wxBitmap* background, wxBitmap* close_normal, wxBitmap*
   product_text_ =
       new wxStaticText(this, wxID_ANY, ZLAppPath::GetProductAlias() + " " + GLIDEPATH_VERSION,
                        wxDefaultPosition, wxDefaultSize, 0, "staticText");
-  product_text_->SetFont(BoldFont());
+  SetFontAndFit(product_text_, BoldFont());
   product_text_->SetForegroundColour(kTextColour);
   CentreAt(product_text_, kProductTop);
 
@@ -42,8 +52,7 @@ AboutDialog::AboutDialog(wxBitmap* background, wxBitmap* close_normal, wxBitmap*
   support_link_ =
       new wxHyperlinkCtrl(this, wxID_ANY, _("Product Support Page"), support_url_,
                           wxDefaultPosition, wxDefaultSize, wxHL_DEFAULT_STYLE, "hyperlink");
-  support_link_->SetFont(BoldFont());
-  support_link_->SetSize(support_link_->GetBestSize());
+  SetFontAndFit(support_link_, BoldFont());
   CentreAt(support_link_, kLinkTop);
   support_link_->Bind(wxEVT_HYPERLINK, &AboutDialog::OnLinkClicked, this);
 }

@@ -351,6 +351,7 @@ TEST_F(ToolBarTest, AboutBoxShowsNameVersionNoticeAndLink) {
   AboutDialog* about = nullptr;
   int result = 0;
   wxRect client, product, rights, link;
+  std::vector<int> spare;  // width of each text control beyond its text
   wxString product_text, rights_text, url, title;
   const wxString record = FakeFileManager();
   shell_test::Script script;
@@ -369,6 +370,10 @@ TEST_F(ToolBarTest, AboutBoxShowsNameVersionNoticeAndLink) {
             product_text = about->product_text()->GetLabel();
             rights_text = about->rights_text()->GetLabel();
             url = about->support_url();
+            for (wxWindow* text : std::initializer_list<wxWindow*>{
+                     about->product_text(), about->rights_text(), about->support_link()}) {
+              spare.push_back(text->GetSize().x - text->GetTextExtent(text->GetLabel()).x);
+            }
           },
           500)
       // Without a support address the link opens nothing.
@@ -399,6 +404,8 @@ TEST_F(ToolBarTest, AboutBoxShowsNameVersionNoticeAndLink) {
     EXPECT_TRUE(client.Contains(text)) << text.x << "," << text.y << " " << text.width;
     EXPECT_NEAR(text.x + text.width / 2, client.width / 2, 1);
   }
+  // Each text has the room its own font needs: nothing is cut.
+  for (int room : spare) EXPECT_GE(room, 0);
   EXPECT_EQ(product.y, 160);
   EXPECT_EQ(link.y, 220);
   EXPECT_LT(product.GetBottom(), rights.y);
