@@ -1,15 +1,24 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/filefn.h>
 #include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/my_event.h"
+#include "app/transfer_app.h"
+#include "app/transfer_frame.h"
 #include "domain/domain_option.h"
 #include "loopback_http_server.h"
 #include "support/test_support.h"
+#include "util/zl_app_path.h"
+#include "window/tool_bar.h"
 
 namespace {
 
@@ -32,6 +41,7 @@ class UpdateCheckTest : public testing::Test {
   void TearDown() override {
     wxTheApp->SetTopWindow(nullptr);
     frame_->Destroy();
+    wxTheApp->ProcessIdle();
   }
 
   // A URL file whose update entry is `update`.
@@ -108,6 +118,147 @@ TEST_F(UpdateCheckTest, TheWindowKeepsWorkingWhileTheServerIsSlow) {
   Drain();
   EXPECT_EQ(answers_.size(), 1u);
   EXPECT_EQ(server.requested_paths().size(), 1u);
+}
+
+// Answers the program's message boxes in place of the user and records them.
+class MessageAnswer : public wxModalDialogHook {
+ public:
+  explicit MessageAnswer(int answer) : answer_(answer) { Register(); }
+  ~MessageAnswer() override { Unregister(); }
+
+  struct Shown {
+    std::string message;
+    std::string caption;
+    long style;
+  };
+  std::vector<Shown> shown;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    auto* box = wxDynamicCast(dialog, wxMessageDialog);
+    if (box == nullptr) return wxID_NONE;
+    shown.push_back({box->GetMessage().utf8_string(), box->GetTitle().utf8_string(),
+                     box->GetMessageDialogStyle()});
+    return answer_;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  int answer_;
+};
+
+// The main window's answers to a finished check, with the URL file and a
+// browser of the test's own in place.
+class UpdateAnswerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    glidepath_test::UseTemporaryDocuments();
+    ASSERT_TRUE(TransferApp::InitServices());
+    url_file_ = ZLAppPath::GetUrlFilePath();
+    if (wxFileExists(url_file_)) saved_url_file_ = glidepath_test::ReadFile(url_file_);
+    // A browser that only notes what it was asked to open.
+    const wxString bin = glidepath_test::MakeTempFolder();
+    opened_ = bin + "/opened.txt";
+    glidepath_test::WriteFile(
+        bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_.utf8_string() + "'\n");
+    wxChmod(bin + "/xdg-open", 0755);
+    wxGetEnv("PATH", &path_);
+    wxSetEnv("PATH", bin + ":" + path_);
+    frame_ = new TransferFrame(nullptr, wxID_ANY, TransferApp::GetTitle(), wxDefaultPosition,
+                               wxDefaultSize);
+    wxGetApp().frame_ = frame_;
+    wxTheApp->SetTopWindow(frame_);
+  }
+  void TearDown() override {
+    wxSetEnv("PATH", path_);
+    if (saved_url_file_.empty()) {
+      wxRemoveFile(url_file_);
+    } else {
+      glidepath_test::WriteFile(url_file_, saved_url_file_);
+    }
+    wxTheApp->SetTopWindow(nullptr);
+    // Top windows go at the next idle time; the next test must not meet this one.
+    frame_->Destroy();
+    wxTheApp->ProcessIdle();
+  }
+
+  void WriteUrlFile(const std::string& update) {
+    glidepath_test::WriteFile(url_file_,
+                              "<o><u><a>h</a><b>m</b><c>s</c><d>n</d><e>" + update +
+                                  "</e><f>https://download.example/glidepath</f></u></o>");
+  }
+
+  // Every address the browser was asked to open, one a line, once `lines`
+  // of them have arrived (the browser is started without waiting for it).
+  std::string Opened(size_t lines) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+      text = glidepath_test::ReadFile(opened_);
+      if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) break;
+      wxMilliSleep(50);
+    }
+    return text;
+  }
+
+  TransferFrame* frame_ = nullptr;
+  wxString url_file_;
+  std::string saved_url_file_;
+  wxString opened_;
+  wxString path_;
+};
+
+TEST_F(UpdateAnswerTest, TellsTheUserAndOffersTheDownloadPage) {
+  WriteUrlFile("http://127.0.0.1:1/v");
+  const struct {
+    const char* remote;
+    int answer;
+    const char* message;
+  } cases[] = {
+      {"", wxID_OK, "Update failed!Please check if the network is available."},
+      {"2.2.6", wxID_NO,
+       "A new version of Ardentix Glidepath(2.2.6) is available. Click Yes to open download "
+       "page."},
+      {"2.2.5", wxID_OK, "This version of Ardentix Glidepath(2.2.5) is the latest version."},
+      {"2.2.4", wxID_OK, "This version of Ardentix Glidepath(2.2.5) is the latest version."},
+      {"2.2.10", wxID_YES,
+       "A new version of Ardentix Glidepath(2.2.10) is available. Click Yes to open download "
+       "page."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.remote);
+    MessageAnswer answer(c.answer);
+    wxCommandEvent finished(wxEVT_CHECK_FOR_UPDATE, 0);
+    finished.SetString(c.remote);
+    frame_->GetEventHandler()->ProcessEvent(finished);
+    ASSERT_EQ(answer.shown.size(), 1u);
+    EXPECT_EQ(answer.shown[0].message, c.message);
+    EXPECT_EQ(answer.shown[0].caption, "Ardentix Glidepath");
+    EXPECT_EQ((answer.shown[0].style & wxYES_NO) != 0, c.answer != wxID_OK);
+  }
+  // Only the one Yes opened a page: the download page of the URL file.
+  EXPECT_EQ(Opened(1), "https://download.example/glidepath\n");
+}
+
+// The whole road: the Help menu's command, the download from a server on
+// this machine, the answer in a message box.
+TEST_F(UpdateAnswerTest, CheckForUpdateCommandAsksTheServerOfTheUrlFile) {
+  LoopbackHttpServer server;
+  server.Serve("/glidepath/version-update.xml", {200, kNewer});
+  WriteUrlFile(server.Url("/glidepath/version"));
+  MessageAnswer answer(wxID_NO);
+  wxCommandEvent check(wxEVT_MENU, ToolBar::kCheckForUpdateId);
+  wxGetApp().tool_bar_->GetEventHandler()->ProcessEvent(check);
+
+  // The answer comes from a worker through the event queue.
+  for (int i = 0; i < 400 && answer.shown.empty(); ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxMilliSleep(50);
+  }
+  ASSERT_EQ(answer.shown.size(), 1u);
+  EXPECT_EQ(answer.shown[0].message,
+            "A new version of Ardentix Glidepath(2.2.6) is available. Click Yes to open download "
+            "page.");
+  EXPECT_EQ(server.requested_paths(), std::vector<std::string>{"/glidepath/version-update.xml"});
 }
 
 }  // namespace
