@@ -3,7 +3,7 @@
 #   -DMODE=update   ... PO_FILES=<a.po|b.po>               extract, then merge the template into each catalogue
 #   -DMODE=check    ... PO_FILES=<a.po|b.po>               extract, then fail unless every catalogue
 #                                                          translates every text of the template
-# The programs come in as XGETTEXT, MSGMERGE and MSGCMP.
+# The programs come in as XGETTEXT, MSGMERGE, MSGATTRIB and MSGCMP.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -49,6 +49,12 @@ if(MODE STREQUAL "update")
       --add-location=file ${po} ${TEMPLATE} RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
       message(FATAL_ERROR "msgmerge failed for ${po}")
+    endif()
+    # Texts the sources no longer use are dropped, not kept as obsolete entries.
+    execute_process(COMMAND ${MSGATTRIB} --no-obsolete --add-location=file
+      --output-file=${po} ${po} RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "msgattrib failed for ${po}")
     endif()
   endforeach()
 elseif(MODE STREQUAL "check")
