@@ -1,5 +1,7 @@
 #include "app/client.h"
 
+#include <algorithm>
+
 #include "app/transfer_app.h"
 #include "util/image_util.h"
 #include "window/left_pane.h"
@@ -14,7 +16,9 @@ Client::Client(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize
                             wxID_ANY, wxDefaultPosition, wxDefaultSize);
   auto* right = new RightPane(ImageUtil::GetBitmapResourceP("image/client/client_bg.png"), this,
                               wxID_ANY, wxDefaultPosition, wxDefaultSize);
-  SplitVertically(left, right, 200);
+  // 200 pixels, or what the device selector and the refresh button need
+  // side by side where the button's label is longer.
+  SplitVertically(left, right, std::max(200, left->GetBestSize().x));
   SetSashGravity(0.2);
   SetMinimumPaneSize(1);
   SetMinSize(wxSize(800, 450));

@@ -157,6 +157,9 @@ LeftPane::LeftPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const 
   device_combo_box_ =
       new wxComboBox(this, kDeviceComboBoxId, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                      nullptr, wxCB_SORT | wxCB_READONLY, wxDefaultValidator, "comboBox");
+  // Room for a device name beside the refresh button, whose label is long in
+  // some languages; the client area widens the pane to fit (see Client).
+  device_combo_box_->SetMinSize(wxSize(140, -1));
   row->Add(device_combo_box_, 1, wxEXPAND | wxLEFT, 2);
   refresh_button_ = new wxButton(this, kRefreshButtonId, wxEmptyString, wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, "button");
@@ -183,6 +186,7 @@ LeftPane::~LeftPane() { delete background_; }
 void LeftPane::SetupString() {
   refresh_button_->SetLabel(_("Refresh"));
   SetupTreeItem();
+  Layout();
 }
 
 void LeftPane::ChangeLanguage() {
