@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
 #include <wx/filefn.h>
+#include <wx/button.h>
 #include <wx/splitter.h>
 
 #include "app/transfer_app.h"
@@ -77,7 +78,11 @@ TEST_F(TransferFrameTest, ClientAreaKeepsItsMinimumAndSplit) {
   ASSERT_NE(client, nullptr);
   EXPECT_GE(client->GetSize().x, 800);
   EXPECT_GE(client->GetSize().y, 450);
-  EXPECT_EQ(client->GetSashPosition(), 200);
+  // 200 pixels unless the selector and the refresh button need more.
+  EXPECT_GE(client->GetSashPosition(), 200);
+  const wxWindow* refresh = wxGetApp().refresh_button_;
+  EXPECT_LE(refresh->GetPosition().x + refresh->GetSize().x,
+            wxGetApp().left_pane_->GetClientSize().x);
   EXPECT_DOUBLE_EQ(client->GetSashGravity(), 0.2);
 }
 
