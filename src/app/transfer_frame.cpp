@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include <wx/display.h>
 #include <wx/gbsizer.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
@@ -60,6 +62,8 @@ const BorderCell kBorders[] = {
     {5, 1, 6, wxSize(-1, 5), "image/border/border_bg.png"},
     {5, 2, 7, wxSize(5, 5), "image/border/border_bg.png"},
 };
+
+const wxSize kOpeningSize(1100, 720);
 
 void AddCell(wxGridBagSizer* sizer, wxWindow* window, int row, int column) {
   sizer->Add(window, wxGBPosition(row, column), wxGBSpan(1, 1), wxEXPAND, 0);
@@ -119,6 +123,12 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   sizer->AddGrowableRow(3);
   sizer->Fit(this);
   sizer->SetSizeHints(this);
+  // The fitted size is the smallest the window may be; it opens larger, as
+  // far as the screen allows, so that the lists show their columns.
+  const wxRect screen = wxDisplay(this).GetClientArea();
+  const wxSize fitted = GetSize();
+  SetSize(std::max(fitted.x, std::min(kOpeningSize.x, screen.width * 9 / 10)),
+          std::max(fitted.y, std::min(kOpeningSize.y, screen.height * 9 / 10)));
   Centre(wxBOTH);
 
   Bind(wxEVT_IDLE, &TransferFrame::OnIdle, this);

@@ -13,6 +13,7 @@
 #include "app/app_data.h"
 #include "app/my_event.h"
 #include "app/transfer_app.h"
+#include "util/plist_util.h"
 #include "util/zl_app_path.h"
 #include "window/left_pane.h"
 
@@ -52,25 +53,6 @@ uint64_t HashOf(const wxScopedCharBuffer& bytes) {
   return hash;
 }
 
-// The UTF-8 string under `key` of a dictionary; false when there is none.
-bool ReadString(plist_t dict, const char* key, wxString* text) {
-  plist_t node = dict != nullptr && plist_get_node_type(dict) == PLIST_DICT
-                     ? plist_dict_get_item(dict, key)
-                     : nullptr;
-  if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return false;
-  char* value = nullptr;
-  plist_get_string_val(node, &value);
-  *text = value != nullptr ? wxString::FromUTF8(value) : wxString();
-  std::free(value);
-  return true;
-}
-
-wxString StringOf(plist_t dict, const char* key) {
-  wxString text;
-  ReadString(dict, key, &text);
-  return text;
-}
-
 plist_t DeviceContext::*const kListFields[] = {
     &DeviceContext::info,
     &DeviceContext::music_list,
@@ -100,7 +82,9 @@ void ReleaseRecord(DeviceContext& record) {
 void FetchCatalogues(DeviceContext& record) {
   Device* device = record.device;
   record.info = device->GetInfo();
-  if (!ReadString(record.info, "DeviceName", &record.name)) record.name = _("Unknown Device");
+  if (!plist_util::ReadString(record.info, "DeviceName", &record.name)) {
+    record.name = _("Unknown Device");
+  }
   record.music_list = device->GetMusicList(0, 0);
   record.movie_list = device->GetMovieList(0, 0);
   record.tv_show_list = device->GetTVShowList(0, 0);
@@ -115,8 +99,8 @@ void FetchCatalogues(DeviceContext& record) {
 }
 
 void FillRecord(DeviceContext& record, plist_t entry, wxString* error) {
-  record.type = StringOf(entry, "type");
-  record.id = StringOf(entry, "value");
+  record.type = plist_util::String(entry, "type");
+  record.id = plist_util::String(entry, "value");
   record.device =
       AppData::device_service_.CreateDevice(record.id.utf8_str(), record.type.utf8_str());
   record.connected = true;

@@ -19,6 +19,7 @@
 #include "app/transfer_app.h"
 #include "device/do_detect_device.h"
 #include "util/image_util.h"
+#include "util/plist_util.h"
 #include "window/device_info_view.h"
 #include "window/right_pane.h"
 #include "window/selection_combo_box_data.h"
@@ -83,38 +84,7 @@ const char* const kNodeMenuLabels[] = {
     wxTRANSLATE("Export All Photos"),
 };
 
-plist_t ItemOf(plist_t dict, const char* key) {
-  return dict != nullptr && plist_get_node_type(dict) == PLIST_DICT ? plist_dict_get_item(dict, key)
-                                                                    : nullptr;
-}
-
-wxString StringOf(plist_t dict, const char* key) {
-  plist_t node = ItemOf(dict, key);
-  if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return wxString();
-  char* value = nullptr;
-  plist_get_string_val(node, &value);
-  wxString text = value != nullptr ? wxString::FromUTF8(value) : wxString();
-  std::free(value);
-  return text;
-}
-
-uint64_t UnsignedOf(plist_t dict, const char* key) {
-  plist_t node = ItemOf(dict, key);
-  uint64_t value = 0;
-  if (node != nullptr && plist_get_node_type(node) == PLIST_UINT) plist_get_uint_val(node, &value);
-  return value;
-}
-
 bool IsArray(plist_t node) { return node != nullptr && plist_get_node_type(node) == PLIST_ARRAY; }
-
-// 0 iPad, 1 iPhone, 2 iPod, 3 anything else: the first four tree images.
-int DeviceTypeOf(plist_t info) {
-  const wxString type = StringOf(info, "Type");
-  if (type.Contains("iPad")) return 0;
-  if (type.Contains("iPhone")) return 1;
-  if (type.Contains("iPod")) return 2;
-  return 3;
-}
 
 // A missing or odd-sized theme picture still takes its place in the list, so
 // that every index keeps its meaning.
@@ -286,7 +256,7 @@ void LeftPane::OnSelectionComboBoxSelected(wxCommandEvent& event) {
   navigation_tree_->DeleteAllItems();
   ResetTreeItemId();
   const DeviceContext& device = data->context;
-  const int device_image = DeviceTypeOf(device.info);
+  const int device_image = DeviceInfoView::GetDeviceType(device.info);
   const wxTreeItemId root = navigation_tree_->AddRoot(
       device.name, device_image, device_image, new NavigationTreeCtrlData(0, 0, device.info));
   for (int i = 0; i < kCategoryCount; ++i) {
@@ -308,7 +278,7 @@ void LeftPane::AppendCategoryNodes(const wxTreeItemId& root, int category, plist
   const Category& entry = kCategories[category];
   const bool grouped = entry.child_kind != 0;
   const uint32_t number = grouped ? (IsArray(catalogue) ? plist_array_get_size(catalogue) : 0)
-                                  : static_cast<uint32_t>(UnsignedOf(catalogue, "number"));
+                                  : static_cast<uint32_t>(plist_util::Unsigned(catalogue, "number"));
   // The label comes from SetupTreeItem, in the interface language.
   const wxTreeItemId node =
       navigation_tree_->AppendItem(root, wxEmptyString, entry.image, entry.image,
@@ -318,8 +288,8 @@ void LeftPane::AppendCategoryNodes(const wxTreeItemId& root, int category, plist
 
   for (uint32_t i = 0; i < number; ++i) {
     plist_t group = plist_array_get_item(catalogue, i);
-    const uint64_t count = UnsignedOf(group, "number");
-    const wxString label = wxString::Format("%s (%llu)", StringOf(group, entry.child_label_key),
+    const uint64_t count = plist_util::Unsigned(group, "number");
+    const wxString label = wxString::Format("%s (%llu)", plist_util::String(group, entry.child_label_key),
                                             static_cast<unsigned long long>(count));
     navigation_tree_->AppendItem(
         node, label, entry.image, entry.image,
