@@ -7,9 +7,9 @@
 #include <functional>
 #include <map>
 
+#include "catalog.h"
 #include "demo_writers.h"
 #include "device_fixture.h"
-#include "local_files.h"
 #include "plist_values.h"
 
 namespace {

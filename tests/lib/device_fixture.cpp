@@ -1,5 +1,6 @@
 #include "device_fixture.h"
 
+#include <glidepath/local_files.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -8,7 +9,6 @@
 #include <sstream>
 
 #include "demo_writers.h"
-#include "local_files.h"
 #include "path_rules.h"
 #include "plist_values.h"
 

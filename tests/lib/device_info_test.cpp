@@ -1,10 +1,10 @@
 // Device information of folder devices: from the property list at their root,
 // or from the file system, with the media space summed from the catalogues.
+#include <glidepath/local_files.h>
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
 #include "device_fixture.h"
-#include "local_files.h"
 #include "path_rules.h"
 #include "plist_values.h"
 

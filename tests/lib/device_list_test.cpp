@@ -1,11 +1,11 @@
 // The device list: USB devices first, then the folders the program was given,
 // then the devices the desktop or ifuse mounted.
+#include <glidepath/local_files.h>
 #include <gtest/gtest.h>
 
 #include "afc_mounts.h"
 #include "device_fixture.h"
 #include "device_list.h"
-#include "local_files.h"
 #include "plist_values.h"
 
 namespace {

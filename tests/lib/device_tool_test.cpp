@@ -1,11 +1,11 @@
 // The glidepath-device tool, run as a user runs it.
 #include <fcntl.h>
+#include <glidepath/local_files.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "device_fixture.h"
-#include "local_files.h"
 #include "plist_values.h"
 
 namespace {

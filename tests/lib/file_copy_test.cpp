@@ -57,7 +57,6 @@ class FakeSource : public glidepath::MediaSource {
     return std::unique_ptr<glidepath::SourceFile>(new Reader(it->second));
   }
   bool LocalPath(const std::string&, std::string*) override { return false; }
-  bool cheap_stat() const override { return false; }
 
  private:
   class Reader : public glidepath::SourceFile {

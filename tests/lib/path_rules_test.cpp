@@ -1,11 +1,11 @@
 // Device paths are outside input: what is accepted, how it is normalised and
 // what never reaches outside the device's folder.
+#include <glidepath/local_files.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "device_fixture.h"
 #include "folder_source.h"
-#include "local_files.h"
 #include "path_rules.h"
 
 namespace {

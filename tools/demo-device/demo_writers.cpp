@@ -1,6 +1,5 @@
 #include "demo_writers.h"
 
-#include <ftw.h>
 #include <jpeglib.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -203,14 +202,6 @@ bool MakeFolders(const std::string& path) {
     if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
     if (slash == std::string::npos) return true;
   }
-}
-
-static int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
-  return type == FTW_DP ? rmdir(path) : unlink(path);
-}
-
-bool RemoveFolder(const std::string& path) {
-  return nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
 }
 
 bool WriteJpeg(const std::string& path, int width, int height, const PictureStyle& style) {

@@ -62,8 +62,6 @@ bool WriteRecordingsDatabase(const std::string& path, const std::vector<Recordin
 
 bool WriteTextFile(const std::string& path, const std::string& text);
 bool MakeFolders(const std::string& path);
-/// Removes a folder and everything in it, without following links.
-bool RemoveFolder(const std::string& path);
 
 }  // namespace demo
 

@@ -2,8 +2,8 @@
 // item, or, with large counts, a device for benchmarks.
 //   glidepath-demo-device --out DIR [--songs N] [--photos N] [--seed N]
 #include <glidepath/epub.h>
+#include <glidepath/local_files.h>
 #include <plist/plist.h>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -244,7 +244,7 @@ class DemoDevice {
               demo::WriteBookFolder(scratch + "2", "Night Trains", "Pavel Orlov") &&
               HM_CreateEpubFromDir((scratch + "2").c_str(),
                                    Path("Books/Purchases/Night Trains.epub").c_str()) == 0;
-    ok = demo::RemoveFolder(scratch) && demo::RemoveFolder(scratch + "2") && ok;
+    ok = glidepath::RemoveTree(scratch) && glidepath::RemoveTree(scratch + "2") && ok;
     if (!ok) return false;
     SetTime(Path("Books/A Field Guide to Clouds.epub"), DemoTime(20, 1));
     SetTime(Path("Books/Simple Bread Recipes.pdf"), DemoTime(45, 3));
@@ -326,11 +326,6 @@ class DemoDevice {
   std::vector<demo::LibrarySong> library_;
 };
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -341,7 +336,8 @@ int main(int argc, char** argv) {
   }
   while (options.out.size() > 1 && options.out.back() == '/') options.out.pop_back();
   // Only a folder this tool made is ever replaced.
-  if (IsDirectory(options.out) && access((options.out + "/" + kMarker).c_str(), F_OK) != 0) {
+  if (glidepath::IsDirectory(options.out) &&
+      access((options.out + "/" + kMarker).c_str(), F_OK) != 0) {
     fprintf(stderr, "glidepath-demo-device: %s exists and is not a demo device\n",
             options.out.c_str());
     return 1;
@@ -355,10 +351,10 @@ int main(int argc, char** argv) {
   DemoDevice device(options, staging);
   if (!device.Write()) {
     fprintf(stderr, "glidepath-demo-device: writing %s failed\n", staging.c_str());
-    demo::RemoveFolder(staging);
+    glidepath::RemoveTree(staging);
     return 1;
   }
-  if ((IsDirectory(options.out) && !demo::RemoveFolder(options.out)) ||
+  if ((glidepath::IsDirectory(options.out) && !glidepath::RemoveTree(options.out)) ||
       rename(staging.c_str(), options.out.c_str()) != 0) {
     fprintf(stderr, "glidepath-demo-device: cannot replace %s\n", options.out.c_str());
     return 1;

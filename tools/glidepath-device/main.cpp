@@ -4,6 +4,7 @@
 //   glidepath-device catalog DEVICE CATEGORY
 // DEVICE is a folder or a USB device identifier. Property lists are printed
 // as XML; an error is one line on standard error and a non-zero exit.
+#include <glidepath/local_files.h>
 #include <glidepath/pod_device.h>
 #include <sys/stat.h>
 
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "local_files.h"
 #include "plist_values.h"
 
 namespace {

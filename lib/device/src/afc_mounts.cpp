@@ -1,12 +1,12 @@
 #include "afc_mounts.h"
 
 #include <dirent.h>
+#include <glidepath/local_files.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
-#include "local_files.h"
 #include "path_rules.h"
 
 namespace glidepath {

@@ -19,7 +19,6 @@ class AfcSource : public MediaSource {
   bool Stat(const std::string& path, SourceEntry* entry) override;
   std::unique_ptr<SourceFile> Open(const std::string& path) override;
   bool LocalPath(const std::string&, std::string*) override { return false; }
-  bool cheap_stat() const override { return false; }
 
  private:
   afc_client_t client_;

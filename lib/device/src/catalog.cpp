@@ -153,6 +153,14 @@ plist_t CatalogToPlist(const Catalogs& catalogs, Category category, uint32_t fir
   return items != nullptr ? FlatList(*items, category, first, count) : nullptr;
 }
 
+std::string FormatLocalTime(std::time_t when) {
+  struct tm local;
+  if (localtime_r(&when, &local) == nullptr) return std::string();
+  char text[32];
+  size_t n = strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return std::string(text, n);
+}
+
 void SortByTitle(std::vector<MediaItem>* items) {
   // Items are large: order indices by folded titles, then move each item once.
   std::vector<std::string> keys;

@@ -6,6 +6,7 @@
 #include <plist/plist.h>
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ MediaUsage SumUsage(const Catalogs& catalogs);
 /// device holds nothing of that category. `count` 0 means "to the end"; the
 /// window counts items, or groups for books and playlists.
 plist_t CatalogToPlist(const Catalogs& catalogs, Category category, uint32_t first, uint32_t count);
+
+/// A moment as local "YYYY-MM-DD HH:MM", the form of the "time" of books and
+/// pictures.
+std::string FormatLocalTime(std::time_t when);
 
 /// Orders items by title, ignoring ASCII case, then by path.
 void SortByTitle(std::vector<MediaItem>* items);

@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "audio_tags.h"
-#include "local_files.h"
 #include "path_rules.h"
 #include "plist_values.h"
 

@@ -1,6 +1,7 @@
 #include "file_copy.h"
 
 #include <fcntl.h>
+#include <glidepath/local_files.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,22 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "local_files.h"
 #include "path_rules.h"
 
 namespace glidepath {
 namespace {
-
-bool WriteAll(int fd, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
-  return true;
-}
 
 constexpr int kMaxTreeDepth = 64;
 

@@ -22,7 +22,6 @@ class FolderSource : public MediaSource {
   bool Stat(const std::string& path, SourceEntry* entry) override;
   std::unique_ptr<SourceFile> Open(const std::string& path) override;
   bool LocalPath(const std::string& path, std::string* local) override;
-  bool cheap_stat() const override { return true; }
 
   /// The local path of a device path, or "" when it is refused or missing.
   std::string Resolve(const std::string& path) const;

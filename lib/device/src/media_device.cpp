@@ -1,9 +1,10 @@
 #include "media_device.h"
 
+#include <glidepath/local_files.h>
+
 #include "device_info.h"
 #include "file_copy.h"
 #include "folder_source.h"
-#include "local_files.h"
 #include "path_rules.h"
 #include "plist_values.h"
 

@@ -9,7 +9,6 @@
 
 #include "audio_tags.h"
 #include "catalog_builder.h"
-#include "local_files.h"
 #include "path_rules.h"
 
 namespace glidepath {

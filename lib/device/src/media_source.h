@@ -42,8 +42,6 @@ class MediaSource {
   virtual std::unique_ptr<SourceFile> Open(const std::string& path) = 0;
   /// The file's own path on this computer, when the source has one.
   virtual bool LocalPath(const std::string& path, std::string* local) = 0;
-  /// Whether List gives sizes and dates at no extra cost.
-  virtual bool cheap_stat() const = 0;
 };
 
 }  // namespace glidepath

@@ -1,4 +1,5 @@
 // The C tables of the device library over the C++ devices.
+#include <glidepath/local_files.h>
 #include <glidepath/pod_device.h>
 
 #include <mutex>
@@ -8,7 +9,6 @@
 
 #include "afc_mounts.h"
 #include "device_list.h"
-#include "local_files.h"
 #include "media_device.h"
 #include "usb_device.h"
 

@@ -1,8 +1,7 @@
 #include "sqlite_db.h"
 
+#include <glidepath/local_files.h>
 #include <cstdio>
-
-#include "local_files.h"
 
 namespace glidepath {
 

@@ -1,5 +1,6 @@
 #include "usb_device.h"
 
+#include <glidepath/local_files.h>
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
@@ -11,7 +12,6 @@
 
 #include "afc_source.h"
 #include "file_copy.h"
-#include "local_files.h"
 #include "path_rules.h"
 #include "plist_values.h"
 #include "sigpipe_guard.h"

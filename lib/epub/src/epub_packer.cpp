@@ -1,15 +1,13 @@
 #include <glidepath/epub.h>
+#include <glidepath/local_files.h>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -30,14 +28,6 @@ struct Member {
   std::string local;  // the file to read
   time_t mtime = 0;
 };
-
-std::string RealPathOf(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return std::string();
-  std::string result(resolved);
-  free(resolved);
-  return result;
-}
 
 bool Inside(const std::string& root, const std::string& path) {
   return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
@@ -70,7 +60,7 @@ bool Collect(const std::string& root, const std::string& relative, int depth,
     }
     std::string local = path;
     if (S_ISLNK(st.st_mode)) {
-      local = RealPathOf(path);
+      local = glidepath::RealPath(path);
       if (!Inside(root, local) || stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     }
     if (!S_ISREG(st.st_mode)) continue;
@@ -149,14 +139,8 @@ class ZipWriter {
   bool Write(const std::string& data) { return Write(data.data(), data.size()); }
 
   bool Write(const char* data, size_t length) {
-    while (length > 0) {
-      ssize_t written = write(fd_, data, length);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      data += written;
-      length -= static_cast<size_t>(written);
-      offset_ += static_cast<uint64_t>(written);
-    }
+    if (!glidepath::WriteAll(fd_, data, length)) return false;
+    offset_ += length;
     return true;
   }
 
@@ -303,22 +287,12 @@ bool Pack(const std::string& root, int fd, const std::string& output) {
 
 extern "C" int HM_CreateEpubFromDir(const char* folder, const char* file) {
   if (folder == nullptr || file == nullptr || *file == '\0') return 1;
-  std::string root = RealPathOf(folder);
-  struct stat st;
-  if (root.empty() || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 1;
-
-  static std::atomic<unsigned> counter{0};
+  std::string root = glidepath::RealPath(folder);
+  if (!glidepath::IsDirectory(root)) return 1;
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[64];
-    snprintf(suffix, sizeof suffix, ".part-%d-%u", static_cast<int>(getpid()), counter++);
-    temp = std::string(file) + suffix;
-    fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  int fd = glidepath::CreateSiblingTemp(file, &temp);
   if (fd < 0) return 2;
-  std::string output = RealPathOf(temp);
+  std::string output = glidepath::RealPath(temp);
   bool ok = Pack(root, fd, output);
   ok = close(fd) == 0 && ok;
   if (ok && rename(temp.c_str(), file) != 0) ok = false;

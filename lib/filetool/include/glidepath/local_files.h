@@ -1,9 +1,9 @@
-// Small helpers for files on this computer.
-#ifndef GLIDEPATH_DEVICE_LOCAL_FILES_H
-#define GLIDEPATH_DEVICE_LOCAL_FILES_H
+// Small helpers for files on this computer, shared by the device library and
+// the EPUB packer.
+#ifndef GLIDEPATH_LOCAL_FILES_H
+#define GLIDEPATH_LOCAL_FILES_H
 
-#include <cstdint>
-#include <ctime>
+#include <cstddef>
 #include <string>
 
 namespace glidepath {
@@ -23,15 +23,12 @@ bool RemoveTree(const std::string& path);
 /// Creates a fresh private folder below the system's temporary folder.
 std::string MakeTempDir(const char* prefix);
 
-/// Reads a whole file of at most `limit` bytes.
-bool ReadSmallFile(const std::string& path, size_t limit, std::string* data);
-
 /// Opens a new file beside `destination` for writing, under a name nobody
 /// uses; returns the descriptor (-1 on failure) and the name in `temp_path`.
 int CreateSiblingTemp(const std::string& destination, std::string* temp_path);
 
-/// A moment as local "YYYY-MM-DD HH:MM".
-std::string FormatLocalTime(std::time_t when);
+/// Writes all of `data`, going on after short writes and interruptions.
+bool WriteAll(int fd, const char* data, size_t length);
 
 }  // namespace glidepath
 

@@ -1,4 +1,4 @@
-#include "local_files.h"
+#include <glidepath/local_files.h>
 
 #include <fcntl.h>
 #include <ftw.h>
@@ -58,28 +58,6 @@ std::string MakeTempDir(const char* prefix) {
   return pattern;
 }
 
-bool ReadSmallFile(const std::string& path, size_t limit, std::string* data) {
-  data->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok =
-      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= limit;
-  if (ok) {
-    data->resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < data->size()) {
-      ssize_t got = read(fd, &(*data)[done], data->size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<size_t>(got);
-    }
-    data->resize(done);
-  }
-  close(fd);
-  return ok;
-}
-
 int CreateSiblingTemp(const std::string& destination, std::string* temp_path) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -92,12 +70,15 @@ int CreateSiblingTemp(const std::string& destination, std::string* temp_path) {
   return -1;
 }
 
-std::string FormatLocalTime(std::time_t when) {
-  struct tm local;
-  if (localtime_r(&when, &local) == nullptr) return std::string();
-  char text[32];
-  size_t n = strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return std::string(text, n);
+bool WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
 }
 
 }  // namespace glidepath
