@@ -74,6 +74,12 @@ class MenuBarTest : public testing::Test {
     Release();
   }
   static void Key(int key) { wxUIActionSimulator().Char(key); }
+  // The last step of every script: no menu is left open, whatever went astray.
+  void CloseAll() {
+    for (ZlMenuButton* button : bar_->buttons()) {
+      if (Visible(button->menu())) gtk_menu_shell_cancel(GTK_MENU_SHELL(button->menu()->m_menu));
+    }
+  }
 
   wxFrame* frame_ = nullptr;
   ZLMenuBar* bar_ = nullptr;
@@ -124,7 +130,8 @@ TEST_F(MenuBarTest, PressOpensTheMenuJustBelowWithTheButtonActive) {
           },
           400)
       .Then([&] { MoveTo(frame_->ClientToScreen(wxPoint(550, 350))); })
-      .Then([] { Key(WXK_ESCAPE); });
+      .Then([] { Key(WXK_ESCAPE); })
+      .Then([this] { CloseAll(); }, 500);
   ASSERT_TRUE(script.Run([&] { ClickStart(kFile); }));
   EXPECT_TRUE(open);
   EXPECT_TRUE(active);
@@ -153,7 +160,8 @@ TEST_F(MenuBarTest, MovingOntoAnotherButtonSwitchesMenus) {
       .Then(look, 200)
       .Then([&] { MoveTo(frame_->ClientToScreen(wxPoint(550, 350))); })
       .Then(look, 200)
-      .Then([] { Key(WXK_ESCAPE); });
+      .Then([] { Key(WXK_ESCAPE); })
+      .Then([this] { CloseAll(); }, 500);
   ASSERT_TRUE(script.Run([&] { ClickStart(kFile); }));
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_TRUE(seen[0].file_open);
@@ -182,7 +190,8 @@ TEST_F(MenuBarTest, ClickingTheOpenMenusButtonClosesItAndTheNextPressOpensIt) {
       .Then([&] { open_after_close = bar_->tracking() || Visible(Menu(kFile)); }, 500)
       .Then([&] { ClickStart(kFile); })
       .Then([&] { open_again = Visible(Menu(kFile)) && ZLMenuBar::current_id_ == kFile; }, 400)
-      .Then([] { Key(WXK_ESCAPE); });
+      .Then([] { Key(WXK_ESCAPE); })
+      .Then([this] { CloseAll(); }, 500);
   ASSERT_TRUE(script.Run([&] { ClickStart(kFile); }));
   EXPECT_TRUE(open_first);
   EXPECT_FALSE(open_after_close);
@@ -197,7 +206,8 @@ TEST_F(MenuBarTest, ChoosingAnItemClosesTheMenuAndTheNextPressOpensAnother) {
       .Then([] { Key(WXK_RETURN); })
       .Then([&] { ClickStart(kEdit); }, 400)
       .Then([&] { edit_open = Visible(Menu(kEdit)); }, 400)
-      .Then([] { Key(WXK_ESCAPE); });
+      .Then([] { Key(WXK_ESCAPE); })
+      .Then([this] { CloseAll(); }, 500);
   ASSERT_TRUE(script.Run([&] {
     MoveTo(frame_->ClientToScreen(wxPoint(550, 350)));
     Pump(100);

@@ -347,9 +347,45 @@ TEST_F(ToolBarTest, OpenExportFolderHandsThePathOverAsOneArgument) {
   EXPECT_FALSE(wxDirExists("/tmp/My Music"));
 }
 
-TEST_F(ToolBarTest, AboutBoxShowsNameVersionNoticeAndLink) {
+struct AboutCase {
+  const char* name;
+  const char* support_page;  // null: no URL file at all
+};
+
+// The URL file lives beside the test programs and is shared with other
+// tests: it is put aside and given back.
+class AboutBoxTest : public ToolBarTest, public testing::WithParamInterface<AboutCase> {
+ protected:
+  void SetUp() override {
+    ToolBarTest::SetUp();
+    url_file_ = ZLAppPath::GetUrlFilePath();
+    had_url_file_ = wxFileExists(url_file_);
+    if (had_url_file_) {
+      saved_ = glidepath_test::ReadFile(url_file_);
+      wxRemoveFile(url_file_);
+    }
+    if (const char* page = GetParam().support_page) {
+      glidepath_test::WriteFile(
+          url_file_, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><option><url>") +
+                         "<help>h</help><home>m</home><support>" + page +
+                         "</support><news>n</news><update>u</update><download>d</download>" +
+                         "</url></option>");
+    }
+  }
+  void TearDown() override {
+    if (wxFileExists(url_file_)) wxRemoveFile(url_file_);
+    if (had_url_file_) glidepath_test::WriteFile(url_file_, saved_);
+    ToolBarTest::TearDown();
+  }
+
+  wxString url_file_;
+  bool had_url_file_ = false;
+  std::string saved_;
+};
+
+TEST_P(AboutBoxTest, ShowsNameVersionNoticeAndTheSupportLink) {
+  const wxString page = GetParam().support_page != nullptr ? GetParam().support_page : "";
   AboutDialog* about = nullptr;
-  int result = 0;
   wxRect client, product, rights, link;
   std::vector<int> spare;  // width of each text control beyond its text
   wxString product_text, rights_text, url, title;
@@ -376,7 +412,6 @@ TEST_F(ToolBarTest, AboutBoxShowsNameVersionNoticeAndLink) {
             }
           },
           500)
-      // Without a support address the link opens nothing.
       .Then([&] {
         if (about != nullptr) shell_test::MoveTo(shell_test::CentreOf(about->support_link()));
       })
@@ -386,20 +421,33 @@ TEST_F(ToolBarTest, AboutBoxShowsNameVersionNoticeAndLink) {
         if (about != nullptr) shell_test::MoveTo(shell_test::CentreOf(about->close_button()));
       })
       .Then([] { shell_test::Press(); })
-      .Then([] { shell_test::Release(); });
+      .Then([] { shell_test::Release(); })
+      // Never left hanging in its modal loop, whatever happened above.
+      .Then(
+          [&] {
+            for (wxWindow* window : wxTopLevelWindows) {
+              auto* left = wxDynamicCast(window, AboutDialog);
+              if (left != nullptr && left->IsModal()) left->EndModal(wxID_CANCEL);
+            }
+          },
+          500);
   frame_->Show();
   ASSERT_TRUE(script.Run([&] { Command(275); }));
-  Pump(500);
+  for (int i = 0; i < 20 && !page.empty() && !wxFileExists(record); ++i) Pump(50);
+  Pump(300);
   RestorePath();
   ASSERT_NE(about, nullptr);
-  EXPECT_FALSE(wxFileExists(record));
   EXPECT_EQ(title, "About");
   EXPECT_EQ(product_text, "Ardentix Glidepath 2.2.5");
   EXPECT_EQ(rights_text, wxString::Format(L"Copyright \u00a9 %s Ardentix. All rights reserved.",
                                           StringUtil::GetCompileYear()));
-  // No URL file beside the tests: the box still opens, the link has no target.
-  ASSERT_FALSE(wxFileExists(ZLAppPath::GetUrlFilePath()));
-  EXPECT_TRUE(url.empty());
+  // The link leads to the support page of the URL file, or nowhere at all.
+  EXPECT_EQ(url, page);
+  if (page.empty()) {
+    EXPECT_FALSE(wxFileExists(record));
+  } else {
+    EXPECT_EQ(glidepath_test::ReadFile(record), page.ToStdString() + "\n");
+  }
   for (const wxRect& text : {product, rights, link}) {
     EXPECT_TRUE(client.Contains(text)) << text.x << "," << text.y << " " << text.width;
     EXPECT_NEAR(text.x + text.width / 2, client.width / 2, 1);
@@ -411,6 +459,12 @@ TEST_F(ToolBarTest, AboutBoxShowsNameVersionNoticeAndLink) {
   EXPECT_LT(product.GetBottom(), rights.y);
   EXPECT_LT(rights.GetBottom(), link.y);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    UrlFiles, AboutBoxTest,
+    testing::Values(AboutCase{"WithoutUrlFile", nullptr},
+                    AboutCase{"WithSupportPage", "https://support.example/glidepath/"}),
+    [](const testing::TestParamInfo<AboutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ToolBarTest, OptionsCommandOpensTheOptionDialog) {
   wxString title;

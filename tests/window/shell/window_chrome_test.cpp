@@ -272,7 +272,13 @@ TEST_F(FixedDialogTest, TheCloseButtonEndsAModalLoopWith1001) {
   shell_test::Script script;
   script.Then([&] { MoveTo(shell_test::CentreOf(dialog->close_button())); }, 400)
       .Then([] { Press(); })
-      .Then([] { Release(); });
+      .Then([] { Release(); })
+      // Never left hanging in its modal loop if the click went astray.
+      .Then(
+          [&] {
+            if (dialog->IsModal()) dialog->EndModal(0);
+          },
+          500);
   EXPECT_TRUE(script.Run([&] { result = dialog->ShowModal(); }));
   EXPECT_EQ(result, 1001);
   dialog->Destroy();
