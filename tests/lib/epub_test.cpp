@@ -152,6 +152,15 @@ TEST(EpubTest, FailuresLeaveNoFile) {
   EXPECT_EQ(dir.List(""), (std::vector<std::string>{"book", "old.epub"}));
 }
 
+TEST(EpubTest, ABookWithTheLongestNameIsPacked) {
+  TempFolder dir;
+  ASSERT_TRUE(demo::WriteBookFolder(dir / "book", "T", "A"));
+  const std::string name = std::string(250, 'b') + ".epub";
+  ASSERT_EQ(HM_CreateEpubFromDir((dir / "book").c_str(), (dir / name).c_str()), 0);
+  EXPECT_EQ(ReadZip(dir.Read(name)).size(), 5u);
+  EXPECT_EQ(dir.List(""), (std::vector<std::string>{name, "book"}));
+}
+
 TEST(EpubTest, TheArchiveIsNotPackedIntoItself) {
   TempFolder dir;
   ASSERT_TRUE(demo::WriteBookFolder(dir / "book", "T", "A"));

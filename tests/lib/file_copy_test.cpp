@@ -183,6 +183,23 @@ TEST(CopyTest, MissingSourceOrFolderWritesNothing) {
   EXPECT_TRUE(target.List("").empty());
 }
 
+TEST(CopyTest, TheLongestNamesArrive) {
+  FakeSource source;
+  source.files["a.mp3"] = Make(3000);
+  // A title fills a file name to the limit of the file system, in ASCII or
+  // in three-byte characters.
+  std::string kanji;
+  for (int i = 0; i < 83; ++i) kanji += "\xe6\x9b\xb2";
+  for (const std::string& name : {std::string(251, 'x') + ".mp3", kanji + ".mp3"}) {
+    ASSERT_GE(name.size(), 253u);
+    TempFolder target;
+    EXPECT_EQ(glidepath::CopyDeviceFile(source, "a.mp3", target / name, nullptr),
+              glidepath::kCopyOk);
+    EXPECT_EQ(target.List(""), std::vector<std::string>{name});
+    EXPECT_TRUE(target.Read(name) == Pattern(3000)) << name;
+  }
+}
+
 TEST(CopyTreeTest, CopiesAFolderTree) {
   FakeSource source;
   source.folders["Books/b.epub"] = {"mimetype", "OEBPS"};

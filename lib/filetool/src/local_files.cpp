@@ -60,10 +60,15 @@ std::string MakeTempDir(const char* prefix) {
 
 int CreateSiblingTemp(const std::string& destination, std::string* temp_path) {
   static std::atomic<unsigned> counter{0};
+  // A short hidden name of its own, so that a destination whose name is as
+  // long as a name may be still gets a place to land.
+  size_t slash = destination.rfind('/');
+  std::string folder =
+      slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[64];
-    snprintf(suffix, sizeof suffix, ".part-%d-%u", static_cast<int>(getpid()), counter++);
-    *temp_path = destination + suffix;
+    char name[64];
+    snprintf(name, sizeof name, ".glidepath-%d-%u.part", static_cast<int>(getpid()), counter++);
+    *temp_path = folder + name;
     int fd = open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

@@ -23,8 +23,9 @@ bool RemoveTree(const std::string& path);
 /// Creates a fresh private folder below the system's temporary folder.
 std::string MakeTempDir(const char* prefix);
 
-/// Opens a new file beside `destination` for writing, under a name nobody
-/// uses; returns the descriptor (-1 on failure) and the name in `temp_path`.
+/// Opens a new file in the folder of `destination` for writing, under a
+/// hidden name nobody uses; returns the descriptor (-1 on failure) and the
+/// name in `temp_path`.
 int CreateSiblingTemp(const std::string& destination, std::string* temp_path);
 
 /// Writes all of `data`, going on after short writes and interruptions.
