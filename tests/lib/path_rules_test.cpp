@@ -1,12 +1,20 @@
 // Device paths are outside input: what is accepted, how it is normalised and
 // what never reaches outside the device's folder.
+#include <fcntl.h>
 #include <glidepath/local_files.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "device_fixture.h"
 #include "folder_source.h"
 #include "path_rules.h"
+#include "plist_values.h"
 
 namespace {
 
@@ -112,6 +120,46 @@ TEST_F(ConfinementTest, ExportRefusesPathsThatLeaveTheDevice) {
   std::string destination = target / "ok.jpg";
   EXPECT_EQ(device->ExportFile(device.get(), "in-file", destination.c_str(), nullptr), 0);
   EXPECT_EQ(target.Read("ok.jpg"), "picture");
+}
+
+// A mounted device can show named pipes; opening one for reading waits for a
+// writer that never comes, which would stall detection or an export for good.
+TEST(SpecialFileTest, PipesAndFoldersAreNotReadAsFiles) {
+  TempFolder dir, target;
+  dir.Write("iTunes_Control/Music/F00/SONG.mp3", "audio");
+  dir.MakeFolder("iTunes_Control/Music/F00/FOLDER.mp3");
+  const std::string pipes[] = {"DeviceInfo.plist", "Books/Books.plist",
+                               "iTunes_Control/Music/F00/PIPE.mp3", "DCIM/100APPLE/IMG_0001.JPG"};
+  for (const std::string& pipe : pipes) {
+    if (pipe.find('/') != std::string::npos) dir.MakeFolder(pipe.substr(0, pipe.rfind('/')));
+    ASSERT_EQ(mkfifo((dir / pipe).c_str(), 0666), 0) << pipe;
+  }
+  struct Seen {
+    std::string name;
+    std::vector<std::string> music;
+    int exported;
+  };
+  // On its own thread, which is given up if it stalls; it holds copies only.
+  auto done = std::make_shared<std::promise<Seen>>();
+  std::future<Seen> result = done->get_future();
+  std::thread([done, folder = dir.path(), copy = target / "IMG_0001.JPG"] {
+    device_test::FolderDevice device(folder);
+    Seen seen;
+    glidepath::PlistHandle info(device->GetInfo(device.get()));
+    seen.name = device_test::StringValue(info.get(), "DeviceName");
+    glidepath::PlistHandle music(device->GetMusicList(device.get(), 0, 0));
+    seen.music = device_test::Column(music.get(), "title");
+    seen.exported =
+        device->ExportFile(device.get(), "DCIM/100APPLE/IMG_0001.JPG", copy.c_str(), nullptr);
+    done->set_value(seen);
+  }).detach();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "a read waits on a named pipe";
+  Seen seen = result.get();
+  EXPECT_EQ(seen.name, glidepath::BaseName(dir.path()));
+  EXPECT_EQ(seen.music, std::vector<std::string>{"SONG"});
+  EXPECT_NE(seen.exported, 0);
+  EXPECT_TRUE(target.List("").empty());
 }
 
 }  // namespace

@@ -106,10 +106,13 @@ std::unique_ptr<SourceFile> FolderSource::Open(const std::string& path) {
   std::string local = Resolve(path);
   if (local.empty()) return nullptr;
   // The resolved path has no links left; refuse one that appeared since.
-  int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Without O_NONBLOCK, opening a named pipe would wait for a writer.
+  int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return nullptr;
   }

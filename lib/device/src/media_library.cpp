@@ -93,6 +93,7 @@ class MusicFileIndex {
       if (!source_.List(folder_path, &files)) continue;
       for (const SourceEntry& file : files) {
         if (file.name[0] == '.' || !IsMediaExtension(LowerExtension(file.name))) continue;
+        if (file.has_stat && file.kind != SourceEntry::kFile) continue;
         std::string path = JoinPath(folder_path, file.name);
         paths_.emplace(file.name, path);
         ordered_.push_back(path);
@@ -280,9 +281,14 @@ void ScanMusicFolders(DeviceFiles& files, MusicFileIndex& index, Catalogs* catal
   index.ForEach([&](const std::string& path) {
     ClassifiedItem classified = ByExtension(path);
     std::vector<MediaItem>* list = ListFor(catalogs, classified.media_class);
-    if (list == nullptr) return;
+    SourceEntry entry;
+    // Only files are read for tags: a named pipe would never answer.
+    if (list == nullptr || !files.source().Stat(path, &entry) || entry.kind != SourceEntry::kFile) {
+      return;
+    }
     MediaItem item;
     item.path = path;
+    item.size = entry.size;
     item.video = classified.video;
     item.title = StemOf(BaseName(path));
     std::string local;
@@ -296,8 +302,6 @@ void ScanMusicFolders(DeviceFiles& files, MusicFileIndex& index, Catalogs* catal
         item.time_ms = tags.length_ms;
       }
     }
-    SourceEntry entry;
-    if (files.source().Stat(path, &entry)) item.size = entry.size;
     list->push_back(std::move(item));
   });
 }
