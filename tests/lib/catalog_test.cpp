@@ -1,8 +1,11 @@
 // The catalogues of folder devices made by the tests: their layout, where each
 // category comes from, and how gaps in the device's data are filled.
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -265,6 +268,65 @@ TEST_F(FullDeviceTest, MemosAndRingtonesAreNamedFromTheirDataOrFiles) {
             (std::vector<std::string>{"Alarm Bell", "Marimba Morning"}));
   EXPECT_EQ(StringValue(Items(tones.get())[1], "artist"), "Demo Tones");
   EXPECT_EQ(UintValue(Items(tones.get())[1], "time"), 18000u);
+}
+
+// Watches every folder of a tree for anything that writes: a file opened for
+// writing and closed, made, changed, moved or removed.
+class WriteWatch {
+ public:
+  explicit WriteWatch(const std::string& root) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    watch_ = this;
+    nftw(root.c_str(), AddWatch, 16, FTW_PHYS);
+  }
+  ~WriteWatch() { close(fd_); }
+
+  /// The names written to since the watch began.
+  std::vector<std::string> Written() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[1 << 16];
+    ssize_t length;
+    while ((length = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < length;) {
+        auto* event = reinterpret_cast<inotify_event*>(buffer + at);
+        names.push_back(event->len > 0 ? event->name : "(folder)");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  static int AddWatch(const char* path, const struct stat*, int type, struct FTW*) {
+    const uint32_t kWrites = IN_CLOSE_WRITE | IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_DELETE |
+                             IN_MOVED_FROM | IN_MOVED_TO;
+    if (type == FTW_D) inotify_add_watch(watch_->fd_, path, kWrites);
+    return 0;
+  }
+
+  static WriteWatch* watch_;
+  int fd_;
+};
+WriteWatch* WriteWatch::watch_ = nullptr;
+
+TEST_F(FullDeviceTest, NothingOnTheDeviceIsOpenedForWriting) {
+  TempFolder target;
+  WriteWatch watch(dir_.path());
+  {
+    FolderDevice device(dir_.path());
+    PlistHandle info(device->GetInfo(device.get()));
+    for (GetterSlot getter :
+         {&PodDevice::GetMusicList, &PodDevice::GetRingtoneList, &PodDevice::GetVoiceMemoList,
+          &PodDevice::GetBookList, &PodDevice::GetCameraRollList}) {
+      EXPECT_TRUE(Fetch(device, getter));
+    }
+    EXPECT_EQ(device->ExportFile(device.get(), "iTunes_Control/Ringtones/QWRT.m4r",
+                                 (target / "tone.m4r").c_str(), nullptr),
+              0);
+    EXPECT_EQ(device->ExportDirectory(device.get(), "Books/Purchases/guide.epub",
+                                      (target / "guide").c_str()),
+              0);
+  }
+  EXPECT_EQ(watch.Written(), std::vector<std::string>{});
 }
 
 TEST(EmptyDeviceTest, EveryGetterReturnsNull) {

@@ -4,6 +4,7 @@
 #include <taglib/fileref.h>
 #include <taglib/mp4file.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
 
 #include <memory>
 
@@ -30,15 +31,19 @@ bool Fill(TagLib::Tag* tag, TagLib::AudioProperties* properties, AudioTags* tags
 
 bool ReadAudioTags(const std::string& local_path, AudioTags* tags) {
   *tags = AudioTags();
+  // The file may be the device's own (a mounted device): it is opened for
+  // reading only, where TagLib would otherwise open it for writing too.
+  TagLib::FileStream stream(local_path.c_str(), true);
+  if (!stream.isOpen()) return false;
   std::string ext = LowerExtension(local_path);
   // Ringtones and memos are MPEG-4 files under names the generic lookup may
   // not know, so the MPEG-4 reader is chosen by extension.
   if (ext == "m4a" || ext == "m4r" || ext == "m4b" || ext == "m4p" || ext == "m4v" ||
       ext == "mp4") {
-    TagLib::MP4::File file(local_path.c_str(), true, TagLib::AudioProperties::Fast);
+    TagLib::MP4::File file(&stream, true, TagLib::AudioProperties::Fast);
     return file.isValid() && Fill(file.tag(), file.audioProperties(), tags);
   }
-  TagLib::FileRef file(local_path.c_str(), true, TagLib::AudioProperties::Fast);
+  TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Fast);
   return !file.isNull() && Fill(file.tag(), file.audioProperties(), tags);
 }
 
