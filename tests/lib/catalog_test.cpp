@@ -329,6 +329,41 @@ TEST_F(FullDeviceTest, NothingOnTheDeviceIsOpenedForWriting) {
   EXPECT_EQ(watch.Written(), std::vector<std::string>{});
 }
 
+TEST(DatabaseNumberTest, NumbersOutOfRangeReadAsUnknown) {
+  struct Case {
+    const char* value;  // SQL
+    uint64_t memo_ms;
+    bool library_date;  // else the picture shows its file's date
+    int64_t library_seconds;
+  };
+  const Case cases[] = {{"12.5", 12500, true, 12}, {"-5", 0, true, -5},    {"0", 0, true, 0},
+                        {"-1e300", 0, false, 0},   {"1e300", 0, false, 0}, {"9e18", 0, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TempFolder dir;
+    dir.Write("Recordings/a.m4a", "memo");
+    dir.Database("Recordings/Recordings.db",
+                 std::string("CREATE TABLE ZRECORDING (ZPATH TEXT, ZDURATION REAL);"
+                             "INSERT INTO ZRECORDING VALUES ('a.m4a', ") +
+                     c.value + ");");
+    dir.Write("DCIM/100APPLE/IMG_0001.JPG", "jpeg");
+    SetTime(dir / "DCIM/100APPLE/IMG_0001.JPG", 1600000000);
+    dir.Database("PhotoData/Photos.sqlite",
+                 std::string("CREATE TABLE ZASSET (ZDIRECTORY TEXT, ZFILENAME TEXT,"
+                             " ZDATECREATED REAL);"
+                             "INSERT INTO ZASSET VALUES ('DCIM/100APPLE', 'IMG_0001.JPG', ") +
+                     c.value + ");");
+    FolderDevice device(dir.path());
+    PlistHandle memos = Fetch(device, &PodDevice::GetVoiceMemoList);
+    ASSERT_EQ(Items(memos.get()).size(), 1u);
+    EXPECT_EQ(UintValue(Items(memos.get())[0], "time"), c.memo_ms);
+    PlistHandle camera = Fetch(device, &PodDevice::GetCameraRollList);
+    std::time_t shown = c.library_date ? c.library_seconds + 978307200 : 1600000000;
+    EXPECT_EQ(Column(camera.get(), "time"),
+              std::vector<std::string>{glidepath::FormatLocalTime(shown)});
+  }
+}
+
 TEST(EmptyDeviceTest, EveryGetterReturnsNull) {
   TempFolder dir;
   dir.MakeFolder("iTunes_Control/Music");

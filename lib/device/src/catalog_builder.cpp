@@ -191,7 +191,7 @@ std::unordered_map<std::string, MemoFacts> ReadMemoTable(DeviceFiles& files) {
   while (query.Step()) {
     MemoFacts facts;
     facts.label = query.Text(1);
-    if (!query.IsNull(2)) facts.duration_ms = static_cast<uint64_t>(query.Real(2) * 1000.0 + 0.5);
+    if (!query.IsNull(2)) facts.duration_ms = SecondsToMilliseconds(query.Real(2));
     table[BaseName(query.Text(0))] = facts;
   }
   return table;
@@ -284,6 +284,20 @@ void ReadRingtones(DeviceFiles& files, Catalogs* catalogs) {
     catalogs->ringtones.push_back(std::move(tone));
   }
   SortByTitle(&catalogs->ringtones);
+}
+
+// Values from outside are checked before they are converted: a conversion of
+// a value out of range is undefined.
+int64_t FromCoreDataTime(double seconds) {
+  constexpr double kLimit = 1e11;  // some three thousand years either way
+  if (!(seconds > -kLimit && seconds < kLimit)) return 0;
+  return static_cast<int64_t>(seconds) + 978307200;
+}
+
+uint64_t SecondsToMilliseconds(double seconds) {
+  constexpr double kLimit = 1e12;
+  if (!(seconds > 0 && seconds < kLimit)) return 0;
+  return static_cast<uint64_t>(seconds * 1000.0 + 0.5);
 }
 
 Catalogs BuildCatalogs(DeviceFiles& files) {

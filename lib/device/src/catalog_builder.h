@@ -58,10 +58,13 @@ struct ClassifiedItem {
 ClassifiedItem ClassifyMediaItem(bool has_media_type, int64_t media_type, bool has_media_kind,
                                  int64_t media_kind, const std::string& file_name);
 
-/// Seconds since 2001-01-01, the databases' clock, as Unix time.
-inline int64_t FromCoreDataTime(double seconds) {
-  return static_cast<int64_t>(seconds) + 978307200;
-}
+/// Seconds since 2001-01-01, the databases' clock, as Unix time; 0 (unknown)
+/// for a value that cannot be a moment.
+int64_t FromCoreDataTime(double seconds);
+
+/// A length in seconds as milliseconds; 0 (unknown) for a value that cannot
+/// be a length.
+uint64_t SecondsToMilliseconds(double seconds);
 
 }  // namespace glidepath
 
