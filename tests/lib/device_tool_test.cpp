@@ -71,6 +71,30 @@ TEST_F(DeviceToolTest, PrintsInformationAndCatalogues) {
   EXPECT_EQ(list.out, "path\t" + glidepath::RealPath(dir_ / "phone") + "\tTest Phone\n");
 }
 
+// A device names itself: its name may carry terminal control sequences.
+TEST_F(DeviceToolTest, ControlCharactersFromTheDeviceNeverReachTheTerminal) {
+  dir_.Write("odd/DeviceInfo.plist",
+             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>DeviceName</key>"
+             "<string>Evil\x1b]0;title\x07\x1b[2J\tTab\xc2\x9b"
+             "1mName\x7f</string>"
+             "</dict></plist>");
+  const std::string replaced = "\xef\xbf\xbd";
+  ToolRun list = Tool({"list", "--device", dir_ / "odd"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "path\t" + glidepath::RealPath(dir_ / "odd") + "\tEvil" + replaced +
+                          "]0;title" + replaced + replaced + "[2J" + replaced + "Tab" + replaced +
+                          "1mName" + replaced + "\n");
+  ToolRun info = Tool({"info", dir_ / "odd"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  for (size_t i = 0; i < info.out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(info.out[i]);
+    bool c1 = c == 0xc2 && i + 1 < info.out.size() &&
+              (static_cast<unsigned char>(info.out[i + 1]) & 0xe0) == 0x80;
+    EXPECT_TRUE((c >= 0x20 && c != 0x7f && !c1) || c == '\n' || c == '\t') << "byte " << i;
+  }
+  EXPECT_NE(info.out.find("Evil" + replaced), std::string::npos);
+}
+
 TEST_F(DeviceToolTest, ErrorsAreOneLineAndAFailingExit) {
   struct Case {
     std::vector<std::string> args;

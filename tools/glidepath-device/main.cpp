@@ -46,11 +46,34 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Texts from a device may carry terminal control sequences: every control
+// character is shown as U+FFFD, so that none reaches the terminal. Tabs and
+// line breaks are kept where they lay out the output, and replaced inside
+// the fields of a line.
+std::string Printable(const std::string& text, bool keep_layout) {
+  const char kReplacement[] = "\xef\xbf\xbd";
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    bool layout = c == '\t' || c == '\n' || c == '\r';
+    // C1 controls in their UTF-8 form (U+0080 to U+009F).
+    bool c1 = c == 0xc2 && i + 1 < text.size() &&
+              (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80;
+    if ((c < 0x20 && !(layout && keep_layout)) || c == 0x7f || c1) {
+      out += kReplacement;
+      if (c1) ++i;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
 void PrintXml(plist_t node) {
   char* xml = nullptr;
   uint32_t length = 0;
   plist_to_xml(node, &xml, &length);
-  if (xml != nullptr) fwrite(xml, 1, length, stdout);
+  if (xml != nullptr) fputs(Printable(std::string(xml, length), true).c_str(), stdout);
   free(xml);
 }
 
@@ -119,8 +142,8 @@ int List(PodDeviceService* service, int argc, char** argv) {
                 value = glidepath::DictString(entry, "value");
     PodDevice* device = service->CreateDevice(service, value.c_str(), type.c_str());
     plist_t info = device != nullptr ? device->GetInfo(device) : nullptr;
-    printf("%s\t%s\t%s\n", type.c_str(), value.c_str(),
-           glidepath::DictString(info, "DeviceName").c_str());
+    printf("%s\t%s\t%s\n", Printable(type, false).c_str(), Printable(value, false).c_str(),
+           Printable(glidepath::DictString(info, "DeviceName"), false).c_str());
     plist_free(info);
     if (device != nullptr) service->FreeDevice(service, device);
   }
