@@ -12,6 +12,11 @@ wxString& DocumentsOverride() {
   return folder;
 }
 
+wxString& AppDirOverride() {
+  static wxString folder;
+  return folder;
+}
+
 wxString WithSlashes(wxString path) {
   path.Replace("\\", "/");
   return path;
@@ -64,7 +69,12 @@ wxString ZLAppPath::GetLanguageFilePath() { return GetTemporaryDir() + "/languag
 
 wxString ZLAppPath::GetExecutionDir() { return AppUtil::getAppRunDirectory(); }
 
-wxString ZLAppPath::GetAppDir() { return AppUtil::ParentOf(GetExecutionDir()); }
+void ZLAppPath::SetAppDirOverride(const wxString& folder) { AppDirOverride() = folder; }
+
+wxString ZLAppPath::GetAppDir() {
+  if (!AppDirOverride().empty()) return AppDirOverride();
+  return AppUtil::ParentOf(GetExecutionDir());
+}
 
 wxString ZLAppPath::WinGetThemesDir() { return GetAppDir() + "/Themes"; }
 

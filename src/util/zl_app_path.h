@@ -33,6 +33,9 @@ class ZLAppPath {
   /// empty value means the user's documents folder.
   static void SetDocumentsDirOverride(const wxString& folder);
   static wxString GetDocumentsDir();
+  /// The application folder, for tests that bring their own URL file; an
+  /// empty value means the folder above the executable's.
+  static void SetAppDirOverride(const wxString& folder);
 };
 
 #endif

@@ -154,8 +154,8 @@ class UpdateAnswerTest : public testing::Test {
   void SetUp() override {
     glidepath_test::UseTemporaryDocuments();
     ASSERT_TRUE(TransferApp::InitServices());
+    ZLAppPath::SetAppDirOverride(glidepath_test::MakeTempFolder());
     url_file_ = ZLAppPath::GetUrlFilePath();
-    if (wxFileExists(url_file_)) saved_url_file_ = glidepath_test::ReadFile(url_file_);
     // A browser that only notes what it was asked to open.
     const wxString bin = glidepath_test::MakeTempFolder();
     opened_ = bin + "/opened.txt";
@@ -171,11 +171,7 @@ class UpdateAnswerTest : public testing::Test {
   }
   void TearDown() override {
     wxSetEnv("PATH", path_);
-    if (saved_url_file_.empty()) {
-      wxRemoveFile(url_file_);
-    } else {
-      glidepath_test::WriteFile(url_file_, saved_url_file_);
-    }
+    ZLAppPath::SetAppDirOverride(wxString());
     wxTheApp->SetTopWindow(nullptr);
     // Top windows go at the next idle time; the next test must not meet this one.
     frame_->Destroy();
@@ -202,7 +198,6 @@ class UpdateAnswerTest : public testing::Test {
 
   TransferFrame* frame_ = nullptr;
   wxString url_file_;
-  std::string saved_url_file_;
   wxString opened_;
   wxString path_;
 };

@@ -352,18 +352,13 @@ struct AboutCase {
   const char* support_page;  // null: no URL file at all
 };
 
-// The URL file lives beside the test programs and is shared with other
-// tests: it is put aside and given back.
+// Each case brings its own application folder and URL file.
 class AboutBoxTest : public ToolBarTest, public testing::WithParamInterface<AboutCase> {
  protected:
   void SetUp() override {
     ToolBarTest::SetUp();
+    ZLAppPath::SetAppDirOverride(glidepath_test::MakeTempFolder());
     url_file_ = ZLAppPath::GetUrlFilePath();
-    had_url_file_ = wxFileExists(url_file_);
-    if (had_url_file_) {
-      saved_ = glidepath_test::ReadFile(url_file_);
-      wxRemoveFile(url_file_);
-    }
     if (const char* page = GetParam().support_page) {
       glidepath_test::WriteFile(
           url_file_, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><option><url>") +
@@ -373,14 +368,11 @@ class AboutBoxTest : public ToolBarTest, public testing::WithParamInterface<Abou
     }
   }
   void TearDown() override {
-    if (wxFileExists(url_file_)) wxRemoveFile(url_file_);
-    if (had_url_file_) glidepath_test::WriteFile(url_file_, saved_);
+    ZLAppPath::SetAppDirOverride(wxString());
     ToolBarTest::TearDown();
   }
 
   wxString url_file_;
-  bool had_url_file_ = false;
-  std::string saved_;
 };
 
 TEST_P(AboutBoxTest, ShowsNameVersionNoticeAndTheSupportLink) {
