@@ -21,7 +21,10 @@ struct FakeFile {
   uint32_t reply_limit = UINT32_MAX;    // most bytes one read returns
   size_t fail_at = SIZE_MAX;            // a read past this offset fails
   bool close_fails = false;
+  bool endless = false;  // the content comes round again and again
 };
+
+int g_reads = 0;  // reads of fake files since the count was reset
 
 class FakeSource : public glidepath::MediaSource {
  public:
@@ -66,7 +69,9 @@ class FakeSource : public glidepath::MediaSource {
       return file_.reported_size == UINT64_MAX ? file_.content.size() : file_.reported_size;
     }
     bool Read(char* data, uint32_t length, uint32_t* got) override {
-      if (offset_ > file_.fail_at) return false;
+      ++g_reads;
+      if (offset_ > file_.fail_at || (file_.endless && g_reads > 1000)) return false;
+      if (file_.endless) offset_ %= file_.content.size();
       size_t n = std::min<size_t>({length, file_.reply_limit, file_.content.size() - offset_});
       std::copy_n(file_.content.data() + offset_, n, data);
       offset_ += n;
@@ -165,6 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"read_error",
                  With(Make(3 * glidepath::kCopyChunk), [](FakeFile* f) { f->fail_at = 1; }), -1,
                  glidepath::kCopyBroken},
+        // Every byte arrived but the link dropped before the end was read.
+        CopyCase{"no_clean_end",
+                 With(Make(5000), [](FakeFile* f) { f->fail_at = f->content.size() - 1; }), -1,
+                 glidepath::kCopyBroken},
         CopyCase{"shorter_than_reported",
                  With(Make(5000), [](FakeFile* f) { f->reported_size = 9000; }), -1,
                  glidepath::kCopyBroken},
@@ -180,6 +189,21 @@ TEST(CopyTest, MissingSourceOrFolderWritesNothing) {
             glidepath::kCopyNoSource);
   EXPECT_EQ(glidepath::CopyDeviceFile(source, "a.mp3", target / "no/such/folder.mp3", nullptr),
             glidepath::kCopyNoTarget);
+  EXPECT_TRUE(target.List("").empty());
+}
+
+TEST(CopyTest, AFileThatNeverEndsIsCutShort) {
+  FakeSource source;
+  FakeFile file = Make(4096);
+  file.reported_size = 10000;
+  file.endless = true;
+  source.files["a.mp3"] = file;
+  TempFolder target;
+  g_reads = 0;
+  EXPECT_EQ(glidepath::CopyDeviceFile(source, "a.mp3", target / "a.mp3", nullptr),
+            glidepath::kCopyBroken);
+  // It stops on the first read beyond the size the device reported.
+  EXPECT_EQ(g_reads, 3);
   EXPECT_TRUE(target.List("").empty());
 }
 

@@ -57,29 +57,33 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
     return kCopyNoTarget;
   }
 
+  // A dropped link can pass for a good read; only a clean end (a read of no
+  // bytes), a clean close and the full byte count make the copy trustworthy.
+  // More bytes than the device reported end the copy at once, so that a file
+  // that never ends cannot fill the disk.
   const uint64_t total = in->size();
   uint64_t done = 0;
-  bool reached_end = false;
   CopyResult result = kCopyOk;
   std::unique_ptr<char[]> buffer(new char[kCopyChunk]);
-  while (result == kCopyOk) {
+  for (;;) {
     uint32_t got = 0;
-    if (!in->Read(buffer.get(), kCopyChunk, &got)) {
+    if (!in->Read(buffer.get(), kCopyChunk, &got) || got > total - done) {
       result = kCopyBroken;
-    } else if (got == 0) {
-      reached_end = true;
       break;
-    } else if (!WriteAll(fd, buffer.get(), got)) {
+    }
+    if (got == 0) break;
+    if (!WriteAll(fd, buffer.get(), got)) {
       result = kCopyNoTarget;
-    } else {
-      done += got;
-      if (callback != nullptr && callback(total, done, 0, nullptr) == -1) result = kCopyAbandoned;
+      break;
+    }
+    done += got;
+    if (callback != nullptr && callback(total, done, 0, nullptr) == -1) {
+      result = kCopyAbandoned;
+      break;
     }
   }
-  // A dropped link can pass for a good read; only a clean end, a clean close
-  // and the full byte count make the copy trustworthy.
   bool closed = in->Close();
-  if (result == kCopyOk && (!reached_end || !closed || done != total)) result = kCopyBroken;
+  if (result == kCopyOk && (!closed || done != total)) result = kCopyBroken;
   if (close(fd) != 0 && result == kCopyOk) result = kCopyNoTarget;
   if (result == kCopyOk && rename(temp.c_str(), destination.c_str()) != 0) result = kCopyNoTarget;
   if (result != kCopyOk) {
