@@ -27,8 +27,6 @@ void SortByPath(std::vector<MediaItem>* items) {
                    [](const MediaItem& a, const MediaItem& b) { return a.path < b.path; });
 }
 
-// ---- Books ----------------------------------------------------------------
-
 struct BookCollection {
   const char* name;
   const char* folder;
@@ -94,8 +92,6 @@ void ReadBookCollection(MediaSource& source, const BookCollection& collection, I
   }
   SortByTitle(&group->items);
 }
-
-// ---- Pictures ---------------------------------------------------------------
 
 bool IsPictureName(const std::string& name) {
   static const std::set<std::string> kExtensions = {"jpg", "jpeg", "png", "heic", "heif", "gif",
@@ -165,8 +161,6 @@ void WalkPictures(MediaSource& source, const PictureTable& table, const std::str
     pictures->push_back(std::move(picture));
   }
 }
-
-// ---- Voice memos and ringtones ------------------------------------------------
 
 bool IsRecordingName(const std::string& name) {
   static const std::set<std::string> kExtensions = {"m4a", "qta", "wav", "aac",

@@ -223,10 +223,8 @@ bool ReadItems(SqliteDb& db, const Schema& schema, MusicFileIndex& index,
 
 // The table that links playlists to items: the one with both keys.
 std::string FindPlaylistLinkTable(SqliteDb& db) {
-  if (db.Columns("container_item").count("container_pid") != 0 &&
-      db.Columns("container_item").count("item_pid") != 0) {
-    return "container_item";
-  }
+  std::set<std::string> usual = db.Columns("container_item");
+  if (usual.count("container_pid") != 0 && usual.count("item_pid") != 0) return "container_item";
   SqliteQuery tables(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
   while (tables.Step()) {
     std::string name = tables.Text(0);
