@@ -364,6 +364,51 @@ TEST(DatabaseNumberTest, NumbersOutOfRangeReadAsUnknown) {
   }
 }
 
+// A database can put a view where a table is expected, and a view can
+// recurse without end. Only tables are read; the catalogue then comes from the
+// folders as for a device without the database.
+TEST(DatabaseFileTest, ViewsInPlaceOfTablesAreNotRead) {
+  const std::string kEndless =
+      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x AS";
+  struct Case {
+    const char* database;
+    std::string sql;
+  };
+  const Case cases[] = {
+      {"iTunes_Control/iTunes/MediaLibrary.sqlitedb",
+       "CREATE VIEW item_extra AS " + kEndless + " item_pid, '' AS location FROM n;"},
+      {"iTunes_Control/iTunes/MediaLibrary.sqlitedb",
+       "CREATE VIEW endless AS " + kEndless +
+           " item_pid, '' AS location FROM n;"
+           "CREATE VIRTUAL TABLE item_extra USING fts4(content='endless', item_pid, location);"},
+      {"PhotoData/Photos.sqlite", "CREATE VIEW ZASSET AS " + kEndless +
+                                      " ZDATECREATED, 'DCIM' AS ZDIRECTORY,"
+                                      " 'x.JPG' AS ZFILENAME FROM n;"},
+      {"Recordings/Recordings.db",
+       "CREATE VIEW ZRECORDING AS " + kEndless + " ZDURATION, 'x.m4a' AS ZPATH FROM n;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    TempFolder dir;
+    dir.Write("iTunes_Control/Music/F00/SONG.mp3", "audio");
+    dir.Write("DCIM/100APPLE/IMG_0001.JPG", "jpeg");
+    dir.Write("Recordings/memo.m4a", "memo");
+    dir.Database(c.database, c.sql);
+    std::function<std::vector<size_t>()> read = [folder = dir.path()] {
+      FolderDevice device(folder);
+      std::vector<size_t> counts;
+      for (GetterSlot getter : {&PodDevice::GetMusicList, &PodDevice::GetCameraRollList,
+                                &PodDevice::GetVoiceMemoList}) {
+        counts.push_back(Items(Fetch(device, getter).get()).size());
+      }
+      return counts;
+    };
+    std::vector<size_t> counts;
+    ASSERT_TRUE(device_test::FinishesWithin(std::chrono::seconds(20), read, &counts));
+    EXPECT_EQ(counts, (std::vector<size_t>{1, 1, 1}));
+  }
+}
+
 TEST(EmptyDeviceTest, EveryGetterReturnsNull) {
   TempFolder dir;
   dir.MakeFolder("iTunes_Control/Music");

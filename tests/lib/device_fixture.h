@@ -5,7 +5,12 @@
 
 #include <glidepath/pod_device.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace device_test {
@@ -52,6 +57,19 @@ class FolderDevice {
   PodDeviceService* service_;
   PodDevice* device_;
 };
+
+/// Runs `work` on a thread of its own and waits up to `limit` for its result;
+/// false when it stalls. A stalled thread is given up, so `work` must hold
+/// copies only.
+template <typename Result>
+bool FinishesWithin(std::chrono::seconds limit, std::function<Result()> work, Result* result) {
+  auto done = std::make_shared<std::promise<Result>>();
+  std::future<Result> future = done->get_future();
+  std::thread([done, work] { done->set_value(work()); }).detach();
+  if (future.wait_for(limit) != std::future_status::ready) return false;
+  *result = future.get();
+  return true;
+}
 
 std::string StringValue(plist_t dict, const char* key);
 uint64_t UintValue(plist_t dict, const char* key);

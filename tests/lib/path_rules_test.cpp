@@ -1,15 +1,9 @@
 // Device paths are outside input: what is accepted, how it is normalised and
 // what never reaches outside the device's folder.
-#include <fcntl.h>
 #include <glidepath/local_files.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <future>
-#include <memory>
-#include <thread>
 
 #include "device_fixture.h"
 #include "folder_source.h"
@@ -137,12 +131,10 @@ TEST(SpecialFileTest, PipesAndFoldersAreNotReadAsFiles) {
   struct Seen {
     std::string name;
     std::vector<std::string> music;
-    int exported;
+    int exported = -1;
   };
-  // On its own thread, which is given up if it stalls; it holds copies only.
-  auto done = std::make_shared<std::promise<Seen>>();
-  std::future<Seen> result = done->get_future();
-  std::thread([done, folder = dir.path(), copy = target / "IMG_0001.JPG"] {
+  Seen seen;
+  std::function<Seen()> read = [folder = dir.path(), copy = target / "IMG_0001.JPG"] {
     device_test::FolderDevice device(folder);
     Seen seen;
     glidepath::PlistHandle info(device->GetInfo(device.get()));
@@ -151,11 +143,10 @@ TEST(SpecialFileTest, PipesAndFoldersAreNotReadAsFiles) {
     seen.music = device_test::Column(music.get(), "title");
     seen.exported =
         device->ExportFile(device.get(), "DCIM/100APPLE/IMG_0001.JPG", copy.c_str(), nullptr);
-    done->set_value(seen);
-  }).detach();
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+    return seen;
+  };
+  ASSERT_TRUE(device_test::FinishesWithin(std::chrono::seconds(20), read, &seen))
       << "a read waits on a named pipe";
-  Seen seen = result.get();
   EXPECT_EQ(seen.name, glidepath::BaseName(dir.path()));
   EXPECT_EQ(seen.music, std::vector<std::string>{"SONG"});
   EXPECT_NE(seen.exported, 0);

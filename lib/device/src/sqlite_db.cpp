@@ -58,13 +58,18 @@ bool SqliteDb::Open(const std::string& path, bool immutable) {
 }
 
 bool SqliteDb::HasTable(const std::string& table) {
-  SqliteQuery query(*this, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+  // A view, or a virtual table that may read one, can recurse without end;
+  // only tables that hold their rows are read. The kind is the one SQLite
+  // itself gave the table when it read the schema.
+  SqliteQuery query(*this,
+                    "SELECT 1 FROM pragma_table_list(?1) WHERE schema = 'main' AND type = 'table'");
   query.Bind(1, table);
   return query.Step();
 }
 
 std::set<std::string> SqliteDb::Columns(const std::string& table) {
   std::set<std::string> columns;
+  if (!HasTable(table)) return columns;
   SqliteQuery query(*this, "SELECT name FROM pragma_table_info(?1)");
   query.Bind(1, table);
   while (query.Step()) columns.insert(query.Text(0));

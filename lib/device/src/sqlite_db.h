@@ -29,8 +29,10 @@ class SqliteDb {
   /// A private folder holding the opened copy, removed once the database is closed.
   void RemoveOnClose(const std::string& folder) { remove_on_close_ = folder; }
 
+  /// Whether the database holds a table of that name that stores its rows
+  /// (views and virtual tables do not count).
   bool HasTable(const std::string& table);
-  /// The names of a table's columns (empty when the table is missing).
+  /// The names of such a table's columns (empty when there is none).
   std::set<std::string> Columns(const std::string& table);
 
  private:
