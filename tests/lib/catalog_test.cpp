@@ -511,6 +511,26 @@ TEST(DatabaseFileTest, GarbageInPlaceOfTheDatabaseFallsBackToTheFolders) {
   EXPECT_EQ(Titles(device, &PodDevice::GetMusicList), std::vector<std::string>{"ZZZZ"});
 }
 
+TEST(DatabaseFileTest, ADatabaseLockedByItsWriterIsStillRead) {
+  TempFolder dir;
+  dir.Database("iTunes_Control/iTunes/MediaLibrary.sqlitedb",
+               std::string(device_test::kLibrarySchema) +
+                   "INSERT INTO base_location VALUES (1, 'iTunes_Control/Music/F00');"
+                   "INSERT INTO item VALUES (1, 1, 1, NULL, NULL, NULL, NULL);"
+                   "INSERT INTO item_extra VALUES (1, 'Locked In', 'A.mp3', 1, 1, 1);");
+  dir.Write("iTunes_Control/Music/F00/A.mp3", "audio");
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "iTunes_Control/iTunes/MediaLibrary.sqlitedb").c_str(), &writer),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; UPDATE item_extra SET title = 'Half Written';",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  FolderDevice device(dir.path());
+  EXPECT_EQ(Titles(device, &PodDevice::GetMusicList), std::vector<std::string>{"Locked In"});
+  sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+}
+
 TEST(DatabaseFileTest, RowsStillInTheWriteAheadLogAreRead) {
   // A database whose last rows are only in its log, as a device leaves it.
   TempFolder scratch, dir;
