@@ -511,6 +511,28 @@ TEST(DatabaseFileTest, GarbageInPlaceOfTheDatabaseFallsBackToTheFolders) {
   EXPECT_EQ(Titles(device, &PodDevice::GetMusicList), std::vector<std::string>{"ZZZZ"});
 }
 
+TEST(DatabaseFileTest, FolderNamesThatMeanSomethingInAUriAreReadAsThey) {
+  // A desktop mount is named like the first; the others would end or change
+  // the database's address if they were taken as they are.
+  for (const std::string& name :
+       {"afc:host=00008030-AAAA,port=1", "My Phone?mode=rwc", "a#b%41 c&immutable=0"}) {
+    TempFolder root;
+    const std::string device = name + "/";
+    root.Database(device + "iTunes_Control/iTunes/MediaLibrary.sqlitedb",
+                  std::string(device_test::kLibrarySchema) +
+                      "INSERT INTO base_location VALUES (1, 'iTunes_Control/Music/F00');"
+                      "INSERT INTO item VALUES (1, 1, 1, NULL, NULL, NULL, NULL);"
+                      "INSERT INTO item_extra VALUES (1, 'From The Database', 'A.mp3', 1, 1, 1);");
+    root.Write(device + "iTunes_Control/Music/F00/A.mp3", "audio");
+    FolderDevice folder(root / name);
+    EXPECT_EQ(Titles(folder, &PodDevice::GetMusicList),
+              std::vector<std::string>{"From The Database"})
+        << name;
+    EXPECT_EQ(root.List(device + "iTunes_Control/iTunes"),
+              std::vector<std::string>{"MediaLibrary.sqlitedb"});
+  }
+}
+
 TEST(DatabaseFileTest, ADatabaseLockedByItsWriterIsStillRead) {
   TempFolder dir;
   dir.Database("iTunes_Control/iTunes/MediaLibrary.sqlitedb",
