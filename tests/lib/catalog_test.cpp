@@ -503,6 +503,15 @@ INSTANTIATE_TEST_SUITE_P(
         SchemaCase{"nothing_at_all", "", {}, {}, {}, {}, {}}),
     [](const testing::TestParamInfo<SchemaCase>& info) { return info.param.name; });
 
+// The media database with one song, iTunes_Control/Music/F00/A.mp3.
+std::string OneSongLibrary(const std::string& title) {
+  return std::string(device_test::kLibrarySchema) +
+         "INSERT INTO base_location VALUES (1, 'iTunes_Control/Music/F00');"
+         "INSERT INTO item VALUES (1, 1, 1, NULL, NULL, NULL, NULL);"
+         "INSERT INTO item_extra VALUES (1, '" +
+         title + "', 'A.mp3', 1, 1, 1);";
+}
+
 TEST(DatabaseFileTest, GarbageInPlaceOfTheDatabaseFallsBackToTheFolders) {
   TempFolder dir;
   dir.Write("iTunes_Control/iTunes/MediaLibrary.sqlitedb", "this is not a database");
@@ -519,10 +528,7 @@ TEST(DatabaseFileTest, FolderNamesThatMeanSomethingInAUriAreReadAsThey) {
     TempFolder root;
     const std::string device = name + "/";
     root.Database(device + "iTunes_Control/iTunes/MediaLibrary.sqlitedb",
-                  std::string(device_test::kLibrarySchema) +
-                      "INSERT INTO base_location VALUES (1, 'iTunes_Control/Music/F00');"
-                      "INSERT INTO item VALUES (1, 1, 1, NULL, NULL, NULL, NULL);"
-                      "INSERT INTO item_extra VALUES (1, 'From The Database', 'A.mp3', 1, 1, 1);");
+                  OneSongLibrary("From The Database"));
     root.Write(device + "iTunes_Control/Music/F00/A.mp3", "audio");
     FolderDevice folder(root / name);
     EXPECT_EQ(Titles(folder, &PodDevice::GetMusicList),
@@ -535,11 +541,7 @@ TEST(DatabaseFileTest, FolderNamesThatMeanSomethingInAUriAreReadAsThey) {
 
 TEST(DatabaseFileTest, ADatabaseLockedByItsWriterIsStillRead) {
   TempFolder dir;
-  dir.Database("iTunes_Control/iTunes/MediaLibrary.sqlitedb",
-               std::string(device_test::kLibrarySchema) +
-                   "INSERT INTO base_location VALUES (1, 'iTunes_Control/Music/F00');"
-                   "INSERT INTO item VALUES (1, 1, 1, NULL, NULL, NULL, NULL);"
-                   "INSERT INTO item_extra VALUES (1, 'Locked In', 'A.mp3', 1, 1, 1);");
+  dir.Database("iTunes_Control/iTunes/MediaLibrary.sqlitedb", OneSongLibrary("Locked In"));
   dir.Write("iTunes_Control/Music/F00/A.mp3", "audio");
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "iTunes_Control/iTunes/MediaLibrary.sqlitedb").c_str(), &writer),
@@ -558,11 +560,8 @@ TEST(DatabaseFileTest, RowsStillInTheWriteAheadLogAreRead) {
   TempFolder scratch, dir;
   sqlite3* writer = nullptr;
   ASSERT_EQ(sqlite3_open((scratch / "MediaLibrary.sqlitedb").c_str(), &writer), SQLITE_OK);
-  std::string sql = std::string("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;") +
-                    device_test::kLibrarySchema +
-                    "INSERT INTO base_location VALUES (1, 'iTunes_Control/Music/F00');"
-                    "INSERT INTO item VALUES (1, 1, 1, NULL, NULL, NULL, NULL);"
-                    "INSERT INTO item_extra VALUES (1, 'Only In The Log', 'A.mp3', 1, 1, 1);";
+  std::string sql =
+      "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;" + OneSongLibrary("Only In The Log");
   ASSERT_EQ(sqlite3_exec(writer, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
   dir.Write("iTunes_Control/iTunes/MediaLibrary.sqlitedb", scratch.Read("MediaLibrary.sqlitedb"));
   dir.Write("iTunes_Control/iTunes/MediaLibrary.sqlitedb-wal",
