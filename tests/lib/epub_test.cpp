@@ -4,6 +4,9 @@
 #include <glidepath/epub.h>
 #include <glidepath/file_tool.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -159,6 +162,28 @@ TEST(EpubTest, ABookWithTheLongestNameIsPacked) {
   ASSERT_EQ(HM_CreateEpubFromDir((dir / "book").c_str(), (dir / name).c_str()), 0);
   EXPECT_EQ(ReadZip(dir.Read(name)).size(), 5u);
   EXPECT_EQ(dir.List(""), (std::vector<std::string>{name, "book"}));
+}
+
+TEST(EpubTest, AFailedWriteLeavesNothingBehind) {
+  TempFolder dir;
+  ASSERT_TRUE(demo::WriteBookFolder(dir / "book", "T", "A"));
+  ASSERT_TRUE(demo::WriteStandIn(dir / "book/OEBPS/audio.bin", 4 << 20, 3));  // incompressible
+  // The disk fills up: writes beyond 1 MiB fail.
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit limit = {1 << 20, old_limit.rlim_max};
+  sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_NE(HM_CreateEpubFromDir((dir / "book").c_str(), (dir / "book.epub").c_str()), 0);
+  }
+  size_t after = mallinfo2().uordblks;
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(dir.List(""), std::vector<std::string>{"book"});
+  // A packer that kept its compressor's state would hold some 5 MiB by now.
+  EXPECT_LT(after, before + (1 << 20));
 }
 
 TEST(EpubTest, TheArchiveIsNotPackedIntoItself) {

@@ -97,6 +97,8 @@ void Put32(std::string* out, uint32_t value) {
 class ZipWriter {
  public:
   explicit ZipWriter(int fd) : fd_(fd) {}
+  // A member left unfinished by a failed write still holds its compressor.
+  ~ZipWriter() { EndDeflate(); }
 
   bool AddBytes(const std::string& name, const std::string& data, time_t mtime, bool compress) {
     return Begin(name, mtime, compress) && Feed(data.data(), data.size(), true) && Finish();
@@ -162,6 +164,7 @@ class ZipWriter {
                        Z_DEFAULT_STRATEGY) != Z_OK) {
         return false;
       }
+      deflating_ = true;
     }
     return Write(LocalHeader());
   }
@@ -206,8 +209,13 @@ class ZipWriter {
     return true;
   }
 
+  void EndDeflate() {
+    if (deflating_) deflateEnd(&stream_);
+    deflating_ = false;
+  }
+
   bool Finish() {
-    if (method_ == 8) deflateEnd(&stream_);
+    EndDeflate();
     if (raw_size_ > UINT32_MAX || packed_size_ > UINT32_MAX) return false;
     std::string header = LocalHeader();
     if (pwrite(fd_, header.data(), header.size(), static_cast<off_t>(header_offset_)) !=
@@ -236,6 +244,7 @@ class ZipWriter {
   uint32_t crc_ = 0;
   uint64_t header_offset_ = 0, raw_size_ = 0, packed_size_ = 0;
   z_stream stream_;
+  bool deflating_ = false;
 };
 
 // A book folder without a container file still opens when it has exactly one
