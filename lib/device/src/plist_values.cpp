@@ -134,17 +134,18 @@ bool BinaryShapeWithin(const std::string& data, int limit) {
     stack.push_back(frame);
     return static_cast<int>(stack.size()) <= limit;
   };
+  auto fold = [&](uint64_t parent, uint64_t child) {
+    nodes[parent] = std::min(size + 1, nodes[parent] + nodes[child]);
+    depth[parent] = std::max<uint16_t>(depth[parent], depth[child] + 1);
+  };
   if (!enter(top)) return false;
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == frame.number) {
-      state[frame.index] = kDone;
+      uint64_t done = frame.index;
+      state[done] = kDone;
       stack.pop_back();
-      if (!stack.empty()) {
-        uint64_t parent = stack.back().index, child = frame.index;
-        nodes[parent] = std::min(size + 1, nodes[parent] + nodes[child]);
-        depth[parent] = std::max<uint16_t>(depth[parent], depth[child] + 1);
-      }
+      if (!stack.empty()) fold(stack.back().index, done);
       continue;
     }
     uint64_t child = BigEndian(data, frame.first + frame.next * ref_size, ref_size);
@@ -154,10 +155,9 @@ bool BinaryShapeWithin(const std::string& data, int limit) {
       if (!enter(child)) return false;
       continue;
     }
-    uint64_t parent = frame.index;
-    nodes[parent] = std::min(size + 1, nodes[parent] + nodes[child]);
-    depth[parent] = std::max<uint16_t>(depth[parent], depth[child] + 1);
-    if (depth[parent] + stack.size() - 1 > static_cast<size_t>(limit)) return false;
+    // A shared object met again: its tree counts once more, at this depth.
+    fold(frame.index, child);
+    if (stack.size() - 1 + depth[frame.index] > static_cast<size_t>(limit)) return false;
   }
   return nodes[top] <= size;
 }
