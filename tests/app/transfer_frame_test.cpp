@@ -1,7 +1,6 @@
 #include "app/transfer_frame.h"
 
 #include <gtest/gtest.h>
-#include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/button.h>
 #include <wx/splitter.h>
@@ -14,16 +13,6 @@
 
 namespace {
 
-void Pump() {
-  for (int i = 0; i < 20; ++i) {
-    wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-      while (loop->Pending()) loop->Dispatch();
-    }
-    wxTheApp->ProcessIdle();
-  }
-}
-
 class TransferFrameTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -33,7 +22,7 @@ class TransferFrameTest : public testing::Test {
   void TearDown() override {
     // Closing would end the process; tear the window down directly.
     if (TransferFrame* frame = wxGetApp().frame_) frame->Destroy();
-    Pump();
+    glidepath_test::PumpEvents();
   }
   TransferFrame* Build() {
     auto* frame = new TransferFrame(nullptr, wxID_ANY, TransferApp::GetTitle(), wxDefaultPosition,
@@ -73,7 +62,7 @@ TEST_F(TransferFrameTest, ClientAreaKeepsItsMinimumAndSplit) {
   TransferFrame* frame = Build();
   frame->SetSize(300, 200);
   frame->Show();
-  Pump();
+  glidepath_test::PumpEvents();
   auto* client = wxDynamicCast(wxGetApp().left_pane_->GetParent(), wxSplitterWindow);
   ASSERT_NE(client, nullptr);
   EXPECT_GE(client->GetSize().x, 800);
@@ -88,10 +77,10 @@ TEST_F(TransferFrameTest, ClientAreaKeepsItsMinimumAndSplit) {
 
 TEST_F(TransferFrameTest, FirstDetectionWaitsUntilTheWindowIsShown) {
   TransferFrame* frame = Build();
-  Pump();
+  glidepath_test::PumpEvents();
   EXPECT_FALSE(frame->detection_started());
   frame->Show();
-  Pump();
+  glidepath_test::PumpEvents();
   EXPECT_TRUE(frame->detection_started());
 }
 

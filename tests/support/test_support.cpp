@@ -7,7 +7,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/debug.h>
+#include <wx/evtloop.h>
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -61,6 +63,16 @@ std::string ReadFile(const wxString& path) {
 void WriteFile(const wxString& path, const std::string& bytes) {
   std::ofstream out(path.fn_str(), std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+void PumpEvents() {
+  for (int round = 0; round < 20; ++round) {
+    wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
+      while (loop->Pending()) loop->Dispatch();
+    }
+    wxTheApp->ProcessIdle();
+  }
 }
 
 void FailTestOnAssert() {

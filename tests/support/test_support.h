@@ -14,6 +14,9 @@ wxString UseTemporaryDocuments();
 /// Whole file as bytes; empty when unreadable.
 std::string ReadFile(const wxString& path);
 void WriteFile(const wxString& path, const std::string& bytes);
+/// Handles what is queued, pending and idle, a few rounds over, so that
+/// events raised while handling others are handled too.
+void PumpEvents();
 /// Turns a toolkit assertion into a test failure instead of a dialog.
 void FailTestOnAssert();
 

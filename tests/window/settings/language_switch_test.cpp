@@ -2,7 +2,6 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
@@ -49,16 +48,6 @@ const Looks& LooksOf(int code) {
   return kLooks[3];
 }
 
-void Pump() {
-  for (int i = 0; i < 20; ++i) {
-    wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
-      while (loop->Pending()) loop->Dispatch();
-    }
-    wxTheApp->ProcessIdle();
-  }
-}
-
 bool HasStaticText(wxWindow* window, const wxString& label) {
   for (wxWindow* child : window->GetChildren()) {
     if (wxDynamicCast(child, wxStaticText) != nullptr && child->GetLabel() == label) return true;
@@ -79,7 +68,7 @@ class LanguageSwitchTest : public testing::Test {
   void TearDown() override {
     if (TransferFrame* frame = wxGetApp().frame_) frame->Destroy();
     wxTheApp->SetTopWindow(nullptr);
-    Pump();
+    glidepath_test::PumpEvents();
   }
 
   TransferFrame* Build() {
@@ -88,7 +77,7 @@ class LanguageSwitchTest : public testing::Test {
     wxGetApp().frame_ = frame;
     wxTheApp->SetTopWindow(frame);
     frame->Show();
-    Pump();
+    glidepath_test::PumpEvents();
     return frame;
   }
 
@@ -96,7 +85,7 @@ class LanguageSwitchTest : public testing::Test {
   static void Choose(int code) {
     wxCommandEvent pick(wxEVT_MENU, code);
     wxGetApp().tool_bar_->GetEventHandler()->ProcessEvent(pick);
-    Pump();
+    glidepath_test::PumpEvents();
   }
 
   // Everything that shows the language `code`, checked as the user sees it.
@@ -133,7 +122,7 @@ TEST_F(LanguageSwitchTest, StartsInTheLanguageOfTheFile) {
     Build();
     ExpectShown(c.code);
     wxGetApp().frame_->Destroy();
-    Pump();
+    glidepath_test::PumpEvents();
   }
 }
 
@@ -157,7 +146,7 @@ TEST_F(LanguageSwitchTest, OptionsDialogShowsEveryLabelWhole) {
     wxGetApp().frame_->SelectLanguage(looks.code);
     OptionDialog dialog(wxGetApp().frame_, wxID_ANY, _("Option"));
     dialog.Show();
-    Pump();
+    glidepath_test::PumpEvents();
     auto* rules = wxDynamicCast(dialog.FindWindow(OptionDialog::ID_COPY_RULE), wxRadioBox);
     ASSERT_NE(rules, nullptr);
     EXPECT_EQ(rules->GetString(0).utf8_string(), looks.ask_me);
