@@ -1,5 +1,7 @@
 #include "window/base/zl_histogram_ctrl.h"
 
+#include <algorithm>
+
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 
@@ -35,7 +37,10 @@ std::vector<std::pair<int, int>> ZLHistogramCtrl::SegmentSpans(
   std::vector<std::pair<int, int>> spans;
   int x = 0;
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    const int w = static_cast<int>(width * parts[i].ratio);
+    // The ratios are the device's own figures over its capacity and may be
+    // far above 1; no segment is drawn wider than the whole bar.
+    const double wide = width * parts[i].ratio;
+    const int w = wide > 0 ? static_cast<int>(std::min(wide, static_cast<double>(width))) : 0;
     spans.emplace_back(x, w);
     x += w;
   }

@@ -100,6 +100,10 @@ TEST(DeviceSummaryTest, SegmentsAreTruncatedFractionsOfTheWidth) {
   EXPECT_EQ(ZLHistogramCtrl::SegmentSpans(parts({0.0025, 1}), 399), (Spans{{0, 0}}));
   // Past the end: the segments run on and the bar's edge cuts them.
   EXPECT_EQ(ZLHistogramCtrl::SegmentSpans(parts({0.75, 0.5, 0}), 200), (Spans{{0, 150}, {150, 100}}));
+  // A device that reports more in one kind than its whole capacity: that
+  // segment fills the bar and the next ones start at its end.
+  EXPECT_EQ(ZLHistogramCtrl::SegmentSpans(parts({1e12, 1.8e19, 0.5, 0}), 200),
+            (Spans{{0, 200}, {200, 200}, {400, 100}}));
   EXPECT_TRUE(ZLHistogramCtrl::SegmentSpans(parts({0.5}), 200).empty());
   EXPECT_TRUE(ZLHistogramCtrl::SegmentSpans({}, 200).empty());
 }
