@@ -1,6 +1,7 @@
 #include "domain/domain_option.h"
 
 #include <curl/curl.h>
+#include <expat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +37,42 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
   if (body->size() + length > kMaxVersionFileSize) return 0;  // makes the transfer fail
   body->append(data, length);
   return length;
+}
+
+// A version file is a root holding flat records. The toolkit tears its
+// document tree down with one nested call per level, so a file of a few
+// hundred kilobytes nested that deep would overflow the stack; deeper than
+// this, a document is not a version file.
+constexpr int kMaxVersionFileDepth = 64;
+
+struct DepthScan {
+  XML_Parser parser;
+  int depth = 0;
+  bool too_deep = false;
+};
+
+void XMLCALL EnterElement(void* user, const XML_Char*, const XML_Char**) {
+  auto* scan = static_cast<DepthScan*>(user);
+  if (++scan->depth > kMaxVersionFileDepth) {
+    scan->too_deep = true;
+    XML_StopParser(scan->parser, XML_FALSE);
+  }
+}
+
+void XMLCALL LeaveElement(void* user, const XML_Char*) { --static_cast<DepthScan*>(user)->depth; }
+
+// Whether `bytes` is a whole XML document nested no deeper than the limit;
+// the scan builds no tree.
+bool IsShallowXml(const std::string& bytes) {
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  if (parser == nullptr) return false;
+  DepthScan scan{parser};
+  XML_SetUserData(parser, &scan);
+  XML_SetElementHandler(parser, EnterElement, LeaveElement);
+  const bool parsed =
+      XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
+  XML_ParserFree(parser);
+  return parsed && !scan.too_deep;
 }
 
 // Numeric value of the leading digits of one dotted component, kept as a
@@ -155,9 +192,16 @@ bool DomainOption::ReadHttpURL(const wxString& url, std::string* body,
 }
 
 wxString DomainOption::CreateXmlFromInputStream(wxInputStream& stream) {
+  std::string bytes;
+  char block[4096];
+  while (bytes.size() <= kMaxVersionFileSize && stream.Read(block, sizeof block).LastRead() > 0) {
+    bytes.append(block, stream.LastRead());
+  }
+  if (bytes.size() > kMaxVersionFileSize || !IsShallowXml(bytes)) return wxString();
+  wxMemoryInputStream checked(bytes.data(), bytes.size());
   wxXmlDocument document;
   wxLogNull quiet;
-  if (!document.Load(stream, "UTF-8")) return wxString();
+  if (!document.Load(checked, "UTF-8")) return wxString();
   return GetVersionNo(document, ZLAppPath::GetWholeProductAlias());
 }
 

@@ -50,7 +50,8 @@ class DomainOption {
   static bool ReadHttpURL(const wxString& url, std::string* body,
                           std::chrono::milliseconds timeout = kRequestTimeout);
   /// The version of this product listed in the XML of `stream`; empty when
-  /// the stream is not XML or lists no version for it.
+  /// the stream is not XML, lists no version for it, or is far larger or
+  /// more deeply nested than a version file.
   static wxString CreateXmlFromInputStream(wxInputStream& stream);
   /// Download and lookup together, as the worker runs them.
   static wxString FetchVersionNo(const wxString& url,

@@ -134,6 +134,21 @@ TEST(DomainOptionTest, FetchesTheVersionFromAnHttpServer) {
   server.Serve("/error-update.xml", {500, kNewer});
   server.Serve("/other-update.xml", {200, "<v><p a=\"Other\" b=\"1.0\"/></v>"});
   server.Serve("/silent-update.xml", {200, "", true});
+  // Nesting below the records is allowed; a file that nests far deeper than
+  // any version file, closed or not, is no answer (and must not bring the
+  // program down while its tree is built or torn down).
+  const std::string record = "<p a=\"Ardentix Glidepath\" b=\"2.2.6\"/>";
+  auto repeat = [](const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+  };
+  server.Serve("/nested-update.xml",
+               {200, "<v><p a=\"Ardentix Glidepath\" b=\"2.2.6\">" + repeat("<x>", 30) +
+                         repeat("</x>", 30) + "</p></v>"});
+  server.Serve("/deep-update.xml",
+               {200, "<v>" + record + repeat("<a>", 145000) + repeat("</a>", 145000) + "</v>"});
+  server.Serve("/unclosed-update.xml", {200, "<v>" + record + repeat("<a>", 300000)});
   const struct {
     std::string url;
     const char* version;
@@ -145,6 +160,9 @@ TEST(DomainOptionTest, FetchesTheVersionFromAnHttpServer) {
       {server.Url("/error-update.xml"), ""},
       {server.Url("/other-update.xml"), ""},
       {server.Url("/silent-update.xml"), ""},
+      {server.Url("/nested-update.xml"), "2.2.6"},
+      {server.Url("/deep-update.xml"), ""},
+      {server.Url("/unclosed-update.xml"), ""},
       {"http://127.0.0.1:" + std::to_string(LoopbackHttpServer::ClosedPort()) + "/x-update.xml",
        ""},
       {"file:///etc/hostname", ""},
