@@ -6,6 +6,7 @@
 #include <wx/splitter.h>
 
 #include "app/transfer_app.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "util/zl_app_path.h"
 #include "window/left_pane.h"
@@ -20,6 +21,7 @@ class TransferFrameTest : public testing::Test {
     ASSERT_TRUE(TransferApp::InitServices());
   }
   void TearDown() override {
+    EXPECT_TRUE(glidepath_test::FinishDetection());
     // Closing would end the process; tear the window down directly.
     if (TransferFrame* frame = wxGetApp().frame_) frame->Destroy();
     glidepath_test::PumpEvents();

@@ -11,6 +11,7 @@
 
 #include "app/transfer_app.h"
 #include "app/transfer_frame.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "util/zl_app_path.h"
 #include "window/base/zl_menu_bar.h"
@@ -66,6 +67,7 @@ class LanguageSwitchTest : public testing::Test {
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(GLIDEPATH_STAGE_DIR "/Language");
   }
   void TearDown() override {
+    EXPECT_TRUE(glidepath_test::FinishDetection());
     if (TransferFrame* frame = wxGetApp().frame_) frame->Destroy();
     wxTheApp->SetTopWindow(nullptr);
     glidepath_test::PumpEvents();

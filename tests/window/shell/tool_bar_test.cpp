@@ -17,6 +17,7 @@
 #include "app/transfer_frame.h"
 #include "domain/domain_option.h"
 #include "domain/option_data.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "util/string_util.h"
 #include "util/zl_app_path.h"
@@ -58,6 +59,7 @@ class ToolBarTest : public testing::Test {
     ASSERT_NE(tool_bar_, nullptr);
   }
   void TearDown() override {
+    EXPECT_TRUE(glidepath_test::FinishDetection());
     // Closing would end the process; the window is torn down directly. The
     // next test's frame enters itself in the registry again.
     if (TransferFrame* frame = wxGetApp().frame_) frame->Destroy();
