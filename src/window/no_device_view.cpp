@@ -39,9 +39,11 @@ NoDeviceView::~NoDeviceView() { delete background_; }
 void NoDeviceView::SetupString() {
   title_text_->SetLabel(_("Getting Started"));
   instruction_text_->SetLabel(
-      _("No device detected! Please try to fix it as below:\n\n 1. Please install iTunes!\n 2. "
-        "Please make sure the device is connected to your computer!\n 3. Please restart the "
-        "program to try again!\n"));
+      _("No device detected! Please try the following:\n\n"
+        " 1. Connect the device to this computer with its cable.\n"
+        " 2. Unlock the device and, if it asks, tap \"Trust\".\n"
+        " 3. Make sure usbmuxd is installed and running.\n"
+        " 4. Press Refresh to look again.\n"));
   Layout();
 }
 
