@@ -129,7 +129,8 @@ bool Pack(const std::string& root, const std::string& output) {
   const std::string generated = container == members.end() ? MakeContainer(members) : "";
   if (container != members.end()) {
     if (!AddFile(zip.get(), *container)) return false;
-  } else if (!generated.empty() && !AddBytes(zip.get(), kContainerName, generated, ZIP_CM_DEFLATE)) {
+  } else if (!generated.empty() &&
+             !AddBytes(zip.get(), kContainerName, generated, ZIP_CM_DEFLATE)) {
     return false;
   }
   for (const Member& member : members) {
