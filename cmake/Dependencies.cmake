@@ -12,6 +12,7 @@ pkg_check_modules(IMOBILEDEVICE REQUIRED IMPORTED_TARGET libimobiledevice-1.0)
 pkg_check_modules(USBMUXD REQUIRED IMPORTED_TARGET libusbmuxd-2.0)
 pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
 
 # Debian's wxWidgets ships no CMake package: use the find module and wrap its
@@ -26,9 +27,6 @@ if(NOT TARGET wxWidgets::wxWidgets)
   target_compile_options(wxWidgets::wxWidgets INTERFACE ${_wx_cxx_flags})
 endif()
 
-find_package(GTest REQUIRED)
-find_package(benchmark REQUIRED)
-
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(ZIP_EXECUTABLE zip REQUIRED)
 find_program(MSGFMT_EXECUTABLE msgfmt REQUIRED)
@@ -36,4 +34,3 @@ find_program(XGETTEXT_EXECUTABLE xgettext REQUIRED)
 find_program(MSGMERGE_EXECUTABLE msgmerge REQUIRED)
 find_program(MSGCMP_EXECUTABLE msgcmp REQUIRED)
 find_program(MSGATTRIB_EXECUTABLE msgattrib REQUIRED)
-find_program(XVFB_RUN xvfb-run)

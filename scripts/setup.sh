@@ -10,10 +10,13 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libwxgtk3.2-dev libgtk-3-dev libplist-dev libglib2.0-dev libexpat1-dev libsqlite3-dev
   libimobiledevice-dev libusbmuxd-dev libcurl4-openssl-dev libtag1-dev libjpeg62-turbo-dev
-  zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin zip unzip gettext ca-certificates
-  xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-noto-cjk epubcheck python3
+  xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-noto-cjk epubcheck python3 locales
 )
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -23,11 +26,15 @@ for package in "${packages[@]}"; do
 done
 if ((${#missing[@]} > 0)); then
   echo "Installing: ${missing[*]}"
-  sudo=()
-  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
   "${sudo[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
     "${missing[@]}"
+fi
+
+# The size texts are tested under a German locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  "${sudo[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  "${sudo[@]}" locale-gen
 fi
 
 if [ ! -f "$build/build.ninja" ]; then

@@ -51,11 +51,15 @@ void DomainLanguage::SetDefaultLanguage(int code) {
 bool DomainLanguage::ReadLanguageFile(int* code) {
   const wxString path = ZLAppPath::GetLanguageFilePath();
   if (!wxFileExists(path)) return false;
-  char bytes[8] = {};
-  size_t length = 0;
+  // A file that is there but cannot be read gives English, as a missing one
+  // does; it is not rewritten, since it may only be out of reach for now.
+  *code = kEnglish;
   wxLogNull quiet;
   wxFFile file(path, "rb");
-  if (file.IsOpened()) length = file.Read(bytes, sizeof bytes);
+  if (!file.IsOpened()) return true;
+  char bytes[8] = {};
+  const size_t length = file.Read(bytes, sizeof bytes);
+  if (file.Error()) return true;
   *code = ParseLanguageCode(bytes, length);
   return true;
 }

@@ -26,7 +26,7 @@ class DomainLanguage {
   /// Writes the code to the language file.
   static void SetDefaultLanguage(int code);
   /// True and the code when the language file exists; a file without leading
-  /// digits gives 0.
+  /// digits gives 0, one that cannot be read English.
   static bool ReadLanguageFile(int* code);
   /// The code of the leading decimal digits (blanks and a sign allowed) of at
   /// most the first 8 bytes; 0 when there are none.

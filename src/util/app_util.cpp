@@ -3,10 +3,8 @@
 #include <wx/stdpaths.h>
 
 wxString AppUtil::ParentOf(const wxString& path) {
-  wxString p(path);
-  p.Replace("\\", "/");
-  const size_t slash = p.rfind('/');
-  return slash == wxString::npos ? wxString() : p.Left(slash);
+  const size_t slash = path.rfind('/');
+  return slash == wxString::npos ? wxString() : path.Left(slash);
 }
 
 wxString AppUtil::ExecutablePath() {

@@ -12,8 +12,8 @@ class AppUtil {
   /// The application folder, one above the executable's folder.
   static wxString getInstallDirectory();
 
-  /// Everything before the last "/" after turning "\" into "/"; empty when
-  /// there is no "/".
+  /// Everything before the last "/"; empty when there is none. A backslash
+  /// is part of a name, as in any local path here.
   static wxString ParentOf(const wxString& path);
   /// Real path of the running executable (symbolic links resolved), so that
   /// starting the program through PATH or a link finds the same folder.

@@ -1,11 +1,13 @@
 #include "util/zl_string_helper.h"
 
 wxString ZLStringHelper::GetCapacityFromBytes(uint64_t bytes) {
+  // FromCDouble keeps the point whatever number format the interface
+  // language has given the C library.
   const double n = static_cast<double>(bytes);
-  if (bytes >= (1ULL << 30)) return wxString::Format("%.2fGB", n / 1073741824.0);
-  if (bytes >= (1ULL << 20)) return wxString::Format("%.2fMB", n / 1048576.0);
-  if (bytes >= 1) return wxString::Format("%.2fKB", n / 1024.0);
-  return wxString::Format("%dKB", 0);
+  if (bytes >= (1ULL << 30)) return wxString::FromCDouble(n / 1073741824.0, 2) + "GB";
+  if (bytes >= (1ULL << 20)) return wxString::FromCDouble(n / 1048576.0, 2) + "MB";
+  if (bytes >= 1) return wxString::FromCDouble(n / 1024.0, 2) + "KB";
+  return "0KB";
 }
 
 wxString ZLStringHelper::GetTimeFromMilliseconds(uint64_t milliseconds) {

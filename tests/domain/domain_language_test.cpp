@@ -1,6 +1,9 @@
 #include "domain/domain_language.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filefn.h>
 #include <wx/language.h>
 
 #include <string>
@@ -38,6 +41,29 @@ TEST(DomainLanguageTest, StoredCodeRoundTripsThroughTheFile) {
   glidepath_test::WriteFile(ZLAppPath::GetLanguageFilePath(), "  110abc");
   ASSERT_TRUE(DomainLanguage::ReadLanguageFile(&code));
   EXPECT_EQ(code, 110);
+}
+
+// A language file that is there but cannot be read gives English, not the
+// system's language that a code of 0 would choose.
+TEST(DomainLanguageTest, AnUnreadableLanguageFileGivesEnglish) {
+  glidepath_test::UseTemporaryDocuments();
+  const wxString path = ZLAppPath::GetLanguageFilePath();
+  // A file that opens but fails to read: the process's own memory, read at
+  // an address nothing is mapped to.
+  ASSERT_EQ(symlink("/proc/self/mem", path.fn_str()), 0);
+  int code = -1;
+  EXPECT_TRUE(DomainLanguage::ReadLanguageFile(&code));
+  EXPECT_EQ(code, DomainLanguage::kEnglish) << "read error";
+  ASSERT_TRUE(wxRemoveFile(path));
+
+  // Permissions do not hold the superuser back.
+  if (geteuid() != 0) {
+    glidepath_test::WriteFile(path, "89");
+    ASSERT_EQ(chmod(path.fn_str(), 0), 0);
+    code = -1;
+    EXPECT_TRUE(DomainLanguage::ReadLanguageFile(&code));
+    EXPECT_EQ(code, DomainLanguage::kEnglish) << "no read permission";
+  }
 }
 
 TEST(DomainLanguageTest, CodesMapToTheToolkitsIdentifiersAndBack) {

@@ -1,31 +1,50 @@
 #include "util/zl_string_helper.h"
 
 #include <gtest/gtest.h>
+#include <wx/intl.h>
+#include <wx/log.h>
 
 #include "util/app_util.h"
 #include "util/string_util.h"
 
 namespace {
 
+const struct {
+  uint64_t bytes;
+  const char* text;
+} kCapacityCases[] = {
+    {0, "0KB"},
+    {1, "0.00KB"},
+    {1023, "1.00KB"},
+    {1024, "1.00KB"},
+    {1536, "1.50KB"},
+    {1048575, "1024.00KB"},
+    {1048576, "1.00MB"},
+    {1073741823, "1024.00MB"},
+    {1073741824, "1.00GB"},
+    {17179869184ULL, "16.00GB"},
+    {5ULL << 40, "5120.00GB"},
+};
+
 TEST(ZLStringHelperTest, CapacityUsesBinaryUnitsAndTwoDecimals) {
-  const struct {
-    uint64_t bytes;
-    const char* text;
-  } cases[] = {
-      {0, "0KB"},
-      {1, "0.00KB"},
-      {1023, "1.00KB"},
-      {1024, "1.00KB"},
-      {1536, "1.50KB"},
-      {1048575, "1024.00KB"},
-      {1048576, "1.00MB"},
-      {1073741823, "1024.00MB"},
-      {1073741824, "1.00GB"},
-      {17179869184ULL, "16.00GB"},
-      {5ULL << 40, "5120.00GB"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ZLStringHelper::GetCapacityFromBytes(c.bytes), c.text) << c.bytes;
+  for (const auto& c : kCapacityCases) {
+    EXPECT_EQ(ZLStringHelper::GetCapacityFromBytes(c.bytes).ToStdString(), c.text) << c.bytes;
+  }
+}
+
+// Choosing German switches the C library's number format to a decimal comma;
+// sizes keep the point in every language.
+TEST(ZLStringHelperTest, CapacityKeepsThePointUnderAGermanLocale) {
+  wxLocale german;
+  {
+    wxLogNull quiet;
+    if (!german.Init(wxLANGUAGE_GERMAN, wxLOCALE_DONT_LOAD_DEFAULT) ||
+        wxString::Format("%.2f", 1.5) != "1,50") {
+      GTEST_SKIP() << "no German locale here (locale-gen de_DE.UTF-8 provides one)";
+    }
+  }
+  for (const auto& c : kCapacityCases) {
+    EXPECT_EQ(ZLStringHelper::GetCapacityFromBytes(c.bytes).ToStdString(), c.text) << c.bytes;
   }
 }
 
@@ -85,16 +104,20 @@ TEST(StringUtilTest, CompileYearIsTheBuildDatesYear) {
   EXPECT_EQ(year, std::string(__DATE__).substr(7));
 }
 
-TEST(AppUtilTest, ParentOfTurnsBackslashesAndDropsTheLastPart) {
+// A backslash is an ordinary character of a local file name, never a separator.
+TEST(AppUtilTest, ParentOfDropsThePartAfterTheLastSlash) {
   const struct {
     const char* path;
     const char* parent;
   } cases[] = {
-      {"C:\\Program Files\\App\\bin\\app.exe", "C:/Program Files/App/bin"},
-      {"C:/Program Files/App/bin", "C:/Program Files/App"},
       {"/opt/ardentix-glidepath/bin/glidepath", "/opt/ardentix-glidepath/bin"},
+      {"/home/ann/back\\slash/App/bin/glidepath", "/home/ann/back\\slash/App/bin"},
+      {"/home/ann/App\\bin\\glidepath", "/home/ann"},
+      {"/srv/apps\\", "/srv"},
+      {"C:/Program Files/App/bin", "C:/Program Files/App"},
       {"/glidepath", ""},
       {"glidepath", ""},
+      {"a\\b", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(AppUtil::ParentOf(c.path), c.parent) << c.path;
 }
