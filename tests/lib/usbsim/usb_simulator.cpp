@@ -34,11 +34,12 @@ std::string DeviceJson(const SimDevice& device) {
   return json + "}";
 }
 
-void SnapshotInto(const std::string& path, const std::string& name, std::ostringstream* out) {
+void SnapshotInto(const std::string& path, const std::string& name, bool with_times,
+                  std::ostringstream* out) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return;
-  *out << name << ' ' << (st.st_mode & S_IFMT) << ' ' << st.st_size << ' ' << st.st_mtim.tv_sec
-       << '.' << st.st_mtim.tv_nsec;
+  *out << name << ' ' << (st.st_mode & S_IFMT) << ' ' << (S_ISDIR(st.st_mode) ? 0 : st.st_size);
+  if (with_times) *out << ' ' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec;
   if (S_ISREG(st.st_mode)) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
@@ -56,7 +57,8 @@ void SnapshotInto(const std::string& path, const std::string& name, std::ostring
     closedir(dir);
   }
   std::sort(names.begin(), names.end());
-  for (const std::string& child : names) SnapshotInto(path + "/" + child, name + "/" + child, out);
+  for (const std::string& child : names)
+    SnapshotInto(path + "/" + child, name + "/" + child, with_times, out);
 }
 
 }  // namespace
@@ -94,9 +96,10 @@ UsbSimulator::UsbSimulator(const std::vector<SimDevice>& devices) {
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     std::string config_path = folder_ / "config.json", log_path = folder_ / "log";
-    const char* argv[] = {GLIDEPATH_PYTHON,   GLIDEPATH_USBSIM_SCRIPT, "--socket",
-                          socket_path.c_str(), "--config",              config_path.c_str(),
-                          "--log",             log_path.c_str(),        nullptr};
+    const char* argv[] = {
+        GLIDEPATH_PYTHON, GLIDEPATH_USBSIM_SCRIPT, "--socket", socket_path.c_str(),
+        "--config",       config_path.c_str(),     "--log",    log_path.c_str(),
+        nullptr};
     execv(GLIDEPATH_PYTHON, const_cast<char**>(argv));
     _exit(127);
   }
@@ -201,9 +204,9 @@ std::vector<std::string> UsbSimulator::WriteAttempts() const {
   return attempts;
 }
 
-std::string TreeSnapshot(const std::string& root) {
+std::string TreeSnapshot(const std::string& root, bool with_times) {
   std::ostringstream out;
-  SnapshotInto(root, ".", &out);
+  SnapshotInto(root, ".", with_times, &out);
   return out.str();
 }
 

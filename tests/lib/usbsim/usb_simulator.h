@@ -63,9 +63,9 @@ class UsbSimulator {
   bool ready_ = false;
 };
 
-/// A snapshot of a folder tree (names, kinds, sizes, modification times and
-/// contents), to show that nothing in it changed.
-std::string TreeSnapshot(const std::string& root);
+/// A snapshot of a folder tree (names, kinds, sizes, contents and, when asked,
+/// modification times), to show that nothing in it changed or that a copy is whole.
+std::string TreeSnapshot(const std::string& root, bool with_times = true);
 
 }  // namespace device_test
 
