@@ -76,6 +76,7 @@ AFC_E_OP_NOT_SUPPORTED, AFC_E_IO_ERROR = 15, 20
 
 READ_LIMIT = 16 << 20
 PACE_SLICE = 128 << 10
+LINK_SLACK = 0.005
 
 PAIRING_ERRORS = {
     "locked": "PasswordProtected",
@@ -266,7 +267,9 @@ class Device:
         for start in range(0, len(view), PACE_SLICE):
             piece = view[start:start + PACE_SLICE]
             with self.sim.lock:
-                begin = max(time.monotonic(), self.link_free_at)
+                # A late wake-up does not cost the link its time: the slack
+                # absorbs it, as a link's queue would.
+                begin = max(time.monotonic() - LINK_SLACK, self.link_free_at)
                 self.link_free_at = begin + len(piece) / float(rate)
                 until = self.link_free_at
             delay = until - time.monotonic()
