@@ -7,6 +7,8 @@
 
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "device_fixture.h"
 #include "usb_simulator.h"
@@ -66,44 +68,36 @@ Setup& Shared() {
   return setup;
 }
 
-void Report(benchmark::State& state, double bytes) {
+// Exports every file once per iteration, each under a name of its own.
+void ExportEach(benchmark::State& state, const std::vector<std::pair<std::string, size_t>>& files) {
+  Setup& setup = Shared();
+  if (!setup.opened) return state.SkipWithError("the simulated device did not open");
+  TempFolder out;
+  double bytes = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      std::string target = out / ("file-" + std::to_string(i));
+      if (setup.device->ExportFile(setup.device, files[i].first.c_str(), target.c_str(), nullptr) !=
+          0) {
+        return state.SkipWithError("export failed");
+      }
+      bytes += static_cast<double>(files[i].second);
+    }
+  }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
   state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
   state.counters["link_share"] = benchmark::Counter(bytes / kLinkRate, benchmark::Counter::kIsRate);
 }
 
 void BM_LargeFile(benchmark::State& state) {
-  Setup& setup = Shared();
-  if (!setup.opened) return state.SkipWithError("the simulated device did not open");
-  TempFolder out;
-  double bytes = 0;
-  for (auto _ : state) {
-    if (setup.device->ExportFile(setup.device, "DCIM/100APPLE/IMG_9000.MOV",
-                                 (out / "large.mov").c_str(), nullptr) != 0) {
-      return state.SkipWithError("export failed");
-    }
-    bytes += kLargeSize;
-  }
-  Report(state, bytes);
+  ExportEach(state, {{"DCIM/100APPLE/IMG_9000.MOV", kLargeSize}});
 }
 BENCHMARK(BM_LargeFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_PictureLibrary(benchmark::State& state) {
-  Setup& setup = Shared();
-  if (!setup.opened) return state.SkipWithError("the simulated device did not open");
-  TempFolder out;
-  double bytes = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < kPictures; ++i) {
-      std::string target = out / ("IMG_" + std::to_string(i) + ".JPG");
-      if (setup.device->ExportFile(setup.device, PictureName(i).c_str(), target.c_str(), nullptr) !=
-          0) {
-        return state.SkipWithError("export failed");
-      }
-    }
-    bytes += static_cast<double>(kPictures) * kPictureSize;
-  }
-  Report(state, bytes);
+  std::vector<std::pair<std::string, size_t>> files;
+  for (int i = 0; i < kPictures; ++i) files.emplace_back(PictureName(i), kPictureSize);
+  ExportEach(state, files);
 }
 BENCHMARK(BM_PictureLibrary)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
