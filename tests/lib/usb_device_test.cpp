@@ -3,6 +3,9 @@
 // checking that the served folder is exactly as it was.
 #include <glidepath/local_files.h>
 #include <gtest/gtest.h>
+#include <libimobiledevice/afc.h>
+#include <libimobiledevice/libimobiledevice.h>
+#include <libimobiledevice/lockdown.h>
 
 #include <algorithm>
 #include <vector>
@@ -431,19 +434,65 @@ TEST_F(UsbDeviceTest, UnplugDuringCatalogueReadingEndsCleanly) {
   EXPECT_EQ(device->GetMusicList(device.get(), 0, 0), nullptr);
 }
 
-// Nothing the library does asks the device to change anything; and whatever
-// a client asks, the simulated device refuses and logs it.
-TEST_F(UsbDeviceTest, TheSimulatorRefusesAndLogsWrites) {
+// Nothing the library does asks the device to change anything.
+TEST_F(UsbDeviceTest, TheLibraryNeverAsksToWrite) {
   OpenedDevice opened({{kPhone, media()}});
   ASSERT_TRUE(opened.Open());
   TempFolder out;
-  UsbSimulator& sim = opened.sim;
   FolderDevice& device = opened.device;
   for (const auto& getter : kGetters)
     plist_free((device.get()->*getter.second)(device.get(), 0, 0));
   EXPECT_EQ(device->ExportDirectory(device.get(), "Books", (out / "books").c_str()), 0);
-  EXPECT_EQ(sim.Stats(kPhone)["writes"], 0u);
-  EXPECT_TRUE(sim.WriteAttempts().empty());
+  EXPECT_EQ(opened.sim.Stats(kPhone)["writes"], 0u);
+  EXPECT_TRUE(opened.sim.WriteAttempts().empty());
+}
+
+// Whatever a client asks, the simulated device changes nothing and logs the
+// attempt.
+TEST_F(UsbDeviceTest, TheSimulatedDeviceRefusesAndLogsWrites) {
+  UsbSimulator sim({{kPhone, media()}});
+  ASSERT_TRUE(sim.ready());
+  idevice_t phone = nullptr;
+  ASSERT_EQ(idevice_new_with_options(&phone, kPhone, IDEVICE_LOOKUP_USBMUX), IDEVICE_E_SUCCESS);
+  lockdownd_client_t lockdown = nullptr;
+  ASSERT_EQ(lockdownd_client_new_with_handshake(phone, &lockdown, "test"), LOCKDOWN_E_SUCCESS);
+  EXPECT_NE(lockdownd_set_value(lockdown, nullptr, "DeviceName", plist_new_string("x")),
+            LOCKDOWN_E_SUCCESS);
+  lockdownd_service_descriptor_t service = nullptr;
+  ASSERT_EQ(lockdownd_start_service(lockdown, AFC_SERVICE_NAME, &service), LOCKDOWN_E_SUCCESS);
+  lockdownd_client_free(lockdown);
+  afc_client_t afc = nullptr;
+  ASSERT_EQ(afc_client_new(phone, service, &afc), AFC_E_SUCCESS);
+  lockdownd_service_descriptor_free(service);
+
+  uint64_t handle = 0;
+  for (afc_file_mode_t mode : {AFC_FOPEN_RW, AFC_FOPEN_WRONLY, AFC_FOPEN_WR, AFC_FOPEN_APPEND}) {
+    EXPECT_NE(afc_file_open(afc, "/DCIM/100APPLE/IMG_0001.JPG", mode, &handle), AFC_E_SUCCESS);
+  }
+  EXPECT_NE(afc_make_directory(afc, "/Evil"), AFC_E_SUCCESS);
+  EXPECT_NE(afc_remove_path(afc, "/DCIM/100APPLE/IMG_0001.JPG"), AFC_E_SUCCESS);
+  EXPECT_NE(afc_rename_path(afc, "/Books", "/Gone"), AFC_E_SUCCESS);
+  EXPECT_NE(afc_truncate(afc, "/Recordings/Recordings.db", 0), AFC_E_SUCCESS);
+  EXPECT_NE(afc_set_file_time(afc, "/Books", 0), AFC_E_SUCCESS);
+  // Reading is still allowed, and nothing can be read from outside the media area.
+  ASSERT_EQ(afc_file_open(afc, "/DCIM/100APPLE/IMG_0001.JPG", AFC_FOPEN_RDONLY, &handle),
+            AFC_E_SUCCESS);
+  uint32_t written = 0;
+  EXPECT_NE(afc_file_write(afc, handle, "x", 1, &written), AFC_E_SUCCESS);
+  EXPECT_EQ(afc_file_close(afc, handle), AFC_E_SUCCESS);
+  EXPECT_NE(afc_file_open(afc, "/../../../etc/passwd", AFC_FOPEN_RDONLY, &handle), AFC_E_SUCCESS);
+  afc_client_free(afc);
+  idevice_free(phone);
+
+  std::vector<std::string> attempts = sim.WriteAttempts();
+  EXPECT_EQ(attempts.size(), 11u);
+  EXPECT_EQ(sim.Stats(kPhone)["writes"], attempts.size());
+  for (const char* expected : {"lockdown SetValue", "MakeDir /Evil", "RenamePath /Books",
+                               "RemovePath /DCIM/100APPLE/IMG_0001.JPG", "FileWrite"}) {
+    EXPECT_TRUE(std::any_of(attempts.begin(), attempts.end(), [expected](const std::string& line) {
+      return line.find(expected) != std::string::npos;
+    })) << expected;
+  }
 }
 
 TEST_F(UsbDeviceTest, TheDeviceToolWorksOverUsb) {
