@@ -8,11 +8,14 @@
 #include <libimobiledevice/lockdown.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "device_fixture.h"
 #include "file_copy.h"
 #include "plist_values.h"
+#include "usb_device.h"
 #include "usb_simulator.h"
 
 namespace {
@@ -493,6 +496,47 @@ TEST_F(UsbDeviceTest, TheSimulatedDeviceRefusesAndLogsWrites) {
       return line.find(expected) != std::string::npos;
     })) << expected;
   }
+}
+
+// Plugging and unplugging reach those who listen for device events; a
+// device plugged in again comes back under the same identifier.
+struct EventLog {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> events;
+};
+
+void RecordEvent(const idevice_event_t* event, void* user) {
+  auto* log = static_cast<EventLog*>(user);
+  std::lock_guard<std::mutex> lock(log->mutex);
+  log->events.push_back(std::to_string(event->event) + " " + event->udid);
+  log->changed.notify_all();
+}
+
+TEST_F(UsbDeviceTest, PlugAndUnplugAreAnnounced) {
+  UsbSimulator sim({{kPhone, media()}, {kTablet, media(), "trusted", {{"plugged", "false"}}}});
+  ASSERT_TRUE(sim.ready());
+  EventLog log;
+  ASSERT_EQ(idevice_event_subscribe(RecordEvent, &log), IDEVICE_E_SUCCESS);
+  auto wait_for = [&log](size_t count) {
+    std::unique_lock<std::mutex> lock(log.mutex);
+    return log.changed.wait_for(lock, std::chrono::seconds(20),
+                                [&log, count] { return log.events.size() >= count; });
+  };
+  EXPECT_TRUE(wait_for(1));
+  sim.Plug(kTablet);
+  EXPECT_TRUE(wait_for(2));
+  sim.Unplug(kPhone);
+  EXPECT_TRUE(wait_for(3));
+  sim.Plug(kPhone);
+  EXPECT_TRUE(wait_for(4));
+  idevice_event_unsubscribe();
+  std::lock_guard<std::mutex> lock(log.mutex);
+  const std::string add = std::to_string(IDEVICE_DEVICE_ADD) + " ";
+  const std::string remove = std::to_string(IDEVICE_DEVICE_REMOVE) + " ";
+  EXPECT_EQ(log.events,
+            (std::vector<std::string>{add + kPhone, add + kTablet, remove + kPhone, add + kPhone}));
+  EXPECT_EQ(glidepath::ListUsbDevices(), (std::vector<std::string>{kPhone, kTablet}));
 }
 
 TEST_F(UsbDeviceTest, TheDeviceToolWorksOverUsb) {

@@ -208,6 +208,7 @@ class Device:
         self.config = dict(entry)
         self.device_id = None
         self.connections = set()
+        self.started_ports = []
         self.requests = {"lockdown": 0, "afc": 0}
         self.stats = {"afc_requests": 0, "afc_bytes": 0, "afc_connections": 0, "writes": 0}
         self.link_free_at = 0.0
@@ -393,7 +394,7 @@ class MuxClient:
             return True
         if port == LOCKDOWN_PORT:
             service = Lockdown(device, self.sock)
-        elif port >= AFC_PORT_BASE and port in device.get("_started_ports", []):
+        elif port in device.started_ports:
             service = Afc(device, self.sock)
         else:
             self.result(tag, RESULT_CONNREFUSED)
@@ -569,9 +570,8 @@ class Lockdown:
                 self.error(name, "InvalidService")
             else:
                 with device.sim.lock:
-                    ports = device.config.setdefault("_started_ports", [])
-                    port = AFC_PORT_BASE + len(ports)
-                    ports.append(port)
+                    port = AFC_PORT_BASE + len(device.started_ports)
+                    device.started_ports.append(port)
                 self.send({"Request": name, "Service": "com.apple.afc", "Port": port})
         elif name == "Goodbye":
             self.send({"Request": name})
