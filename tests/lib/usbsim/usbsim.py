@@ -19,6 +19,8 @@ The configuration is JSON: {"devices": [{...}, ...]}, a device being
   latency_ms             added before each lockdown and AFC answer
   fail_read_after        a file read past this offset fails (AFC I/O error)
   cut_read_after         a read reply crossing this offset stops half-way and the device is gone
+  stall_read_after       a read crossing this offset is never answered; the device hangs
+                         until it is unplugged
   fault_match            the read faults apply to paths starting with this ("")
   vanish_service, vanish_at
                          the device is unplugged when its vanish_at-th request of that
@@ -763,6 +765,13 @@ class Afc:
         data = open_file.file.read(min(length, READ_LIMIT))
         with device.sim.lock:
             device.stats["afc_bytes"] += len(data)
+        stall_at = device.get("stall_read_after") if faulty else None
+        if stall_at is not None and start + len(data) > stall_at:
+            # No answer until the device is pulled out.
+            device.sim.note("stall %s at %d of %s" % (device.udid, stall_at, open_file.path))
+            while device.device_id is not None:
+                time.sleep(0.02)
+            raise Gone()
         cut_at = device.get("cut_read_after") if faulty else None
         if cut_at is not None and start + len(data) > cut_at:
             # The reply is announced whole, then the link goes mid-way.
