@@ -1,8 +1,6 @@
 // The glidepath-device tool, run as a user runs it.
-#include <fcntl.h>
 #include <glidepath/local_files.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "device_fixture.h"
@@ -12,28 +10,10 @@ namespace {
 
 using device_test::TempFolder;
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
+using device_test::ToolRun;
 
 ToolRun Tool(const std::vector<std::string>& args) {
-  TempFolder capture;
-  pid_t child = fork();
-  if (child == 0) {
-    int out = open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv = {const_cast<char*>(GLIDEPATH_DEVICE_TOOL)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(GLIDEPATH_DEVICE_TOOL, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, capture.Read("out"), capture.Read("err")};
+  return device_test::RunProgram(GLIDEPATH_DEVICE_TOOL, args);
 }
 
 class DeviceToolTest : public testing::Test {

@@ -78,6 +78,11 @@ class FakeSource : public glidepath::MediaSource {
       *got = static_cast<uint32_t>(n);
       return true;
     }
+    bool Seek(uint64_t offset) override {
+      if (offset > file_.content.size()) return false;
+      offset_ = static_cast<size_t>(offset);
+      return true;
+    }
     bool Close() override { return !file_.close_fails; }
 
    private:
@@ -251,3 +256,59 @@ TEST(CopyTreeTest, FailureRemovesThePartialTree) {
 }
 
 }  // namespace
+
+// A part of a file counts only after a clean close and every byte asked for
+// that the file holds.
+TEST(RangeReadTest, APartCountsOnlyWhenWhole) {
+  struct Case {
+    const char* name;
+    FakeFile file;
+    uint64_t offset;
+    uint32_t length;
+    CopyResult expected;
+    size_t got;
+  };
+  const size_t size = 2 * glidepath::kCopyChunk + 100;
+  const Case cases[] = {
+      {"middle", Make(size), 1000, 5000, glidepath::kCopyOk, 5000},
+      {"across requests", Make(size), 10, glidepath::kCopyChunk + 50, glidepath::kCopyOk,
+       glidepath::kCopyChunk + 50},
+      {"short replies", With(Make(size), [](FakeFile* f) { f->reply_limit = 333; }), 7, 4000,
+       glidepath::kCopyOk, 4000},
+      {"past the end", Make(size), size - 40, 100, glidepath::kCopyOk, 40},
+      {"beyond the end", Make(size), size + 1, 100, glidepath::kCopyOk, 0},
+      {"read error",
+       With(Make(size),
+            [](FakeFile* f) {
+              f->fail_at = 2000;
+              f->reply_limit = 1000;
+            }),
+       1000, 5000, glidepath::kCopyBroken, 0},
+      {"close fails", With(Make(size), [](FakeFile* f) { f->close_fails = true; }), 0, 10,
+       glidepath::kCopyBroken, 0},
+      {"ends early", With(Make(5000), [](FakeFile* f) { f->reported_size = 9000; }), 4000, 3000,
+       glidepath::kCopyBroken, 0},
+  };
+  for (const Case& c : cases) {
+    FakeSource source;
+    source.files["DCIM/a.jpg"] = c.file;
+    std::string buffer(c.length, '\0');
+    uint32_t got = 99;
+    EXPECT_EQ(
+        glidepath::ReadDeviceRange(source, "DCIM/a.jpg", c.offset, c.length, &buffer[0], &got),
+        c.expected)
+        << c.name;
+    EXPECT_EQ(got, c.got) << c.name;
+    if (c.expected == glidepath::kCopyOk && got > 0) {
+      EXPECT_TRUE(buffer.substr(0, got) == c.file.content.substr(c.offset, got)) << c.name;
+    }
+  }
+  FakeSource source;
+  uint32_t got = 99;
+  char byte;
+  EXPECT_EQ(glidepath::ReadDeviceRange(source, "../a.jpg", 0, 1, &byte, &got),
+            glidepath::kCopyBadPath);
+  EXPECT_EQ(glidepath::ReadDeviceRange(source, "DCIM/none.jpg", 0, 1, &byte, &got),
+            glidepath::kCopyNoSource);
+  EXPECT_EQ(got, 0u);
+}

@@ -112,8 +112,10 @@ class OpenDevice {
         *error = "no device " + id + " is connected";
         return false;
       case 4:
-        *error = "device " + id +
-                 " is locked or does not trust this computer yet: unlock it, tap Trust and retry";
+        *error =
+            device_->GetStatus(device_) == POD_STATUS_PASSCODE
+                ? "device " + id + " is locked with its passcode: unlock it and retry"
+                : "device " + id + " does not trust this computer: unlock it, tap Trust and retry";
         return false;
       default:
         *error = "cannot open device " + id;

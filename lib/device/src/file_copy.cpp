@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -91,6 +92,33 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
     return result;
   }
   if (callback != nullptr) callback(total, done, 1, nullptr);
+  return kCopyOk;
+}
+
+CopyResult ReadDeviceRange(MediaSource& source, const std::string& device_path, uint64_t offset,
+                           uint32_t length, char* buffer, uint32_t* got) {
+  *got = 0;
+  std::string path = NormalizeDevicePath(device_path);
+  if (path.empty()) return kCopyBadPath;
+  std::unique_ptr<SourceFile> in = source.Open(path);
+  if (!in) return kCopyNoSource;
+  const uint64_t size = in->size();
+  const uint32_t wanted =
+      offset >= size ? 0 : static_cast<uint32_t>(std::min<uint64_t>(length, size - offset));
+  uint32_t done = 0;
+  bool ok = wanted == 0 || offset == 0 || in->Seek(offset);
+  while (ok && done < wanted) {
+    uint32_t part = 0;
+    ok = in->Read(buffer + done, std::min(wanted - done, kCopyChunk), &part) &&
+         part <= wanted - done;
+    if (part == 0) break;
+    done += part;
+  }
+  // A link that drops mid-reply can pass for a full read: only the close
+  // tells, so it must succeed too.
+  bool closed = in->Close();
+  if (!ok || !closed || done != wanted) return kCopyBroken;
+  *got = done;
   return kCopyOk;
 }
 

@@ -27,6 +27,12 @@ constexpr uint32_t kCopyChunk = 1u << 20;
 CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
                           const std::string& destination, PodProgressCallback callback);
 
+/// Reads up to `length` bytes from `offset` of a device file; fewer only where
+/// the file ends. As with a copy, the bytes count only after a clean close and
+/// the full count; on failure `got` is 0.
+CopyResult ReadDeviceRange(MediaSource& source, const std::string& device_path, uint64_t offset,
+                           uint32_t length, char* buffer, uint32_t* got);
+
 /// Copies a device folder and everything in it. On failure the copied part is
 /// removed again when this call created the destination folder.
 CopyResult CopyDeviceTree(MediaSource& source, const std::string& device_folder,

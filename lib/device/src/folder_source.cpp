@@ -38,6 +38,10 @@ class LocalFile : public SourceFile {
       return true;
     }
   }
+  bool Seek(uint64_t offset) override {
+    return offset <= static_cast<uint64_t>(INT64_MAX) &&
+           lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  }
   bool Close() override {
     if (fd_ < 0) return true;
     int result = close(fd_);

@@ -30,6 +30,8 @@ class SourceFile {
   virtual uint64_t size() const = 0;
   /// Reads up to `length` bytes; 0 bytes read with success means the end.
   virtual bool Read(char* data, uint32_t length, uint32_t* got) = 0;
+  /// Moves to `offset` from the start, where the next Read begins.
+  virtual bool Seek(uint64_t offset) = 0;
   virtual bool Close() = 0;
 };
 

@@ -54,6 +54,13 @@ int DeviceExportDirectory(PodDevice* self, const char* source, const char* desti
   return Impl(self)->ExportDirectory(source, destination);
 }
 
+int DeviceGetStatus(PodDevice* self) { return Impl(self)->Status(); }
+
+int DeviceReadFileRange(PodDevice* self, const char* source, uint64_t offset, uint32_t length,
+                        void* buffer, uint32_t* got) {
+  return Impl(self)->ReadFileRange(source, offset, length, buffer, got);
+}
+
 template <Category kCategory>
 plist_t DeviceGetList(PodDevice* self, uint32_t first, uint32_t count) {
   return Impl(self)->GetCatalog(kCategory, first, count);
@@ -100,6 +107,8 @@ PodDevice* ServiceCreateDevice(PodDeviceService*, const char* value, const char*
   table->GetPhotoList = DeviceGetList<Category::kPhotos>;
   table->GetBookList = DeviceGetList<Category::kBooks>;
   table->GetCameraRollList = DeviceGetList<Category::kCameraRoll>;
+  table->GetStatus = DeviceGetStatus;
+  table->ReadFileRange = DeviceReadFileRange;
   table->impl = device.release();
   return table;
 }

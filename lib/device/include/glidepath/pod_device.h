@@ -18,6 +18,16 @@ typedef int (*PodProgressCallback)(uint64_t total, uint64_t done, uint8_t state,
 
 typedef struct PodDevice PodDevice;
 
+/// Why Init gave the result it gave, and whether the device went away since.
+typedef enum PodDeviceStatus {
+  POD_STATUS_READY = 0,
+  POD_STATUS_FAILED = 1,         // not opened yet, or failed for another reason
+  POD_STATUS_GONE = 2,           // not present, or unplugged since it was opened
+  POD_STATUS_PASSCODE = 3,       // locked with its passcode
+  POD_STATUS_TRUST_PENDING = 4,  // "Trust This Computer?" not answered, or our pairing forgotten
+  POD_STATUS_TRUST_DENIED = 5,   // the user answered "Don't Trust"
+} PodDeviceStatus;
+
 struct PodDevice {
   /// Opens the device with an existing, empty working folder (UTF-8).
   /// 0 success, 3 no device present, 4 locked by passcode or not trusted, other: failure.
@@ -38,6 +48,14 @@ struct PodDevice {
   plist_t (*GetPhotoList)(PodDevice* self, uint32_t first, uint32_t count);
   plist_t (*GetBookList)(PodDevice* self, uint32_t first, uint32_t count);
   plist_t (*GetCameraRollList)(PodDevice* self, uint32_t first, uint32_t count);
+  /// A PodDeviceStatus: Init's result 4 is POD_STATUS_PASSCODE or one of the
+  /// trust cases, result 3 POD_STATUS_GONE.
+  int (*GetStatus)(PodDevice* self);
+  /// Reads up to `length` bytes from `offset` of a device file into `buffer`;
+  /// fewer only where the file ends. 0 when every byte arrived (count in `got`),
+  /// other values: failure, and `got` is 0.
+  int (*ReadFileRange)(PodDevice* self, const char* source, uint64_t offset, uint32_t length,
+                       void* buffer, uint32_t* got);
   void* impl;
 };
 
