@@ -16,8 +16,14 @@ namespace {
 
 constexpr int kMaxTreeDepth = 64;
 
+// Why the last local write, open or close failed: a full disk is told apart
+// so that an export can stop at once instead of failing file after file.
+CopyResult TargetFailure() {
+  return errno == ENOSPC || errno == EDQUOT ? kCopyNoSpace : kCopyNoTarget;
+}
+
 CopyResult CopyTree(MediaSource& source, const std::string& folder, const std::string& destination,
-                    int depth) {
+                    PodProgressCallback callback, int depth) {
   if (depth > kMaxTreeDepth) return kCopyBadPath;
   std::vector<SourceEntry> entries;
   if (!source.List(folder, &entries)) return kCopyNoSource;
@@ -29,11 +35,12 @@ CopyResult CopyTree(MediaSource& source, const std::string& folder, const std::s
     CopyResult result = kCopyOk;
     if (entry.kind == SourceEntry::kFolder) {
       if (mkdir(to.c_str(), 0777) != 0 && !(errno == EEXIST && IsDirectory(to))) {
-        return kCopyNoTarget;
+        return TargetFailure();
       }
-      result = CopyTree(source, from, to, depth + 1);
+      result = CopyTree(source, from, to, callback, depth + 1);
     } else if (entry.kind == SourceEntry::kFile) {
-      result = CopyDeviceFile(source, from, to, nullptr);
+      if (callback != nullptr && callback(0, 0, 0, nullptr) == -1) return kCopyAbandoned;
+      result = CopyDeviceFile(source, from, to, callback);
     }
     if (result != kCopyOk) return result;
   }
@@ -53,8 +60,9 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
   std::string temp;
   int fd = CreateSiblingTemp(destination, &temp);
   if (fd < 0) {
+    CopyResult failure = TargetFailure();
     in->Close();
-    return kCopyNoTarget;
+    return failure;
   }
 
   // A dropped link can pass for a good read; only a clean end (a read of no
@@ -73,7 +81,7 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
     }
     if (got == 0) break;
     if (!WriteAll(fd, buffer.get(), got)) {
-      result = kCopyNoTarget;
+      result = TargetFailure();
       break;
     }
     done += got;
@@ -84,7 +92,7 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
   }
   bool closed = in->Close();
   if (result == kCopyOk && (!closed || done != total)) result = kCopyBroken;
-  if (close(fd) != 0 && result == kCopyOk) result = kCopyNoTarget;
+  if (close(fd) != 0 && result == kCopyOk) result = TargetFailure();
   if (result == kCopyOk && rename(temp.c_str(), destination.c_str()) != 0) result = kCopyNoTarget;
   if (result != kCopyOk) {
     unlink(temp.c_str());
@@ -95,14 +103,14 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
 }
 
 CopyResult CopyDeviceTree(MediaSource& source, const std::string& device_folder,
-                          const std::string& destination) {
+                          const std::string& destination, PodProgressCallback callback) {
   std::string folder = NormalizeDevicePath(device_folder);
   if (folder.empty()) return kCopyBadPath;
   SourceEntry top;
   if (!source.Stat(folder, &top) || top.kind != SourceEntry::kFolder) return kCopyNoSource;
   bool created = mkdir(destination.c_str(), 0777) == 0;
   if (!created && !IsDirectory(destination)) return kCopyNoTarget;
-  CopyResult result = CopyTree(source, folder, destination, 0);
+  CopyResult result = CopyTree(source, folder, destination, callback, 0);
   if (result != kCopyOk && created) RemoveTree(destination);
   return result;
 }

@@ -38,11 +38,12 @@ int MediaDevice::ExportFile(const char* source, const char* destination,
   return CopyDeviceFile(*media, source, destination, callback);
 }
 
-int MediaDevice::ExportDirectory(const char* source, const char* destination) {
+int MediaDevice::ExportDirectory(const char* source, const char* destination,
+                                 PodProgressCallback callback) {
   MediaSource* media = open_source();
   if (media == nullptr) return kCopyNoSource;
   if (source == nullptr || destination == nullptr) return kCopyBadPath;
-  return CopyDeviceTree(*media, source, destination);
+  return CopyDeviceTree(*media, source, destination, callback);
 }
 
 plist_t MediaDevice::GetCatalog(Category category, uint32_t first, uint32_t count) {

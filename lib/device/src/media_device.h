@@ -24,7 +24,8 @@ class MediaDevice : public DeviceFiles {
   plist_t GetInfo();
   /// 0 when the file arrived whole; the destination is never left partial.
   int ExportFile(const char* source, const char* destination, PodProgressCallback callback);
-  int ExportDirectory(const char* source, const char* destination);
+  int ExportDirectory(const char* source, const char* destination,
+                      PodProgressCallback callback = nullptr);
   plist_t GetCatalog(Category category, uint32_t first, uint32_t count);
 
   MediaSource& source() override { return *open_source(); }

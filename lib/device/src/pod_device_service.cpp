@@ -54,6 +54,11 @@ int DeviceExportDirectory(PodDevice* self, const char* source, const char* desti
   return Impl(self)->ExportDirectory(source, destination);
 }
 
+int DeviceExportDirectoryWithProgress(PodDevice* self, const char* source, const char* destination,
+                                      PodProgressCallback callback) {
+  return Impl(self)->ExportDirectory(source, destination, callback);
+}
+
 template <Category kCategory>
 plist_t DeviceGetList(PodDevice* self, uint32_t first, uint32_t count) {
   return Impl(self)->GetCatalog(kCategory, first, count);
@@ -89,6 +94,7 @@ PodDevice* ServiceCreateDevice(PodDeviceService*, const char* value, const char*
   table->GetInfo = DeviceGetInfo;
   table->ExportFile = DeviceExportFile;
   table->ExportDirectory = DeviceExportDirectory;
+  table->ExportDirectoryWithProgress = DeviceExportDirectoryWithProgress;
   table->GetMusicList = DeviceGetList<Category::kMusic>;
   table->GetPlaylistList = DeviceGetList<Category::kPlaylists>;
   table->GetMovieList = DeviceGetList<Category::kMovies>;

@@ -16,6 +16,17 @@ extern "C" {
 /// Return 0 to go on, -1 to abandon the copy.
 typedef int (*PodProgressCallback)(uint64_t total, uint64_t done, uint8_t state, void* user);
 
+/// What ExportFile and ExportDirectory return.
+enum PodExportResult {
+  kPodExportOk = 0,
+  kPodExportBadPath = 1,    /* the device path was refused */
+  kPodExportNoSource = 2,   /* missing or unreadable on the device */
+  kPodExportNoTarget = 3,   /* the local file could not be written */
+  kPodExportBroken = 4,     /* the transfer failed or came out short */
+  kPodExportAbandoned = 5,  /* the progress callback asked to stop */
+  kPodExportNoSpace = 6,    /* the local file system is full */
+};
+
 typedef struct PodDevice PodDevice;
 
 struct PodDevice {
@@ -26,6 +37,10 @@ struct PodDevice {
   int (*ExportFile)(PodDevice* self, const char* source, const char* destination,
                     PodProgressCallback callback);
   int (*ExportDirectory)(PodDevice* self, const char* source, const char* destination);
+  /// As ExportDirectory, asking `callback` before each file (total and done
+  /// 0) and while each file is copied; -1 from it abandons the copy.
+  int (*ExportDirectoryWithProgress)(PodDevice* self, const char* source, const char* destination,
+                                     PodProgressCallback callback);
   /// Catalogue getters: null when the device holds nothing of that category.
   plist_t (*GetMusicList)(PodDevice* self, uint32_t first, uint32_t count);
   plist_t (*GetPlaylistList)(PodDevice* self, uint32_t first, uint32_t count);
