@@ -288,7 +288,7 @@ TEST(TempFileTest, OnlyTemporariesOfEndedProcessesAreRemoved) {
       {".glidepath-" + dead + "-0.part", false, true},
       {".glidepath-" + dead + "-17.dir", true, true},
       {".glidepath-" + self + "-0.part", false, false},  // still being written
-      {".glidepath-1-0.part", false, false},            // a process that runs
+      {".glidepath-1-0.part", false, false},             // a process that runs
       {".glidepath-" + dead + "-0.part.mp3", false, false},
       {".glidepath-" + dead + "-0.dir", false, false},  // a file by a folder's name
       {".glidepath-" + dead + "-.part", false, false},

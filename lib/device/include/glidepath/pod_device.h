@@ -19,12 +19,12 @@ typedef int (*PodProgressCallback)(uint64_t total, uint64_t done, uint8_t state,
 /// What ExportFile and ExportDirectory return.
 enum PodExportResult {
   kPodExportOk = 0,
-  kPodExportBadPath = 1,    /* the device path was refused */
-  kPodExportNoSource = 2,   /* missing or unreadable on the device */
-  kPodExportNoTarget = 3,   /* the local file could not be written */
-  kPodExportBroken = 4,     /* the transfer failed or came out short */
-  kPodExportAbandoned = 5,  /* the progress callback asked to stop */
-  kPodExportNoSpace = 6,    /* the local file system is full */
+  kPodExportBadPath = 1,   /* the device path was refused */
+  kPodExportNoSource = 2,  /* missing or unreadable on the device */
+  kPodExportNoTarget = 3,  /* the local file could not be written */
+  kPodExportBroken = 4,    /* the transfer failed or came out short */
+  kPodExportAbandoned = 5, /* the progress callback asked to stop */
+  kPodExportNoSpace = 6,   /* the local file system is full */
 };
 
 typedef struct PodDevice PodDevice;
