@@ -253,6 +253,22 @@ TEST(CopyTreeTest, FailureRemovesThePartialTree) {
   EXPECT_FALSE(target.Exists("b.dir"));
 }
 
+// The export settles clashes itself: a copy that must not replace leaves the
+// file that has the name alone, and nothing of its own behind.
+TEST(CopyTest, AnExclusiveCopyNeverReplaces) {
+  FakeSource source;
+  source.files["a.mp3"] = Make(3000);
+  TempFolder target;
+  target.Write("taken.mp3", "theirs");
+  EXPECT_EQ(glidepath::CopyDeviceFile(source, "a.mp3", target / "taken.mp3", nullptr, false),
+            glidepath::kCopyExists);
+  EXPECT_EQ(target.List(""), std::vector<std::string>{"taken.mp3"});
+  EXPECT_EQ(target.Read("taken.mp3"), "theirs");
+  EXPECT_EQ(glidepath::CopyDeviceFile(source, "a.mp3", target / "free.mp3", nullptr, false),
+            glidepath::kCopyOk);
+  EXPECT_EQ(target.Read("free.mp3"), Pattern(3000));
+}
+
 TEST(CopyTreeTest, TheCallbackStopsItBetweenFiles) {
   FakeSource source;
   source.folders["Books/b.epub"] = {"a.xhtml", "b.xhtml", "c.xhtml"};

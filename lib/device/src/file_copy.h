@@ -20,13 +20,17 @@ enum CopyResult {
   kCopyBroken = kPodExportBroken,
   kCopyAbandoned = kPodExportAbandoned,
   kCopyNoSpace = kPodExportNoSpace,
+  kCopyExists = kPodExportExists,
 };
 
 /// Bytes asked for per read request.
 constexpr uint32_t kCopyChunk = 1u << 20;
 
+/// Without `replace`, the copy takes the destination's name only while
+/// nothing has it (kCopyExists otherwise).
 CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
-                          const std::string& destination, PodProgressCallback callback);
+                          const std::string& destination, PodProgressCallback callback,
+                          bool replace = true);
 
 /// Copies a device folder and everything in it. On failure the copied part is
 /// removed again when this call created the destination folder. `callback`,

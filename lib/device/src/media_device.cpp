@@ -31,11 +31,11 @@ plist_t MediaDevice::GetInfo() {
 }
 
 int MediaDevice::ExportFile(const char* source, const char* destination,
-                            PodProgressCallback callback) {
+                            PodProgressCallback callback, bool replace) {
   MediaSource* media = open_source();
   if (media == nullptr) return kCopyNoSource;
   if (source == nullptr || destination == nullptr) return kCopyBadPath;
-  return CopyDeviceFile(*media, source, destination, callback);
+  return CopyDeviceFile(*media, source, destination, callback, replace);
 }
 
 int MediaDevice::ExportDirectory(const char* source, const char* destination,

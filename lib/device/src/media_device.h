@@ -23,7 +23,8 @@ class MediaDevice : public DeviceFiles {
   virtual int Init(const char* folder) = 0;
   plist_t GetInfo();
   /// 0 when the file arrived whole; the destination is never left partial.
-  int ExportFile(const char* source, const char* destination, PodProgressCallback callback);
+  int ExportFile(const char* source, const char* destination, PodProgressCallback callback,
+                 bool replace = true);
   int ExportDirectory(const char* source, const char* destination,
                       PodProgressCallback callback = nullptr);
   plist_t GetCatalog(Category category, uint32_t first, uint32_t count);

@@ -31,6 +31,8 @@ class SourceFile {
   /// Reads up to `length` bytes; 0 bytes read with success means the end.
   virtual bool Read(char* data, uint32_t length, uint32_t* got) = 0;
   virtual bool Close() = 0;
+  /// The open file of this computer behind it, or -1 when there is none.
+  virtual int LocalFd() const { return -1; }
 };
 
 class MediaSource {

@@ -50,6 +50,11 @@ int DeviceExportFile(PodDevice* self, const char* source, const char* destinatio
   return Impl(self)->ExportFile(source, destination, callback);
 }
 
+int DeviceExportFileExclusive(PodDevice* self, const char* source, const char* destination,
+                              PodProgressCallback callback) {
+  return Impl(self)->ExportFile(source, destination, callback, false);
+}
+
 int DeviceExportDirectory(PodDevice* self, const char* source, const char* destination) {
   return Impl(self)->ExportDirectory(source, destination);
 }
@@ -93,6 +98,7 @@ PodDevice* ServiceCreateDevice(PodDeviceService*, const char* value, const char*
   table->Init = DeviceInit;
   table->GetInfo = DeviceGetInfo;
   table->ExportFile = DeviceExportFile;
+  table->ExportFileExclusive = DeviceExportFileExclusive;
   table->ExportDirectory = DeviceExportDirectory;
   table->ExportDirectoryWithProgress = DeviceExportDirectoryWithProgress;
   table->GetMusicList = DeviceGetList<Category::kMusic>;

@@ -146,6 +146,24 @@ void RemoveStaleTemps(const std::string& folder) {
   for (const std::string& path : stale) RemoveTree(path);
 }
 
+int RenameNoReplace(const std::string& source, const std::string& destination) {
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // The file system cannot rename without replacing: a hard link is just as
+  // exclusive. Where links are not possible either (FAT), a check before the
+  // rename is the best that remains.
+  if (link(source.c_str(), destination.c_str()) == 0) {
+    unlink(source.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  struct stat st;
+  if (lstat(destination.c_str(), &st) == 0) return EEXIST;
+  return rename(source.c_str(), destination.c_str()) == 0 ? 0 : errno;
+}
+
 bool WriteAll(int fd, const char* data, size_t length) {
   while (length > 0) {
     ssize_t written = write(fd, data, length);

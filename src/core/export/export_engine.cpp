@@ -164,7 +164,8 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
       break;
     }
   }
-  if (total == 0 && Stopped()) summary.end = ExportEnd::kStopped;
+  // A stop asked for during the last item still counts, as it was not heeded.
+  if (summary.end == ExportEnd::kCompleted && Stopped()) summary.end = ExportEnd::kStopped;
   summary.not_tried = total - summary.exported - summary.skipped - summary.failed;
   exchange_.Finished(summary);
   return summary;
@@ -177,11 +178,9 @@ ExportOutcome ExportEngine::ExportItem(const ExportItemInfo& item, const std::st
   const std::string sub = export_names::SubFolderName(item.catalog, grouped);
   const std::string folder = sub.empty() ? base : Join(base, sub);
   *item_folder = folder;
-  int made = export_files::MakeExportFolder(base);
-  if (made == 0 && !sub.empty()) made = export_files::MakeSubFolder(folder);
+  const int made = PrepareFolder(base, folder);
   if (made != 0)
     return Failed(folder, IsFull(made) ? ExportFailure::kDiskFull : ExportFailure::kFolder);
-  PrepareFolder(folder);
   if (item.path.Lower().EndsWith(".epub")) return ExportBook(item, folder);
   return ExportFile(item, folder);
 }
@@ -192,22 +191,59 @@ void ExportEngine::BeginSteps() {
   last_step_time_ = std::chrono::steady_clock::now();
 }
 
-void ExportEngine::PrepareFolder(const std::string& folder) {
-  if (prepared_folders_.insert(folder).second) glidepath::RemoveStaleTemps(folder);
+int ExportEngine::PrepareFolder(const std::string& base, const std::string& folder) {
+  if (prepared_folders_.count(folder) != 0) return 0;
+  int made = export_files::MakeExportFolder(base);
+  if (made == 0 && folder != base) made = export_files::MakeSubFolder(folder);
+  if (made != 0) return made;
+  prepared_folders_.insert(folder);
+  glidepath::RemoveStaleTemps(folder);
+  return 0;
 }
 
 ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const std::string& folder) {
   const std::string destination = Join(folder, export_names::FileName(item.title, item.path));
+  const std::string device_path = item.path.utf8_string();
   int32_t action = kCopyRuleAsk;
   if (export_files::EntryExists(destination)) {
     action = DecideClash(destination);
     if (action == kCopyRuleAsk) return Failed(destination, ExportFailure::kStopped);
     if (action == kCopyRuleSkip) return Skipped(destination);
   }
-  std::string temp;
-  ExportFailure copied = CopyFile(item.path.utf8_string(), destination, &temp);
-  if (copied != ExportFailure::kNone) return Failed(destination, copied);
-  return Place(temp, destination, action);
+  if (device_->ExportFileExclusive == nullptr) {
+    std::string temp;
+    ExportFailure copied = CopyFile(device_path, destination, &temp);
+    if (copied != ExportFailure::kNone) return Failed(destination, copied);
+    return Place(temp, destination, action);
+  }
+  // The copy takes its final name in one step and replaces a file only under
+  // the Replace rule; a clash that appears while it runs is settled by the
+  // rule, and the file copied again.
+  for (;;) {
+    if (action == kCopyRuleReplace && export_files::IsFolderEntry(destination)) {
+      return Failed(destination, ExportFailure::kNameTaken);
+    }
+    const std::string target =
+        action == kCopyRuleRename ? export_files::FreeNumberedName(destination) : destination;
+    if (target.empty()) return Failed(destination, ExportFailure::kNameTaken);
+    BeginSteps();
+    int result;
+    {
+      CallbackScope scope(this);
+      auto copy = action == kCopyRuleReplace ? device_->ExportFile : device_->ExportFileExclusive;
+      result = copy(device_, device_path.c_str(), target.c_str(), FileProgress);
+    }
+    if (result != kPodExportExists) {
+      return result == kPodExportOk ? Exported(target) : Failed(target, CopyFailure(result));
+    }
+    if (action == kCopyRuleAsk) {
+      action = DecideClash(destination);
+      if (action == kCopyRuleAsk) return Failed(destination, ExportFailure::kStopped);
+      if (action == kCopyRuleSkip) return Skipped(destination);
+    } else if (Stopped()) {
+      return Failed(destination, ExportFailure::kStopped);
+    }
+  }
 }
 
 ExportFailure ExportEngine::CopyFile(const std::string& device_path, const std::string& destination,
@@ -221,8 +257,6 @@ ExportFailure ExportEngine::CopyFile(const std::string& device_path, const std::
     CallbackScope scope(this);
     result = device_->ExportFile(device_, device_path.c_str(), temp->c_str(), FileProgress);
   }
-  // A copy the user stopped counts as not made, even when its last byte came.
-  if (result == kPodExportOk && Stopped()) result = kPodExportAbandoned;
   if (result != kPodExportOk) {
     unlink(temp->c_str());
     return CopyFailure(result);
@@ -250,6 +284,7 @@ ExportOutcome ExportEngine::ExportBook(const ExportItemInfo& item, const std::st
                                                         staging.c_str(), FolderProgress)
                  : device_->ExportDirectory(device_, device_path.c_str(), staging.c_str());
   }
+  // Packing takes a while: a stop asked for during the copy is heeded first.
   if (result == kPodExportOk && Stopped()) result = kPodExportAbandoned;
   std::string temp;
   if (result == kPodExportNoSource) {
@@ -298,7 +333,7 @@ ExportOutcome ExportEngine::Place(const std::string& temp, const std::string& de
                                   int32_t action) {
   if (action == kCopyRuleAsk) {
     // No clash before the copy: the name is taken only if it is still free.
-    const int placed = export_files::RenameNoReplace(temp, destination);
+    const int placed = glidepath::RenameNoReplace(temp, destination);
     if (placed == 0) return Exported(destination);
     if (placed != EEXIST) {
       unlink(temp.c_str());

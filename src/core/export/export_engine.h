@@ -138,7 +138,9 @@ class ExportEngine {
   int32_t DecideClash(const std::string& destination);
   /// Moves a finished temporary copy to its name under the clash rule.
   ExportOutcome Place(const std::string& temp, const std::string& destination, int32_t action);
-  void PrepareFolder(const std::string& folder);
+  /// Makes an item's folder once per export, sweeping out the temporaries
+  /// an ended export left there. 0 or an errno value.
+  int PrepareFolder(const std::string& base, const std::string& folder);
   /// A new file's progress starts at 0.
   void BeginSteps();
   int OnProgress(uint64_t total, uint64_t done, uint8_t state);

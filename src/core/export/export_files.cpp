@@ -1,12 +1,12 @@
 #include "core/export/export_files.h"
 
-#include <fcntl.h>
-#include <stdio.h>
+#include <glidepath/local_files.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "core/export/export_names.h"
 
@@ -15,6 +15,11 @@ namespace export_files {
 bool EntryExists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolderEntry(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int MakeExportFolder(const std::string& path) {
@@ -39,44 +44,37 @@ int MakeSubFolder(const std::string& path) {
   return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-int RenameNoReplace(const std::string& source, const std::string& destination) {
-  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
-    return 0;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // The file system cannot rename without replacing: a hard link is just as
-  // exclusive. Where links are not possible either (FAT), the check before
-  // the rename is the best that remains.
-  if (link(source.c_str(), destination.c_str()) == 0) {
-    unlink(source.c_str());
-    return 0;
-  }
-  if (errno == EEXIST) return EEXIST;
-  if (EntryExists(destination)) return EEXIST;
-  return rename(source.c_str(), destination.c_str()) == 0 ? 0 : errno;
-}
-
 int RenameReplace(const std::string& source, const std::string& destination) {
   return rename(source.c_str(), destination.c_str()) == 0 ? 0 : errno;
 }
 
-std::string AutoRename(const std::string& source, const std::string& destination) {
+std::string FreeNumberedName(const std::string& destination) {
   const size_t slash = destination.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : destination.substr(0, slash + 1);
   const std::string name = destination.substr(folder.size());
-  for (unsigned k = 1; k < INT_MAX; ++k) {
+  for (unsigned k = 1; k < UINT_MAX; ++k) {
     const std::string numbered = export_names::NumberedName(name, k);
     if (numbered.size() > export_names::kMaxNameBytes) break;
-    const std::string candidate = folder + numbered;
-    const int result = RenameNoReplace(source, candidate);
+    if (!EntryExists(folder + numbered)) return folder + numbered;
+  }
+  return std::string();
+}
+
+std::string AutoRename(const std::string& source, const std::string& destination) {
+  for (;;) {
+    const std::string candidate = FreeNumberedName(destination);
+    if (candidate.empty()) {
+      errno = ENAMETOOLONG;
+      return std::string();
+    }
+    // Another program may take the name between the look and the rename.
+    const int result = glidepath::RenameNoReplace(source, candidate);
     if (result == 0) return candidate;
     if (result != EEXIST) {
       errno = result;
       return std::string();
     }
   }
-  errno = ENAMETOOLONG;
-  return std::string();
 }
 
 }  // namespace export_files

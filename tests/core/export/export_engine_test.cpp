@@ -516,7 +516,7 @@ int g_copies_until_full = 0;
 int CopyUntilFull(PodDevice* self, const char* source, const char* destination,
                   PodProgressCallback callback) {
   if (g_copies_until_full-- <= 0) return kPodExportNoSpace;
-  return g_real.ExportFile(self, source, destination, callback);
+  return g_real.ExportFileExclusive(self, source, destination, callback);
 }
 
 void ExpectStoppedByAFullDisk(const ExportSummary& summary, const TestExchange& exchange) {
@@ -552,7 +552,7 @@ TEST_F(ExportEngineTest, AFullDiskStopsTheExportWithOneFailure) {
   exchange_ = TestExchange();
   g_real = *device_.get();
   PodDevice failing = g_real;
-  failing.ExportFile = CopyUntilFull;
+  failing.ExportFileExclusive = CopyUntilFull;
   g_copies_until_full = 1;
   ExportSettings settings;
   ExportEngine engine(&failing, exchange_, settings);

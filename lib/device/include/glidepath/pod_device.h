@@ -25,6 +25,7 @@ enum PodExportResult {
   kPodExportBroken = 4,    /* the transfer failed or came out short */
   kPodExportAbandoned = 5, /* the progress callback asked to stop */
   kPodExportNoSpace = 6,   /* the local file system is full */
+  kPodExportExists = 7,    /* ExportFileExclusive: the name was taken */
 };
 
 typedef struct PodDevice PodDevice;
@@ -36,6 +37,10 @@ struct PodDevice {
   plist_t (*GetInfo)(PodDevice* self);
   int (*ExportFile)(PodDevice* self, const char* source, const char* destination,
                     PodProgressCallback callback);
+  /// As ExportFile, but the copy takes the destination's name only while
+  /// nothing has it; kPodExportExists otherwise, and nothing is left behind.
+  int (*ExportFileExclusive)(PodDevice* self, const char* source, const char* destination,
+                             PodProgressCallback callback);
   int (*ExportDirectory)(PodDevice* self, const char* source, const char* destination);
   /// As ExportDirectory, asking `callback` before each file (total and done
   /// 0) and while each file is copied; -1 from it abandons the copy.

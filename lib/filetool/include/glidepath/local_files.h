@@ -37,6 +37,10 @@ std::string CreateSiblingTempDir(const std::string& destination);
 /// cleaning up. Temporaries of running processes and every other name stay.
 void RemoveStaleTemps(const std::string& folder);
 
+/// Gives `source` the name `destination` unless something has that name
+/// (EEXIST then); 0 or an errno value.
+int RenameNoReplace(const std::string& source, const std::string& destination);
+
 /// Writes all of `data`, going on after short writes and interruptions.
 bool WriteAll(int fd, const char* data, size_t length);
 
