@@ -57,6 +57,19 @@ ExportOutcome Failed(const std::string& destination, ExportFailure failure) {
   return {ExportOutcome::kFailed, destination, failure};
 }
 
+// Whether the item ends at a clash: the export was stopped at the question
+// (no rule came back), or the answer is to skip.
+bool EndsAtClash(int32_t action, const std::string& destination, ExportOutcome* outcome) {
+  if (action == kCopyRuleAsk) {
+    *outcome = Failed(destination, ExportFailure::kStopped);
+  } else if (action == kCopyRuleSkip) {
+    *outcome = Skipped(destination);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::string Join(const std::string& folder, const std::string& name) {
   return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -178,6 +191,8 @@ ExportOutcome ExportEngine::ExportItem(const ExportItemInfo& item, const std::st
   const std::string sub = export_names::SubFolderName(item.catalog, grouped);
   const std::string folder = sub.empty() ? base : Join(base, sub);
   *item_folder = folder;
+  // The device went away before the export could start.
+  if (device_ == nullptr) return Failed(folder, ExportFailure::kNotOnDevice);
   const int made = PrepareFolder(base, folder);
   if (made != 0)
     return Failed(folder, IsFull(made) ? ExportFailure::kDiskFull : ExportFailure::kFolder);
@@ -205,10 +220,10 @@ ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const std::st
   const std::string destination = Join(folder, export_names::FileName(item.title, item.path));
   const std::string device_path = item.path.utf8_string();
   int32_t action = kCopyRuleAsk;
+  ExportOutcome ended;
   if (export_files::EntryExists(destination)) {
     action = DecideClash(destination);
-    if (action == kCopyRuleAsk) return Failed(destination, ExportFailure::kStopped);
-    if (action == kCopyRuleSkip) return Skipped(destination);
+    if (EndsAtClash(action, destination, &ended)) return ended;
   }
   if (device_->ExportFileExclusive == nullptr) {
     std::string temp;
@@ -238,8 +253,7 @@ ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const std::st
     }
     if (action == kCopyRuleAsk) {
       action = DecideClash(destination);
-      if (action == kCopyRuleAsk) return Failed(destination, ExportFailure::kStopped);
-      if (action == kCopyRuleSkip) return Skipped(destination);
+      if (EndsAtClash(action, destination, &ended)) return ended;
     } else if (Stopped()) {
       return Failed(destination, ExportFailure::kStopped);
     }
@@ -267,10 +281,10 @@ ExportFailure ExportEngine::CopyFile(const std::string& device_path, const std::
 ExportOutcome ExportEngine::ExportBook(const ExportItemInfo& item, const std::string& folder) {
   const std::string destination = Join(folder, export_names::BookFileName(item.title, item.path));
   int32_t action = kCopyRuleAsk;
+  ExportOutcome ended;
   if (export_files::EntryExists(destination)) {
     action = DecideClash(destination);
-    if (action == kCopyRuleAsk) return Failed(destination, ExportFailure::kStopped);
-    if (action == kCopyRuleSkip) return Skipped(destination);
+    if (EndsAtClash(action, destination, &ended)) return ended;
   }
   const std::string device_path = item.path.utf8_string();
   const std::string staging = glidepath::CreateSiblingTempDir(destination);
@@ -340,10 +354,10 @@ ExportOutcome ExportEngine::Place(const std::string& temp, const std::string& de
       return Failed(destination, WriteFailure(placed));
     }
     action = DecideClash(destination);
-    if (action == kCopyRuleAsk || action == kCopyRuleSkip) {
+    ExportOutcome ended;
+    if (EndsAtClash(action, destination, &ended)) {
       unlink(temp.c_str());
-      return action == kCopyRuleSkip ? Skipped(destination)
-                                     : Failed(destination, ExportFailure::kStopped);
+      return ended;
     }
   }
   if (action == kCopyRuleReplace) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <random>
 
 #include "demo_writers.h"
 #include "device_fixture.h"
@@ -559,6 +560,28 @@ TEST_F(ExportEngineTest, AFullDiskStopsTheExportWithOneFailure) {
   ExportSummary summary = engine.Run(request);
   ExpectStoppedByAFullDisk(summary, exchange_);
   EXPECT_EQ(Tree(), std::vector<std::string>{"A.mp3"});
+}
+
+// The book's files arrive, but its EPUB file no longer fits beside them.
+TEST_F(ExportEngineTest, ABookThatNoLongerFitsStopsTheExport) {
+  DeviceFile("Music/a.mp3", 300 * 1024);
+  ASSERT_TRUE(demo::WriteBookFolder(phone_ / "Books/big.epub", "Big", "A"));
+  std::mt19937 random(7);
+  std::string noise(400 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  phone_.Write("Books/big.epub/OEBPS/images/noise.png", noise);
+  DeviceFile("Music/c.mp3");
+  out_.MakeFolder("Export");
+  if (mount("tmpfs", Folder().c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted";
+  }
+  ExportSummary summary = Export(
+      Request(kExportMusic,
+              {{"Music/a.mp3", "", "A"}, {"Books/big.epub", "", "Big"}, {"Music/c.mp3", "", "C"}}));
+  std::vector<std::string> tree = Tree();
+  umount2(Folder().c_str(), MNT_DETACH);
+  ExpectStoppedByAFullDisk(summary, exchange_);
+  EXPECT_EQ(tree, std::vector<std::string>{"A.mp3"});
 }
 
 TEST_F(ExportEngineTest, FailuresAreSaidAndNeverCountedAsExported) {
