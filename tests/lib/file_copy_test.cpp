@@ -1,6 +1,9 @@
 // Copies from a device: progress reports, abandoning, and the rule that a copy
 // is trusted only after a clean end, a clean close and the full byte count.
+#include <glidepath/local_files.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -253,6 +256,87 @@ TEST(CopyTreeTest, FailureRemovesThePartialTree) {
             glidepath::kCopyOk);
   // A half-copied book would be packed into a broken one.
   EXPECT_FALSE(target.Exists("b.dir"));
+}
+
+// The export settles clashes itself: a copy that must not replace leaves the
+// file that has the name alone, and nothing of its own behind.
+TEST(CopyTest, AnExclusiveCopyNeverReplaces) {
+  FakeSource source;
+  source.files["a.mp3"] = Make(3000);
+  TempFolder target;
+  target.Write("taken.mp3", "theirs");
+  EXPECT_EQ(glidepath::CopyDeviceFile(source, "a.mp3", target / "taken.mp3", nullptr, false),
+            glidepath::kCopyExists);
+  EXPECT_EQ(target.List(""), std::vector<std::string>{"taken.mp3"});
+  EXPECT_EQ(target.Read("taken.mp3"), "theirs");
+  EXPECT_EQ(glidepath::CopyDeviceFile(source, "a.mp3", target / "free.mp3", nullptr, false),
+            glidepath::kCopyOk);
+  EXPECT_EQ(target.Read("free.mp3"), Pattern(3000));
+}
+
+TEST(CopyTreeTest, TheCallbackStopsItBetweenFiles) {
+  FakeSource source;
+  source.folders["Books/b.epub"] = {"a.xhtml", "b.xhtml", "c.xhtml"};
+  for (const char* name : {"a.xhtml", "b.xhtml", "c.xhtml"})
+    source.files[std::string("Books/b.epub/") + name] = Make(100);
+  TempFolder target;
+  g_reports.clear();
+  // Asked before a, during a, at a's end, then before b: stop there.
+  g_abort_after = 4;
+  EXPECT_EQ(glidepath::CopyDeviceTree(source, "Books/b.epub", target / "b.dir", Record),
+            glidepath::kCopyAbandoned);
+  ASSERT_EQ(g_reports.size(), 4u);
+  EXPECT_EQ(g_reports[0].total, 0u);
+  EXPECT_EQ(g_reports[3].total, 0u);
+  EXPECT_FALSE(target.Exists("b.dir"));
+}
+
+// A program killed during an export leaves its temporaries; the next export
+// into the folder removes them, and only them.
+TEST(TempFileTest, OnlyTemporariesOfEndedProcessesAreRemoved) {
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended), self = std::to_string(getpid());
+  TempFolder dir;
+  struct Case {
+    std::string name;
+    bool folder;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".glidepath-" + dead + "-0.part", false, true},
+      {".glidepath-" + dead + "-17.dir", true, true},
+      {".glidepath-" + self + "-0.part", false, false},  // still being written
+      {".glidepath-1-0.part", false, false},             // a process that runs
+      {".glidepath-" + dead + "-0.part.mp3", false, false},
+      {".glidepath-" + dead + "-0.dir", false, false},  // a file by a folder's name
+      {".glidepath-" + dead + "-.part", false, false},
+      {".glidepath--" + dead + "-0.part", false, false},
+      {".glidepath-+" + dead + "-0.part", false, false},
+      {"glidepath-" + dead + "-0.part", false, false},
+      {"Song.mp3", false, false},
+  };
+  for (const Case& c : cases) {
+    if (c.folder) {
+      dir.Write(c.name + "/inner/file", "x");
+    } else {
+      dir.Write(c.name, "x");
+    }
+  }
+  glidepath::RemoveStaleTemps(dir.path());
+  for (const Case& c : cases) EXPECT_EQ(dir.Exists(c.name), !c.removed) << c.name;
+}
+
+TEST(TempFileTest, TemporaryFoldersAreFreshAndHidden) {
+  TempFolder dir;
+  std::string first = glidepath::CreateSiblingTempDir(dir / "Book.epub");
+  std::string second = glidepath::CreateSiblingTempDir(dir / "Book.epub");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(dir.path() + "/.glidepath-", 0), 0u) << first;
+  EXPECT_TRUE(glidepath::IsDirectory(first));
 }
 
 }  // namespace

@@ -34,18 +34,19 @@ plist_t MediaDevice::GetInfo() {
 }
 
 int MediaDevice::ExportFile(const char* source, const char* destination,
-                            PodProgressCallback callback) {
+                            PodProgressCallback callback, bool replace) {
   MediaSource* media = open_source();
   if (media == nullptr) return kCopyNoSource;
   if (source == nullptr || destination == nullptr) return kCopyBadPath;
-  return CopyDeviceFile(*media, source, destination, callback);
+  return CopyDeviceFile(*media, source, destination, callback, replace);
 }
 
-int MediaDevice::ExportDirectory(const char* source, const char* destination) {
+int MediaDevice::ExportDirectory(const char* source, const char* destination,
+                                 PodProgressCallback callback) {
   MediaSource* media = open_source();
   if (media == nullptr) return kCopyNoSource;
   if (source == nullptr || destination == nullptr) return kCopyBadPath;
-  return CopyDeviceTree(*media, source, destination);
+  return CopyDeviceTree(*media, source, destination, callback);
 }
 
 int MediaDevice::ReadFileRange(const char* source, uint64_t offset, uint32_t length, void* buffer,

@@ -33,6 +33,8 @@ class SourceFile {
   /// Moves to `offset` from the start, where the next Read begins.
   virtual bool Seek(uint64_t offset) = 0;
   virtual bool Close() = 0;
+  /// The open file of this computer behind it, or -1 when there is none.
+  virtual int LocalFd() const { return -1; }
 };
 
 class MediaSource {
