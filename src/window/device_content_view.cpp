@@ -5,8 +5,8 @@
 #include <wx/renderer.h>
 #include <wx/sizer.h>
 
-#include "app/transfer_app.h"
 #include "window/tool_bar.h"
+#include "window/window_registry.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ DeviceContentView::DeviceContentView(wxBitmap* background, wxWindow* parent, wxW
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   SetSizer(sizer);
 
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   public_view_ = CreatePublicView();
   camera_roll_icon_view_ = CreateCameraRollIconView();
   camera_roll_list_view_ = CreateCameraRollListView();
@@ -117,7 +117,7 @@ wxWindow* DeviceContentView::View(int view) const {
 }
 
 wxSplitterWindow* DeviceContentView::CreatePublicView() {
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   auto* splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                         wxSP_3DSASH | wxSP_3DBORDER, "splitter");
   auto* filter_panel = new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -206,7 +206,7 @@ void DeviceContentView::BindMenuCommands(wxWindow* window) {
   window->Bind(
       wxEVT_MENU,
       [](wxCommandEvent& event) {
-        if (ToolBar* tool_bar = wxGetApp().tool_bar_) {
+        if (ToolBar* tool_bar = GetWindowRegistry().tool_bar_) {
           tool_bar->GetEventHandler()->ProcessEvent(event);
         }
       },
@@ -351,7 +351,7 @@ void DeviceContentView::OnPictureValueChanged(wxDataViewEvent& event) {
 }
 
 void DeviceContentView::OnPublicItemContextMenu(wxDataViewEvent& event) {
-  wxMenu* menu = wxGetApp().edit_menu_;
+  wxMenu* menu = GetWindowRegistry().edit_menu_;
   wxDataViewListCtrl* list = ListOf(event);
   if (menu != nullptr && list != nullptr) list->PopupMenu(menu, event.GetPosition());
 }
@@ -369,7 +369,7 @@ void DeviceContentView::OnPictureIconItemDeselected(wxListEvent& event) {
 }
 
 void DeviceContentView::OnPictureIconItemRightClick(wxListEvent& event) {
-  wxMenu* menu = wxGetApp().edit_menu_;
+  wxMenu* menu = GetWindowRegistry().edit_menu_;
   auto* view = wxDynamicCast(event.GetEventObject(), wxListView);
   if (menu != nullptr && view != nullptr) {
     view->PopupMenu(menu, view->ScreenToClient(wxGetMousePosition()));

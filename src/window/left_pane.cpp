@@ -14,17 +14,17 @@
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
 
-#include "app/app_data.h"
-#include "app/my_event.h"
-#include "app/transfer_app.h"
-#include "device/do_detect_device.h"
-#include "util/image_util.h"
-#include "util/plist_util.h"
+#include "core/app_data.h"
+#include "core/device/do_detect_device.h"
+#include "core/events.h"
+#include "core/util/plist_util.h"
 #include "window/device_info_view.h"
+#include "window/image_util.h"
 #include "window/right_pane.h"
 #include "window/selection_combo_box_data.h"
 #include "window/status_bar.h"
 #include "window/tool_bar.h"
+#include "window/window_registry.h"
 
 wxBEGIN_EVENT_TABLE(LeftPane, wxPanel)
   EVT_BUTTON(kRefreshButtonId, LeftPane::OnRefreshButtonClicked)
@@ -106,11 +106,11 @@ wxBitmap TreeImage(const char* name) {
 }
 
 void SetStatusText(const wxString& text) {
-  if (StatusBar* status_bar = wxGetApp().status_bar_) status_bar->SetStatusText(text);
+  if (StatusBar* status_bar = GetWindowRegistry().status_bar_) status_bar->SetStatusText(text);
 }
 
 void ShowRightView(int view) {
-  if (RightPane* right_pane = wxGetApp().right_pane_) right_pane->ZLShowView(view);
+  if (RightPane* right_pane = GetWindowRegistry().right_pane_) right_pane->ZLShowView(view);
 }
 
 }  // namespace
@@ -144,7 +144,7 @@ LeftPane::LeftPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const 
   sizer->AddSpacer(5);
   SetSizer(sizer);
 
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   app.device_combo_box_ = device_combo_box_;
   app.refresh_button_ = refresh_button_;
   app.navigation_tree_ = navigation_tree_;
@@ -181,7 +181,7 @@ void LeftPane::ResetTreeItemId() {
 
 void LeftPane::EnableCommands(bool enable) {
   refresh_button_->Enable(enable);
-  ToolBar* tool_bar = wxGetApp().tool_bar_;
+  ToolBar* tool_bar = GetWindowRegistry().tool_bar_;
   if (tool_bar == nullptr) return;
   if (enable) {
     tool_bar->ZLEnableAllButton();
@@ -204,7 +204,7 @@ void LeftPane::ZLDetectDevice() {
   ResetTreeItemId();
   if (!device_combo_box_->IsListEmpty()) device_combo_box_->Clear();
 
-  auto* worker = new DoDetectDevice();
+  auto* worker = new DoDetectDevice(report_target_.link());
   if (worker->Run() != wxTHREAD_NO_ERROR) {
     delete worker;
     EnableCommands(true);
@@ -304,7 +304,7 @@ void LeftPane::OnNavigationTreeCtrlChanged(wxTreeEvent& event) {
   if (data == nullptr) return;
 
   SetStatusText(wxEmptyString);
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   if (data->kind == 0) {
     if (app.device_info_view_ != nullptr) app.device_info_view_->UpdateDeviceInfo(data->catalogue);
     ShowRightView(1);
@@ -339,7 +339,7 @@ wxMenu* LeftPane::CreateNavigationPopupMenu(int kind, void* catalogue) {
   menu->Append(id, wxGetTranslation(kNodeMenuLabels[kind - 1]));
   // Bound on the menu itself, so the command reaches the tool bar although
   // the menu pops up over the tree.
-  if (ToolBar* tool_bar = wxGetApp().tool_bar_) {
+  if (ToolBar* tool_bar = GetWindowRegistry().tool_bar_) {
     wxObject* user_data = kind == 7 || kind == 10 ? new MenuItemData(catalogue) : nullptr;
     menu->Bind(wxEVT_MENU, &ToolBar::OnMenuExportCatalog, tool_bar, id, wxID_ANY, user_data);
   }

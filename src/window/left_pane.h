@@ -8,6 +8,8 @@
 #include <wx/panel.h>
 #include <wx/treebase.h>
 
+#include "core/thread/report_target.h"
+
 class wxButton;
 class wxComboBox;
 class wxImageList;
@@ -84,6 +86,8 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// Music to Photos in tree order; an unset id means the device has no such
   /// category.
   wxTreeItemId tree_items_[kCategoryCount];
+  /// Where the detection worker reports; closed before the pane's controls go.
+  ReportTarget report_target_{this};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -8,9 +8,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/transfer_app.h"
-#include "app/transfer_frame.h"
-#include "domain/option_data.h"
+#include "core/domain/option_data.h"
+#include "window/window_registry.h"
 
 namespace {
 struct FolderRow {
@@ -144,8 +143,8 @@ void OptionDialog::OnChangeFolderClicked(wxCommandEvent& event) {
   if (text == nullptr) return;
   wxString path = text->GetValue();
   // The chooser belongs to the main window, as every folder chooser of the program does.
-  TransferFrame* frame = wxGetApp().frame_;
-  wxWindow* owner = frame != nullptr ? static_cast<wxWindow*>(frame) : this;
+  wxWindow* owner = GetWindowRegistry().main_window();
+  if (owner == nullptr) owner = this;
   choose_folder_(owner, _("Select export folder"), &path);
   text->ChangeValue(path);
 }

@@ -2,11 +2,11 @@
 
 #include <wx/sizer.h>
 
-#include "app/transfer_app.h"
-#include "util/image_util.h"
 #include "window/device_content_view.h"
 #include "window/device_info_view.h"
+#include "window/image_util.h"
 #include "window/no_device_view.h"
+#include "window/window_registry.h"
 
 wxBEGIN_EVENT_TABLE(RightPane, wxPanel)
 wxEND_EVENT_TABLE()
@@ -34,7 +34,7 @@ RightPane::RightPane(wxBitmap* background, wxWindow* parent, wxWindowID id, cons
                                                wxID_ANY, wxDefaultPosition, wxDefaultSize);
   add(device_content_view_);
 
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   app.no_device_view_ = no_device_view_;
   app.device_info_view_ = device_info_view_;
   app.device_content_view_ = device_content_view_;

@@ -1,5 +1,6 @@
 #include "window/tool_bar.h"
 
+#include <wx/app.h>
 #include <wx/dataview.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -9,22 +10,21 @@
 #include <wx/srchctrl.h>
 #include <wx/utils.h>
 
-#include "app/my_event.h"
-#include "app/transfer_app.h"
-#include "app/transfer_frame.h"
-#include "domain/domain_face.h"
-#include "domain/domain_language.h"
-#include "domain/domain_option.h"
-#include "domain/option_data.h"
-#include "util/image_util.h"
-#include "util/zl_app_path.h"
+#include "core/domain/domain_face.h"
+#include "core/domain/domain_language.h"
+#include "core/domain/domain_option.h"
+#include "core/domain/option_data.h"
+#include "core/events.h"
+#include "core/util/zl_app_path.h"
 #include "window/about_dialog.h"
 #include "window/base/dh_word_button.h"
 #include "window/base/zl_button.h"
 #include "window/base/zl_menu_bar.h"
 #include "window/device_content_view.h"
+#include "window/image_util.h"
 #include "window/option_dialog.h"
 #include "window/right_pane.h"
+#include "window/window_registry.h"
 
 namespace {
 struct MenuEntry {
@@ -233,7 +233,7 @@ void ToolBar::CreateZlMenu() {
 
   edit_menu_ = new wxMenu;
   AppendEntries(edit_menu_, kEditEntries);
-  wxGetApp().edit_menu_ = edit_menu_;
+  GetWindowRegistry().edit_menu_ = edit_menu_;
 
   advanced_menu_ = new wxMenu;
   advanced_menu_->Append(kOptionsId, _("Options"));
@@ -316,7 +316,7 @@ void ToolBar::ZLOpenFolder(const wxString& folder) {
 }
 
 int ToolBar::ShownContentView() const {
-  const TransferApp& app = wxGetApp();
+  const WindowRegistry& app = GetWindowRegistry();
   if (app.right_pane_ == nullptr || app.device_content_view_ == nullptr ||
       !app.right_pane_->ZLIsShown(2)) {
     return -1;
@@ -328,7 +328,7 @@ int ToolBar::ShownContentView() const {
 }
 
 void ToolBar::RunTickCommand(TickCommand command) {
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   DeviceContentView* content = app.device_content_view_;
   wxDataViewListCtrl* list = nullptr;
   wxWindow* icons = nullptr;
@@ -382,12 +382,12 @@ void ToolBar::OnMenuInverseChecked(wxCommandEvent&) { RunTickCommand(kTickInvers
 void ToolBar::OnMenuClearChecked(wxCommandEvent&) { RunTickCommand(kTickClear); }
 
 void ToolBar::ShowPictureView(int view, wxWindow* shown) {
-  wxGetApp().device_content_view_->ZLShowView(view);
+  GetWindowRegistry().device_content_view_->ZLShowView(view);
   ZLSetStatusHintWhenPictureCheck(shown);
 }
 
 void ToolBar::OnFilterViewButtonClicked(wxCommandEvent&) {
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   switch (ShownContentView()) {
     case 0: {
       wxSplitterWindow* splitter = app.public_view_splitter_;
@@ -413,7 +413,7 @@ void ToolBar::OnFilterViewButtonClicked(wxCommandEvent&) {
 }
 
 void ToolBar::OnListViewButtonClicked(wxCommandEvent&) {
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   switch (ShownContentView()) {
     case 0:
       if (app.public_view_splitter_ != nullptr && app.public_view_splitter_->IsSplit() &&
@@ -472,11 +472,12 @@ void ToolBar::OnMenuOpenDefaultFolder(wxCommandEvent& event) {
 }
 
 void ToolBar::OnMenuQuit(wxCommandEvent&) {
-  if (TransferFrame* frame = wxGetApp().frame_) frame->Close(false);
+  if (wxWindow* frame = GetWindowRegistry().main_window()) frame->Close(false);
 }
 
 void ToolBar::OnMenuOption(wxCommandEvent&) {
-  OptionDialog dialog(wxGetApp().frame_, wxID_ANY, _("Option"), wxDefaultPosition, wxDefaultSize);
+  OptionDialog dialog(GetWindowRegistry().main_window(), wxID_ANY, _("Option"), wxDefaultPosition,
+                      wxDefaultSize);
   dialog.Centre(wxBOTH);
   dialog.ShowModal();
 }
@@ -507,7 +508,7 @@ void ToolBar::OnMenuGotoOnLine(wxCommandEvent& event) {
 
 void ToolBar::OnCheckForUpdate(wxCommandEvent&) {
   DomainOption option(ZLAppPath::GetUrlFilePath());
-  option.StartCheckVersionNoForUpdate();
+  option.StartCheckVersionNoForUpdate(report_target_.link());
 }
 
 void ToolBar::OnMenuAbout(wxCommandEvent&) {
@@ -515,7 +516,7 @@ void ToolBar::OnMenuAbout(wxCommandEvent&) {
                                 ImageUtil::GetBitmapResourceP("image/title/close_normal.png"),
                                 ImageUtil::GetBitmapResourceP("image/title/close_hover.png"),
                                 ImageUtil::GetBitmapResourceP("image/title/close_pressed.png"),
-                                wxGetApp().frame_, wxID_ANY, _("About"));
+                                GetWindowRegistry().main_window(), wxID_ANY, _("About"));
   about->Centre(wxBOTH);
   // Thread events that arrive meanwhile are handled once the box is closed.
   wxTheApp->SuspendProcessingOfPendingEvents();

@@ -6,6 +6,8 @@
 #include <wx/custombgwin.h>
 #include <wx/panel.h>
 
+#include "core/thread/report_target.h"
+
 class DhWordButton;
 class ZLButton;
 class ZLMenuBar;
@@ -132,6 +134,8 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   int language_;
   // Looks of the two picture buttons: normal, hover, pressed of each.
   std::unique_ptr<wxBitmap> view_looks_[2][3];
+  /// Where the update check reports; its answer travels up to the main window.
+  ReportTarget report_target_{this};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -11,9 +11,9 @@
 
 #include "app/transfer_app.h"
 #include "app/transfer_frame.h"
+#include "core/util/zl_app_path.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
-#include "util/zl_app_path.h"
 #include "window/base/zl_menu_bar.h"
 #include "window/base/zl_menu_button.h"
 #include "window/base/zl_title_bar.h"

@@ -1,0 +1,19 @@
+#include "core/util/app_util.h"
+
+#include <wx/stdpaths.h>
+
+wxString AppUtil::ParentOf(const wxString& path) {
+  wxString p(path);
+  p.Replace("\\", "/");
+  const size_t slash = p.rfind('/');
+  return slash == wxString::npos ? wxString() : p.Left(slash);
+}
+
+wxString AppUtil::ExecutablePath() {
+  // On Linux this reads /proc/self/exe, which is already the real path.
+  return wxStandardPaths::Get().GetExecutablePath();
+}
+
+wxString AppUtil::getAppRunDirectory() { return ParentOf(ExecutablePath()); }
+
+wxString AppUtil::getInstallDirectory() { return ParentOf(getAppRunDirectory()); }
