@@ -11,8 +11,8 @@
 namespace {
 
 // Commands of the shared pop-up menu (export checked, check all, inverse, clear).
-constexpr int kFirstListMenuCommand = 263;
-constexpr int kLastListMenuCommand = 266;
+constexpr int kFirstListMenuCommand = kExportCheckedId;
+constexpr int kLastListMenuCommand = kClearCheckedId;
 constexpr int kThumbnailSize = 100;
 
 const wxString kTickHeading = wxString::FromUTF8("\xe2\x88\x9a");  // √, never translated
@@ -83,7 +83,7 @@ DeviceContentView::DeviceContentView(wxBitmap* background, wxWindow* parent, wxW
   camera_roll_list_view_ = CreateCameraRollListView();
   photo_icon_view_ = CreatePhotoIconView();
   photo_list_view_ = CreatePhotoListView();
-  for (int view = 0; view <= 4; ++view) {
+  for (int view = 0; view < kContentViewCount; ++view) {
     sizer->Add(View(view), 1, wxEXPAND);
     View(view)->Hide();
   }
@@ -101,15 +101,15 @@ DeviceContentView::~DeviceContentView() { delete background_; }
 
 wxWindow* DeviceContentView::View(int view) const {
   switch (view) {
-    case 0:
+    case kContentPublicView:
       return public_view_;
-    case 1:
+    case kContentCameraRollIcons:
       return camera_roll_icon_view_;
-    case 2:
+    case kContentCameraRollList:
       return camera_roll_list_view_;
-    case 3:
+    case kContentPhotoIcons:
       return photo_icon_view_;
-    case 4:
+    case kContentPhotoList:
       return photo_list_view_;
     default:
       return nullptr;
@@ -232,12 +232,12 @@ void DeviceContentView::UnBindFilterSelectionChangedEvent() {
 }
 
 void DeviceContentView::ZLShowView(int view) {
-  for (int v = 0; v <= 4; ++v) View(v)->Hide();
+  for (int v = 0; v < kContentViewCount; ++v) View(v)->Hide();
   wxWindow* shown = View(view);
   if (shown == nullptr) return;
   shown->Show();
   GetSizer()->Layout();
-  if (view == 0) {
+  if (view == kContentPublicView) {
     public_view_->SetSashPosition(static_cast<int>(0.4 * public_view_->GetSize().GetHeight()));
   }
 }

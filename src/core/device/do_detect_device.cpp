@@ -11,6 +11,7 @@
 #include <wx/intl.h>
 
 #include "core/app_data.h"
+#include "core/category.h"
 #include "core/events.h"
 #include "core/util/plist_util.h"
 #include "core/util/zl_app_path.h"
@@ -51,49 +52,15 @@ uint64_t HashOf(const wxScopedCharBuffer& bytes) {
   return hash;
 }
 
-plist_t DeviceContext::*const kListFields[] = {
-    &DeviceContext::info,
-    &DeviceContext::music_list,
-    &DeviceContext::movie_list,
-    &DeviceContext::tv_show_list,
-    &DeviceContext::podcast_list,
-    &DeviceContext::audiobook_list,
-    &DeviceContext::book_list,
-    &DeviceContext::ringtone_list,
-    &DeviceContext::playlist_list,
-    &DeviceContext::voice_memo_list,
-    &DeviceContext::camera_roll_list,
-    &DeviceContext::photo_list,
-};
-
-void ReleaseRecord(DeviceContext& record) {
-  AppData::device_service_.FreeDevice(record.device);
-  record.device = nullptr;
-  // A record that failed to open holds no lists, so every handle that is set
-  // is one to free, whatever `connected` says.
-  for (plist_t DeviceContext::*field : kListFields) {
-    if (record.*field != nullptr) plist_free(record.*field);
-    record.*field = nullptr;
-  }
-}
-
 void FetchCatalogues(DeviceContext& record) {
   Device* device = record.device;
   record.info = device->GetInfo();
   if (!plist_util::ReadString(record.info, "DeviceName", &record.name)) {
     record.name = _("Unknown Device");
   }
-  record.music_list = device->GetMusicList(0, 0);
-  record.movie_list = device->GetMovieList(0, 0);
-  record.tv_show_list = device->GetTVShowList(0, 0);
-  record.podcast_list = device->GetPodcastList(0, 0);
-  record.audiobook_list = device->GetAudiobookList(0, 0);
-  record.book_list = device->GetBookList(0, 0);
-  record.ringtone_list = device->GetRingtoneList(0, 0);
-  record.playlist_list = device->GetPlaylistList(0, 0);
-  record.voice_memo_list = device->GetVoiceMemoList(0, 0);
-  record.camera_roll_list = device->GetCameraRollList(0, 0);
-  record.photo_list = device->GetPhotoList(0, 0);
+  for (const Category& category : kCategories) {
+    record.*category.catalogue = (device->*category.fetch)(0, 0);
+  }
 }
 
 void FillRecord(DeviceContext& record, plist_t entry, wxString* error) {
@@ -141,6 +108,19 @@ InitOutcome MapInitResult(int init_result) {
 }
 
 }  // namespace
+
+void ReleaseDeviceRecord(DeviceContext& record) {
+  AppData::device_service_.FreeDevice(record.device);
+  record.device = nullptr;
+  // A record that failed to open holds no lists, so every handle that is set
+  // is one to free, whatever `connected` says.
+  auto release = [](plist_t& handle) {
+    if (handle != nullptr) plist_free(handle);
+    handle = nullptr;
+  };
+  release(record.info);
+  for (const Category& category : kCategories) release(record.*category.catalogue);
+}
 
 void IncrementPictureGenerations() {
   {
@@ -194,7 +174,7 @@ wxThread::ExitCode DoDetectDevice::Entry() {
   {
     wxMutexLocker lock(AppData::current_device_list_lock_);
     DeviceContextList& list = AppData::current_device_list_;
-    for (int i = 0; i < list.count; ++i) ReleaseRecord(list.items[i]);
+    for (int i = 0; i < list.count; ++i) ReleaseDeviceRecord(list.items[i]);
     list.count = 0;
     list.current_index = 0;
 

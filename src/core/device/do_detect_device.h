@@ -24,6 +24,10 @@ class DoDetectDevice : public wxThread {
   ReportLink report_;
 };
 
+/// Frees a record's device and property lists (those that are set) and
+/// leaves their handles null; its strings stay.
+void ReleaseDeviceRecord(DeviceContext& record);
+
 /// Moves both thumbnail generation numbers on, each under its lock, so that
 /// running thumbnail loaders stop.
 void IncrementPictureGenerations();

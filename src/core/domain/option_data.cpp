@@ -1,38 +1,17 @@
 #include "core/domain/option_data.h"
 
 #include <cstdlib>
-#include <iterator>
 
 #include <glib.h>
 #include <plist/plist.h>
 #include <wx/filefn.h>
 
+#include "core/category.h"
 #include "core/util/zl_app_path.h"
 
 OptionConfig OptionData::data_;
 
 namespace {
-
-struct FolderEntry {
-  const char* key;
-  const char* suffix;
-  wxString OptionConfig::*field;
-};
-
-// File order and default folder names of the eleven export folders.
-const FolderEntry kFolders[] = {
-    {"music-path", "/Music", &OptionConfig::music_path},
-    {"movie-path", "/Movies", &OptionConfig::movie_path},
-    {"tv-show-path", "/TV Shows", &OptionConfig::tv_show_path},
-    {"podcast-path", "/Podcasts", &OptionConfig::podcast_path},
-    {"audiobook-path", "/Audiobooks", &OptionConfig::audiobook_path},
-    {"book-path", "/Books", &OptionConfig::book_path},
-    {"ringtone-path", "/Ringtones", &OptionConfig::ringtone_path},
-    {"playlist-path", "/Playlists", &OptionConfig::playlist_path},
-    {"voice-memo-path", "/Voice Memos", &OptionConfig::voice_memo_path},
-    {"camera-roll-path", "/Camera Roll", &OptionConfig::camera_roll_path},
-    {"photo-path", "/Photos", &OptionConfig::photo_path},
-};
 
 plist_t Entry(plist_t dict, const char* key, plist_type type) {
   plist_t node = plist_dict_get_item(dict, key);
@@ -60,9 +39,9 @@ void OptionData::SetOptionConfigDefault() {
   data_.show_finished = true;
   data_.copy_rule = kCopyRuleAsk;
   const wxString data_dir = ZLAppPath::GetDataDir();
-  for (const FolderEntry& folder : kFolders) {
-    wxString& path = data_.*folder.field;
-    path = data_dir + folder.suffix;
+  for (const Category& category : kCategories) {
+    wxString& path = data_.*category.folder;
+    path = data_dir + "/" + category.export_folder;
     if (!wxDirExists(path)) wxMkdir(path, 0777);
   }
 }
@@ -91,11 +70,11 @@ void OptionData::FillOptionConfigFromFile() {
       // A hand-edited value the export cannot act on means "ask".
       data_.copy_rule = value <= kCopyRuleSkip ? static_cast<int32_t>(value) : kCopyRuleAsk;
     }
-    for (const FolderEntry& folder : kFolders) {
-      if (plist_t node = Entry(root, folder.key, PLIST_STRING)) {
+    for (const Category& category : kCategories) {
+      if (plist_t node = Entry(root, category.option_key, PLIST_STRING)) {
         char* value = nullptr;
         plist_get_string_val(node, &value);
-        if (value != nullptr) data_.*folder.field = wxString::FromUTF8(value);
+        if (value != nullptr) data_.*category.folder = wxString::FromUTF8(value);
         free(value);
       }
     }
@@ -109,8 +88,9 @@ void OptionData::SaveOptionConfigToFile() {
   plist_dict_set_item(root, "show-finished", plist_new_bool(data_.show_finished));
   plist_dict_set_item(root, "copy-rule",
                       plist_new_uint(static_cast<uint64_t>(static_cast<uint32_t>(data_.copy_rule))));
-  for (const FolderEntry& folder : kFolders) {
-    plist_dict_set_item(root, folder.key, plist_new_string((data_.*folder.field).utf8_str()));
+  for (const Category& category : kCategories) {
+    plist_dict_set_item(root, category.option_key,
+                        plist_new_string((data_.*category.folder).utf8_str()));
   }
   char* xml = nullptr;
   uint32_t length = 0;

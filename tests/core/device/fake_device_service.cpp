@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/app_data.h"
+#include "core/device/do_detect_device.h"
 
 namespace glidepath_test {
 
@@ -78,18 +79,8 @@ void ReleaseRecords() {
   wxMutexLocker lock(AppData::current_device_list_lock_);
   DeviceContextList& list = AppData::current_device_list_;
   for (int i = 0; i < list.count; ++i) {
-    DeviceContext& record = list.items[i];
-    AppData::device_service_.FreeDevice(record.device);
-    record.device = nullptr;
-    for (plist_t* handle :
-         {&record.info, &record.music_list, &record.movie_list, &record.tv_show_list,
-          &record.podcast_list, &record.audiobook_list, &record.book_list, &record.ringtone_list,
-          &record.playlist_list, &record.voice_memo_list, &record.camera_roll_list,
-          &record.photo_list}) {
-      if (*handle != nullptr) plist_free(*handle);
-      *handle = nullptr;
-    }
-    record.connected = false;
+    ReleaseDeviceRecord(list.items[i]);
+    list.items[i].connected = false;
   }
   list.count = 0;
   list.current_index = 0;

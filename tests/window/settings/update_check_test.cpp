@@ -246,7 +246,7 @@ TEST_F(UpdateAnswerTest, CheckForUpdateCommandAsksTheServerOfTheUrlFile) {
   server.Serve("/glidepath/version-update.xml", {200, kNewer});
   WriteUrlFile(server.Url("/glidepath/version"));
   MessageAnswer answer(wxID_NO);
-  wxCommandEvent check(wxEVT_MENU, ToolBar::kCheckForUpdateId);
+  wxCommandEvent check(wxEVT_MENU, kCheckForUpdateId);
   wxGetApp().tool_bar_->GetEventHandler()->ProcessEvent(check);
 
   // The answer comes from a worker through the event queue.
