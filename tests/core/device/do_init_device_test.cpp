@@ -78,7 +78,7 @@ TEST_F(DoInitDeviceTest, MapsInitResultsAndKeepsOnlyTheFirstMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.init);
-    for (const wxString earlier : {wxString(), wxString("Earlier failure.")}) {
+    for (const wxString& earlier : {wxString(), wxString("Earlier failure.")}) {
       FakeDeviceEntry entry{kUdid};
       entry.init_result = c.init;
       wxString error = earlier;
@@ -180,7 +180,7 @@ TEST_F(DoInitDeviceTest, IdentifierCannotReachOutsideItsOwnFolder) {
     const wxString name = wxString::FromUTF8(database.parent_path().filename().string());
     EXPECT_EQ(name, GetDeviceFolderName(wxString::FromUTF8(id)));
     EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](wxUniChar c) {
-      return wxIsalnum(c) && c.IsAscii() || c == '-' || c == '_';
+      return (wxIsalnum(c) && c.IsAscii()) || c == '-' || c == '_';
     }));
     EXPECT_NE(name.Lower(), "options");
     folder_names.insert(name);

@@ -16,7 +16,7 @@ struct FakeDeviceEntry {
   std::string type = "udid";
   int init_result = 0;
   /// "DeviceName" of the device information; none when unset.
-  std::optional<std::string> name;
+  std::optional<std::string> name = std::nullopt;
   std::string product_type = "iPhone14,2";
   /// CreateDevice answers null for this entry.
   bool create_fails = false;

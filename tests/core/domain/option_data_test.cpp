@@ -91,7 +91,7 @@ TEST_F(OptionDataTest, CopyRulesTheExportCannotActOnMeanAsk) {
 }
 
 TEST_F(OptionDataTest, UnreadableFilesLeaveTheDefaults) {
-  for (const std::string content : {std::string(), std::string("not a property list"),
+  for (const std::string& content : {std::string(), std::string("not a property list"),
                                     std::string("<plist><array/></plist>")}) {
     glidepath_test::WriteFile(ZLAppPath::GetOptionsFilePath(), content);
     OptionData::Init();
