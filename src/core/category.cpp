@@ -64,8 +64,8 @@ const Category kCategories[kCategoryCount] = {
 
 const Category* FindCategory(int code) {
   for (const Category& category : kCategories) {
-    if (category.code == code || (category.group_code != kCategoryDevice &&
-                                  category.group_code == code)) {
+    if (category.code == code ||
+        (category.group_code != kCategoryDevice && category.group_code == code)) {
       return &category;
     }
   }
@@ -94,9 +94,7 @@ int OpenFolderId(const Category& category) { return kOpenFolderFirstId + IndexOf
 
 int ChangeFolderId(const Category& category) { return kChangeFolderFirstId + IndexOf(category); }
 
-int TreeImageIndex(const Category& category) {
-  return kDeviceTreeImageCount + IndexOf(category);
-}
+int TreeImageIndex(const Category& category) { return kDeviceTreeImageCount + IndexOf(category); }
 
 static_assert(kExportCatalogLastId == kExportCatalogFirstId + kCategoryPhotos - kCategoryMusic,
               "one export command per code, Music to Photos");

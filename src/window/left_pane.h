@@ -70,8 +70,7 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
 
  private:
   void EnableCommands(bool enable);
-  void AppendCategoryNodes(const wxTreeItemId& root, const Category& category,
-                           plist_t catalogue);
+  void AppendCategoryNodes(const wxTreeItemId& root, const Category& category, plist_t catalogue);
 
   wxComboBox* device_combo_box_ = nullptr;
   wxButton* refresh_button_ = nullptr;

@@ -51,8 +51,8 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
 
   const wxString rules[] = {_("Ask me"), _("Rename"), _("Replace"), _("Skip")};
   copy_rule_radio_box_ =
-      new wxRadioBox(this, kCopyRuleRadioBoxId, _("Copy Rule(if exist)"), wxDefaultPosition, wxDefaultSize,
-                     WXSIZEOF(rules), rules, WXSIZEOF(rules), wxRA_SPECIFY_COLS);
+      new wxRadioBox(this, kCopyRuleRadioBoxId, _("Copy Rule(if exist)"), wxDefaultPosition,
+                     wxDefaultSize, WXSIZEOF(rules), rules, WXSIZEOF(rules), wxRA_SPECIFY_COLS);
   content->Add(copy_rule_radio_box_, 0, side, 20);
   content->AddSpacer(20);
   content->Add(new wxStaticText(this, wxID_ANY, _("Change export folder:")), 0, side, 20);

@@ -67,9 +67,9 @@ const MenuEntry kLanguageEntries[] = {
 
 // Commands besides the whole-category exports that must wait while a
 // detection runs.
-const int kDetectionLockedIds[] = {kQuitId,        kExportCheckedId, kCheckAllId,
-                                   kInverseCheckedId, kClearCheckedId, kOptionsId,
-                                   kAboutId,       kCheckForUpdateId};
+const int kDetectionLockedIds[] = {kQuitId,           kExportCheckedId, kCheckAllId,
+                                   kInverseCheckedId, kClearCheckedId,  kOptionsId,
+                                   kAboutId,          kCheckForUpdateId};
 
 template <size_t N>
 void AppendEntries(wxMenu* menu, const MenuEntry (&entries)[N]) {

@@ -66,7 +66,8 @@ TEST(CategoryTest, NoTwoCategoriesShareWhatIsTheirOwn) {
   EXPECT_EQ(*change_ids.begin(), kChangeFolderFirstId);
   EXPECT_EQ(*change_ids.rbegin(), kChangeFolderLastId);
   EXPECT_EQ(*images.begin(), kDeviceTreeImageCount);
-  for (size_t size : {keys.size(), folders.size(), names.size(), catalogues.size(), fields.size()}) {
+  for (size_t size :
+       {keys.size(), folders.size(), names.size(), catalogues.size(), fields.size()}) {
     EXPECT_EQ(size, static_cast<size_t>(kCategoryCount));
   }
 }

@@ -29,8 +29,9 @@ class InlineDetection : public DoDetectDevice {
 class Receiver : public wxEvtHandler {
  public:
   Receiver() {
-    Bind(wxEVT_THREAD, [this](wxThreadEvent& event) { report = event.GetString(); },
-         kThreadEventDetectDeviceCompleted);
+    Bind(
+        wxEVT_THREAD, [this](wxThreadEvent& event) { report = event.GetString(); },
+        kThreadEventDetectDeviceCompleted);
   }
   std::optional<wxString> report;
 };

@@ -23,7 +23,9 @@ class CountedEvent : public wxEvent {
 
 class Receiver : public wxEvtHandler {
  public:
-  Receiver() { Bind(wxEVT_THREAD, [this](wxEvent&) { ++received; }); }
+  Receiver() {
+    Bind(wxEVT_THREAD, [this](wxEvent&) { ++received; });
+  }
   int received = 0;
 };
 
