@@ -6,9 +6,9 @@
 #include <wx/splitter.h>
 
 #include "app/transfer_app.h"
+#include "core/util/zl_app_path.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
-#include "util/zl_app_path.h"
 #include "window/left_pane.h"
 #include "window/right_pane.h"
 

@@ -110,7 +110,9 @@ TEST_F(DeviceToolTest, ErrorsAreOneLineAndAFailingExit) {
     EXPECT_EQ(run.status, c.status) << c.message;
     EXPECT_TRUE(run.out.empty()) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    if (c.status == 1) EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    if (c.status == 1) {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
   }
   unsetenv("USBMUXD_SOCKET_ADDRESS");
 }

@@ -21,7 +21,7 @@
 #include "core/export/export_engine.h"
 #include "core/export/export_files.h"
 #include "core/export/export_reader.h"
-#include "domain/option_data.h"
+#include "core/domain/option_data.h"
 #include "plist_values.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/export/export_files.h"
 #include "core/export/export_names.h"
-#include "domain/option_data.h"
+#include "core/domain/option_data.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "core/export/export_names.h"
 
-#include "util/zl_string_helper.h"
+#include "core/util/zl_string_helper.h"
 
 namespace export_names {
 namespace {

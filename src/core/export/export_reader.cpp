@@ -1,6 +1,6 @@
 #include "core/export/export_reader.h"
 
-#include "util/plist_util.h"
+#include "core/util/plist_util.h"
 
 namespace export_reader {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "demo_writers.h"
 #include "device_fixture.h"
-#include "domain/option_data.h"
+#include "core/domain/option_data.h"
 
 namespace {
 

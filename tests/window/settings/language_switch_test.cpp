@@ -11,9 +11,9 @@
 
 #include "app/transfer_app.h"
 #include "app/transfer_frame.h"
+#include "core/util/zl_app_path.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
-#include "util/zl_app_path.h"
 #include "window/base/zl_menu_bar.h"
 #include "window/base/zl_menu_button.h"
 #include "window/base/zl_title_bar.h"
@@ -106,7 +106,7 @@ class LanguageSwitchTest : public testing::Test {
     ASSERT_FALSE(buttons.empty());
     EXPECT_EQ(buttons.front()->GetLabel().utf8_string(), looks.file_menu);
     ASSERT_NE(app.edit_menu_, nullptr);
-    EXPECT_EQ(app.edit_menu_->GetLabelText(ToolBar::kCheckAllId).utf8_string(), looks.check_all);
+    EXPECT_EQ(app.edit_menu_->GetLabelText(kCheckAllId).utf8_string(), looks.check_all);
     EXPECT_EQ(app.refresh_button_->GetLabel().utf8_string(), looks.refresh);
     EXPECT_TRUE(HasStaticText(reinterpret_cast<wxWindow*>(app.no_device_view_),
                               wxString::FromUTF8(looks.getting_started)));
@@ -149,7 +149,7 @@ TEST_F(LanguageSwitchTest, OptionsDialogShowsEveryLabelWhole) {
     OptionDialog dialog(wxGetApp().frame_, wxID_ANY, _("Option"));
     dialog.Show();
     glidepath_test::PumpEvents();
-    auto* rules = wxDynamicCast(dialog.FindWindow(OptionDialog::ID_COPY_RULE), wxRadioBox);
+    auto* rules = wxDynamicCast(dialog.FindWindow(kCopyRuleRadioBoxId), wxRadioBox);
     ASSERT_NE(rules, nullptr);
     EXPECT_EQ(rules->GetString(0).utf8_string(), looks.ask_me);
     for (wxWindow* child : dialog.GetChildren()) {

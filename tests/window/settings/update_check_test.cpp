@@ -9,15 +9,17 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
-#include "app/my_event.h"
 #include "app/transfer_app.h"
 #include "app/transfer_frame.h"
-#include "domain/domain_option.h"
+#include "core/domain/domain_option.h"
+#include "core/events.h"
+#include "core/thread/report_target.h"
+#include "core/util/zl_app_path.h"
 #include "loopback_http_server.h"
 #include "support/test_support.h"
-#include "util/zl_app_path.h"
 #include "window/tool_bar.h"
 
 namespace {
@@ -27,7 +29,7 @@ using glidepath_test::LoopbackHttpServer;
 const char kNewer[] = "<v><p name=\"Ardentix Glidepath\" version=\"2.2.6\"/></v>";
 const char kSame[] = "<v><p name=\"Ardentix Glidepath\" version=\"2.2.5\"/></v>";
 
-// A top window that records the update check's answers.
+// A window that records the update check's answers.
 class UpdateCheckTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -37,8 +39,10 @@ class UpdateCheckTest : public testing::Test {
       answers_.push_back(event.GetString().utf8_string());
       if (loop_ != nullptr) loop_->Exit();
     });
+    target_ = std::make_unique<ReportTarget>(frame_);
   }
   void TearDown() override {
+    target_.reset();
     wxTheApp->SetTopWindow(nullptr);
     frame_->Destroy();
     wxTheApp->ProcessIdle();
@@ -72,11 +76,12 @@ class UpdateCheckTest : public testing::Test {
   }
 
   wxFrame* frame_ = nullptr;
+  std::unique_ptr<ReportTarget> target_;
   std::vector<std::string> answers_;
   wxEventLoop* loop_ = nullptr;
 };
 
-TEST_F(UpdateCheckTest, TheTopWindowGetsTheRemoteVersionOrEmpty) {
+TEST_F(UpdateCheckTest, TheWindowGetsTheRemoteVersionOrEmpty) {
   LoopbackHttpServer server;
   server.Serve("/newer-update.xml", {200, kNewer});
   server.Serve("/same-update.xml", {200, kSame});
@@ -92,7 +97,7 @@ TEST_F(UpdateCheckTest, TheTopWindowGetsTheRemoteVersionOrEmpty) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    DomainOption(UrlFile(c.update_entry)).StartCheckVersionNoForUpdate();
+    DomainOption(UrlFile(c.update_entry)).StartCheckVersionNoForUpdate(target_->link());
     EXPECT_EQ(NextAnswer(), c.answer) << c.update_entry;
   }
   EXPECT_EQ(
@@ -104,14 +109,14 @@ TEST_F(UpdateCheckTest, TheWindowKeepsWorkingWhileTheServerIsSlow) {
   LoopbackHttpServer server;
   server.Serve("/slow-update.xml", {200, "", true});
   DomainOption option(UrlFile(server.Url("/slow")));
-  option.StartCheckVersionNoForUpdate();
+  option.StartCheckVersionNoForUpdate(target_->link());
   ASSERT_TRUE(server.WaitForRequests(1));
 
   // The request is open, yet the window thread is free and has no answer.
   Drain();
   EXPECT_TRUE(answers_.empty());
   // A second click while the first check runs starts nothing new.
-  option.StartCheckVersionNoForUpdate();
+  option.StartCheckVersionNoForUpdate(target_->link());
 
   server.ReleaseHeld({200, kNewer});
   EXPECT_EQ(NextAnswer(), "2.2.6");
@@ -241,7 +246,7 @@ TEST_F(UpdateAnswerTest, CheckForUpdateCommandAsksTheServerOfTheUrlFile) {
   server.Serve("/glidepath/version-update.xml", {200, kNewer});
   WriteUrlFile(server.Url("/glidepath/version"));
   MessageAnswer answer(wxID_NO);
-  wxCommandEvent check(wxEVT_MENU, ToolBar::kCheckForUpdateId);
+  wxCommandEvent check(wxEVT_MENU, kCheckForUpdateId);
   wxGetApp().tool_bar_->GetEventHandler()->ProcessEvent(check);
 
   // The answer comes from a worker through the event queue.
