@@ -274,7 +274,9 @@ TEST_F(UsbDeviceTest, ExportFileIsByteExactReportsProgressAndStops) {
   for (size_t i = 0; i + 1 < g_reports.size(); ++i) {
     EXPECT_EQ(g_reports[i].total, kBigSize);
     EXPECT_EQ(g_reports[i].state, 0);
-    if (i > 0) EXPECT_GT(g_reports[i].done, g_reports[i - 1].done);
+    if (i > 0) {
+      EXPECT_GT(g_reports[i].done, g_reports[i - 1].done);
+    }
   }
   EXPECT_EQ(g_reports.back().state, 1);
   EXPECT_EQ(g_reports.back().done, kBigSize);
@@ -342,7 +344,9 @@ TEST_F(UsbDeviceTest, RangedReadsOnBothKindsOfDevice) {
       std::string expected = c.offset < content.size() ? content.substr(c.offset, c.length) : "";
       EXPECT_EQ(got, expected.size()) << c.offset;
       EXPECT_TRUE(buffer.substr(0, got) == expected) << c.offset;
-      if (device == &usb) EXPECT_EQ(sim.Stats(kPhone)["afc_bytes"] - before, expected.size());
+      if (device == &usb) {
+        EXPECT_EQ(sim.Stats(kPhone)["afc_bytes"] - before, expected.size());
+      }
     }
     uint32_t got = 99;
     char byte;

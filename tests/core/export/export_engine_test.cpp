@@ -266,12 +266,16 @@ TEST_F(ExportEngineTest, ClashesFollowTheRule) {
     ExportSummary summary = Export(Request(kExportMusic, {{"Music/s.mp3", "", "Song"}}), c.rule);
     EXPECT_EQ(Tree(), c.tree);
     EXPECT_EQ(Exported("Song.mp3"), std::string(c.song) == "old" ? old_song : new_song);
-    if (c.tree.size() == 2) EXPECT_EQ(Exported("Song (1).mp3"), new_song);
+    if (c.tree.size() == 2) {
+      EXPECT_EQ(Exported("Song (1).mp3"), new_song);
+    }
     EXPECT_EQ(summary.exported, c.exported);
     EXPECT_EQ(summary.skipped, c.skipped);
     EXPECT_EQ(summary.failed, 0);
     ASSERT_EQ(exchange_.questions.size(), static_cast<size_t>(c.questions));
-    if (c.questions > 0) EXPECT_EQ(exchange_.questions[0], Folder() + "/Song.mp3");
+    if (c.questions > 0) {
+      EXPECT_EQ(exchange_.questions[0], Folder() + "/Song.mp3");
+    }
   }
 }
 

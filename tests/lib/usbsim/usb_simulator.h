@@ -23,7 +23,7 @@ struct SimDevice {
   std::string udid;
   std::string root;
   std::string state = "trusted";
-  std::vector<std::pair<std::string, std::string>> settings;
+  std::vector<std::pair<std::string, std::string>> settings = {};
 };
 
 /// A JSON string literal for `text`.
