@@ -261,16 +261,20 @@ testing::AssertionResult ChildProcessesEnded() {
   return WaitUntil([] { return !HasChildProcesses(); }, "every process started to end");
 }
 
-testing::AssertionResult TakeDownMainWindow() {
+testing::AssertionResult FinishDetection() {
   TransferApp& app = wxGetApp();
   if (app.frame_ != nullptr) app.frame_->Hide();
   // The refresh button is disabled from the start of a detection until its
   // report has been handled.
-  testing::AssertionResult finished = WaitUntil(
+  return WaitUntil(
       [&app] { return app.refresh_button_ == nullptr || app.refresh_button_->IsEnabled(); },
       "the detection to report back", 2 * kDeadlineMs);
+}
+
+testing::AssertionResult TakeDownMainWindow() {
+  testing::AssertionResult finished = FinishDetection();
   // Closing would end the process: the window is destroyed directly.
-  TransferFrame* frame = app.frame_;
+  TransferFrame* frame = wxGetApp().frame_;
   if (frame == nullptr) return finished;
   frame->Destroy();
   testing::AssertionResult gone = Gone(frame);

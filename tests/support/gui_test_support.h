@@ -41,10 +41,13 @@ testing::AssertionResult Gone(const wxWindow* window);
 testing::AssertionResult ChildProcessesEnded();
 
 /// Hides the registered main window, so that it starts no detection of its
-/// own any more, and waits until a detection it did start has reported back
-/// (a worker still running would report to a window, or an application,
-/// that is gone). Then destroys the window and waits until it has gone, so
-/// that the next test builds its own.
+/// own any more, and waits until a detection it did start has reported
+/// back. A test calls it before it takes the window down: a worker still
+/// running would report to a window, or an application, that is gone.
+testing::AssertionResult FinishDetection();
+
+/// Finishes the detection, then destroys the registered main window and
+/// waits until it has gone, so that the next test builds its own.
 testing::AssertionResult TakeDownMainWindow();
 
 }  // namespace glidepath_test
