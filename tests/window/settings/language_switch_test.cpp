@@ -67,10 +67,8 @@ class LanguageSwitchTest : public testing::Test {
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(GLIDEPATH_STAGE_DIR "/Language");
   }
   void TearDown() override {
-    EXPECT_TRUE(glidepath_test::FinishDetection());
-    if (TransferFrame* frame = wxGetApp().frame_) frame->Destroy();
+    EXPECT_TRUE(glidepath_test::TakeDownMainWindow());
     wxTheApp->SetTopWindow(nullptr);
-    glidepath_test::PumpEvents();
   }
 
   TransferFrame* Build() {
@@ -79,7 +77,7 @@ class LanguageSwitchTest : public testing::Test {
     wxGetApp().frame_ = frame;
     wxTheApp->SetTopWindow(frame);
     frame->Show();
-    glidepath_test::PumpEvents();
+    EXPECT_TRUE(glidepath_test::PumpUntilIdle());
     return frame;
   }
 
@@ -87,7 +85,8 @@ class LanguageSwitchTest : public testing::Test {
   static void Choose(int code) {
     wxCommandEvent pick(wxEVT_MENU, code);
     wxGetApp().tool_bar_->GetEventHandler()->ProcessEvent(pick);
-    glidepath_test::PumpEvents();
+    // The switch is queued behind the menu's own events.
+    EXPECT_TRUE(glidepath_test::PumpUntilIdle());
   }
 
   // Everything that shows the language `code`, checked as the user sees it.
@@ -123,8 +122,7 @@ TEST_F(LanguageSwitchTest, StartsInTheLanguageOfTheFile) {
     glidepath_test::WriteFile(ZLAppPath::GetLanguageFilePath(), c.file);
     Build();
     ExpectShown(c.code);
-    wxGetApp().frame_->Destroy();
-    glidepath_test::PumpEvents();
+    EXPECT_TRUE(glidepath_test::TakeDownMainWindow());
   }
 }
 
@@ -148,7 +146,7 @@ TEST_F(LanguageSwitchTest, OptionsDialogShowsEveryLabelWhole) {
     wxGetApp().frame_->SelectLanguage(looks.code);
     OptionDialog dialog(wxGetApp().frame_, wxID_ANY, _("Option"));
     dialog.Show();
-    glidepath_test::PumpEvents();
+    ASSERT_TRUE(glidepath_test::PumpUntilIdle());
     auto* rules = wxDynamicCast(dialog.FindWindow(kCopyRuleRadioBoxId), wxRadioBox);
     ASSERT_NE(rules, nullptr);
     EXPECT_EQ(rules->GetString(0).utf8_string(), looks.ask_me);

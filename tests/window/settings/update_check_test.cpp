@@ -19,12 +19,14 @@
 #include "core/thread/report_target.h"
 #include "core/util/zl_app_path.h"
 #include "loopback_http_server.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "window/tool_bar.h"
 
 namespace {
 
 using glidepath_test::LoopbackHttpServer;
+using glidepath_test::WaitUntil;
 
 const char kNewer[] = "<v><p name=\"Ardentix Glidepath\" version=\"2.2.6\"/></v>";
 const char kSame[] = "<v><p name=\"Ardentix Glidepath\" version=\"2.2.5\"/></v>";
@@ -37,7 +39,6 @@ class UpdateCheckTest : public testing::Test {
     wxTheApp->SetTopWindow(frame_);
     frame_->Bind(wxEVT_CHECK_FOR_UPDATE, [this](wxCommandEvent& event) {
       answers_.push_back(event.GetString().utf8_string());
-      if (loop_ != nullptr) loop_->Exit();
     });
     target_ = std::make_unique<ReportTarget>(frame_);
   }
@@ -56,16 +57,11 @@ class UpdateCheckTest : public testing::Test {
     return path;
   }
 
-  // Runs the window's event loop until the next answer arrives.
+  // Handles the window's events until the next answer arrives.
   std::string NextAnswer() {
     const size_t before = answers_.size();
-    wxEventLoop loop;
-    loop_ = &loop;
-    wxTimer give_up;
-    give_up.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    give_up.StartOnce(20000);
-    loop.Run();
-    loop_ = nullptr;
+    EXPECT_TRUE(WaitUntil([this, before] { return answers_.size() > before; },
+                          "the update check to answer", 2 * glidepath_test::kDeadlineMs));
     return answers_.size() > before ? answers_.back() : "<no answer>";
   }
 
@@ -78,7 +74,6 @@ class UpdateCheckTest : public testing::Test {
   wxFrame* frame_ = nullptr;
   std::unique_ptr<ReportTarget> target_;
   std::vector<std::string> answers_;
-  wxEventLoop* loop_ = nullptr;
 };
 
 TEST_F(UpdateCheckTest, TheWindowGetsTheRemoteVersionOrEmpty) {
@@ -190,15 +185,17 @@ class UpdateAnswerTest : public testing::Test {
   }
 
   // Every address the browser was asked to open, one a line, once `lines`
-  // of them have arrived (the browser is started without waiting for it).
+  // of them have arrived and every browser started has ended (the program
+  // starts it without waiting for it).
   std::string Opened(size_t lines) {
-    std::string text;
-    for (int i = 0; i < 200; ++i) {
-      text = glidepath_test::ReadFile(opened_);
-      if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) break;
-      wxMilliSleep(50);
-    }
-    return text;
+    EXPECT_TRUE(WaitUntil(
+        [this, lines] {
+          const std::string text = glidepath_test::ReadFile(opened_);
+          return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines;
+        },
+        "the browser to be asked"));
+    EXPECT_TRUE(glidepath_test::ChildProcessesEnded());
+    return glidepath_test::ReadFile(opened_);
   }
 
   TransferFrame* frame_ = nullptr;
@@ -250,10 +247,8 @@ TEST_F(UpdateAnswerTest, CheckForUpdateCommandAsksTheServerOfTheUrlFile) {
   wxGetApp().tool_bar_->GetEventHandler()->ProcessEvent(check);
 
   // The answer comes from a worker through the event queue.
-  for (int i = 0; i < 400 && answer.shown.empty(); ++i) {
-    wxTheApp->ProcessPendingEvents();
-    wxMilliSleep(50);
-  }
+  ASSERT_TRUE(WaitUntil([&answer] { return !answer.shown.empty(); }, "the update check to answer",
+                        2 * glidepath_test::kDeadlineMs));
   ASSERT_EQ(answer.shown.size(), 1u);
   EXPECT_EQ(answer.shown[0].message,
             "A new version of Ardentix Glidepath(2.2.6) is available. Click Yes to open download "
