@@ -1,5 +1,7 @@
 #include "window/media_list_model.h"
 
+#include <gtk/gtk.h>
+
 #include <iterator>
 #include <utility>
 
@@ -113,9 +115,23 @@ void MediaListModel::SetChecked(unsigned row, bool value) {
   if (row < list_.size() && list_.SetTicked(row, value)) RowValueChanged(row, kTickColumn);
 }
 
-void MediaListModel::CheckAll(bool value) { list_.TickAll(value); }
+MediaListModel* MediaListModel::Of(wxDataViewCtrl* view) {
+  return view != nullptr ? dynamic_cast<MediaListModel*>(view->GetModel()) : nullptr;
+}
 
-void MediaListModel::InverseChecked() { list_.InvertTicks(); }
+void MediaListModel::CheckAll(wxDataViewCtrl* view, bool value) {
+  if (MediaListModel* model = Of(view)) {
+    model->list_.TickAll(value);
+    RepaintRows(view);
+  }
+}
+
+void MediaListModel::InverseChecked(wxDataViewCtrl* view) {
+  if (MediaListModel* model = Of(view)) {
+    model->list_.InvertTicks();
+    RepaintRows(view);
+  }
+}
 
 wxString MediaListModel::StatusHint() const {
   return browse::StatusHint(static_cast<int>(list_.ticked_count()), list_.ticked_size());
@@ -149,6 +165,12 @@ void MediaListModel::Rebuilt() {
   // The view drops its rows, selection included, and asks again for those
   // it draws.
   Reset(static_cast<unsigned>(list_.size()));
+}
+
+void MediaListModel::RepaintRows(wxDataViewCtrl* view) {
+  // The rows are drawn by GTK's own tree view, inside a window of its own
+  // that the control's Refresh does not reach.
+  gtk_widget_queue_draw(view->GtkGetTreeView());
 }
 
 const wxBitmap& MediaListModel::TypeImage(int32_t type) const {

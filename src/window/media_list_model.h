@@ -39,11 +39,12 @@ class MediaListModel : public wxDataViewVirtualListModel {
 
   /// Sets one tick and announces it: the view raises its value-changed event.
   void SetChecked(unsigned row, bool value);
-  /// Tick changes to every row at once, announced to nobody: one repaint of
-  /// the view afterwards (`Refresh`) shows them, and the hint is worked out
-  /// once rather than once per row.
-  void CheckAll(bool value);
-  void InverseChecked();
+  /// The model `view` shows; null for a view of another model.
+  static MediaListModel* Of(wxDataViewCtrl* view);
+  /// Ticks or clears every row `view` shows in one pass and one repaint,
+  /// announcing no row: the caller works the hint out once afterwards.
+  static void CheckAll(wxDataViewCtrl* view, bool value);
+  static void InverseChecked(wxDataViewCtrl* view);
   /// The status line's text for the ticked rows.
   wxString StatusHint() const;
 
@@ -52,6 +53,7 @@ class MediaListModel : public wxDataViewVirtualListModel {
 
  private:
   void Rebuilt();
+  static void RepaintRows(wxDataViewCtrl* view);
   const wxBitmap& TypeImage(int32_t type) const;
 
   const MediaListLayout layout_;
