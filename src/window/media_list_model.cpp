@@ -167,6 +167,16 @@ void MediaListModel::Rebuilt() {
   Reset(static_cast<unsigned>(list_.size()));
 }
 
+void MediaListModel::CheckItems(wxDataViewCtrl* view, const wxDataViewItemArray& items) {
+  MediaListModel* model = Of(view);
+  if (model == nullptr) return;
+  for (const wxDataViewItem& item : items) {
+    const unsigned row = model->GetRow(item);
+    if (row < model->list_.size()) model->list_.SetTicked(row, true);
+  }
+  RepaintRows(view);
+}
+
 void MediaListModel::RepaintRows(wxDataViewCtrl* view) {
   // The rows are drawn by GTK's own tree view, inside a window of its own
   // that the control's Refresh does not reach.

@@ -45,6 +45,8 @@ class MediaListModel : public wxDataViewVirtualListModel {
   /// announcing no row: the caller works the hint out once afterwards.
   static void CheckAll(wxDataViewCtrl* view, bool value);
   static void InverseChecked(wxDataViewCtrl* view);
+  /// Ticks the given rows of `view` (a selection, however large) the same way.
+  static void CheckItems(wxDataViewCtrl* view, const wxDataViewItemArray& items);
   /// The status line's text for the ticked rows.
   wxString StatusHint() const;
 

@@ -2,7 +2,6 @@
 
 #include <numeric>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "core/browse/utf8_text.h"
@@ -55,11 +54,11 @@ void MediaList::InvertTicks() {
 
 std::vector<wxString> MediaList::FilterValues(Field field) const {
   std::vector<wxString> values{wxString::FromUTF8(kAllValue.data(), kAllValue.size())};
-  // Views into the copy's texts: the set holds no text of its own.
-  std::unordered_set<std::string_view> seen{kAllValue};
-  for (size_t row = 0; row < copy_.size(); ++row) {
-    const std::string_view text = copy_.Text(row, field);
-    if (seen.insert(text).second) values.push_back(copy_.Cell(row, field));
+  // The copy keeps each distinct value once, numbered in order of first
+  // appearance.
+  for (uint32_t tag = 0; tag < copy_.TagCount(field); ++tag) {
+    const std::string_view text = copy_.Tag(field, tag);
+    if (text != kAllValue) values.push_back(wxString::FromUTF8(text.data(), text.size()));
   }
   return values;
 }
@@ -76,25 +75,34 @@ void MediaList::ShowFiltered(Field field, const wxString& value) {
     ShowAll();
     return;
   }
-  wxASSERT(IsFolded(field));
+  // Each distinct value is compared once; the rows then only look up theirs.
   const std::string wanted = FoldCase(text);
+  std::vector<char> matches(copy_.TagCount(field));
+  for (uint32_t tag = 0; tag < matches.size(); ++tag) {
+    matches[tag] = copy_.FoldedTag(field, tag) == wanted;
+  }
   std::vector<uint32_t> rows;
   for (size_t row = 0; row < copy_.size(); ++row) {
-    if (copy_.Folded(row, field) == wanted) rows.push_back(static_cast<uint32_t>(row));
+    if (matches[copy_.RowTag(row, field)]) rows.push_back(static_cast<uint32_t>(row));
   }
   Show(std::move(rows));
 }
 
 void MediaList::ShowSearched(const wxString& text) {
   const std::string wanted = FoldCase(ToUtf8(text));
+  const Field kTags[kTagCount] = {Field::kGenre, Field::kArtist, Field::kAlbum};
+  std::vector<char> holds[kTagCount];
+  for (int i = 0; i < kTagCount; ++i) {
+    holds[i].resize(copy_.TagCount(kTags[i]));
+    for (uint32_t tag = 0; tag < holds[i].size(); ++tag) {
+      holds[i][tag] = copy_.FoldedTag(kTags[i], tag).find(wanted) != std::string_view::npos;
+    }
+  }
   std::vector<uint32_t> rows;
   for (size_t row = 0; row < copy_.size(); ++row) {
-    for (Field field : {Field::kTitle, Field::kGenre, Field::kArtist, Field::kAlbum}) {
-      if (copy_.Folded(row, field).find(wanted) != std::string_view::npos) {
-        rows.push_back(static_cast<uint32_t>(row));
-        break;
-      }
-    }
+    bool match = copy_.FoldedTitle(row).find(wanted) != std::string_view::npos;
+    for (int i = 0; i < kTagCount && !match; ++i) match = holds[i][copy_.RowTag(row, kTags[i])];
+    if (match) rows.push_back(static_cast<uint32_t>(row));
   }
   Show(std::move(rows));
 }

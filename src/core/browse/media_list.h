@@ -45,10 +45,10 @@ class MediaList {
   size_t ticked_count() const { return ticked_count_; }
   uint64_t ticked_size() const { return ticked_size_; }
 
-  /// The rows of a filter list for `field` of the copy: kAllValue, then every
-  /// distinct text in order of first appearance, compared case-sensitively
-  /// as whole texts (an empty text once; a text spelled like kAllValue is
-  /// that first row).
+  /// The rows of the filter list of a tag field: kAllValue, then every
+  /// distinct text of the copy in order of first appearance, compared
+  /// case-sensitively as whole texts (an empty text once; a text spelled
+  /// like kAllValue is that first row).
   std::vector<wxString> FilterValues(Field field) const;
 
   void ShowAll();

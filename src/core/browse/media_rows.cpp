@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <limits>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/browse/browse_kind.h"
 #include "core/browse/utf8_text.h"
@@ -56,6 +59,9 @@ std::string_view StringValue(plist_t dict, const char* key) {
   return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
+}  // namespace
+
+// Reads the items of a catalogue into rows; a friend of MediaRows.
 class RowReader {
  public:
   RowReader(int32_t kind, MediaRows* rows) : kind_(kind), style_(StyleOf(kind)), rows_(rows) {}
@@ -65,142 +71,182 @@ class RowReader {
   void ReadGroup(plist_t group, const char* name_key) {
     plist_t items = plist_util::Item(group, "item");
     if (!IsArray(items)) return;
-    rows_->Reserve(rows_->size() + plist_array_get_size(items));
-    const std::string_view name =
-        name_key != nullptr ? StringValue(group, name_key) : std::string_view();
-    bool first = true;
-    TextRef name_ref;
+    const size_t count = plist_array_get_size(items);
+    std::vector<MediaRow>& rows = rows_->rows_;
+    if (rows.size() + count > rows.capacity()) {
+      // Geometric, so that reserving group by group stays linear.
+      rows.reserve(std::max(rows.size() + count, 2 * rows.capacity()));
+    }
+    const TextRef name = rows_->Store(name_key != nullptr ? StringValue(group, name_key) : "");
+    const size_t start_bytes = rows_->texts_.size();
+    size_t read = 0;
     ForEachElement(items, [&](plist_t item) {
-      ReadItem(item);
-      if (first) {
-        name_ref = rows_->SetText(Field::kCatalog, name);
-        first = false;
-      } else {
-        rows_->SetTextRef(Field::kCatalog, name_ref);
+      ReadItem(item).catalog = name;
+      if (++read == kSampleRows && count > 2 * kSampleRows) {
+        // Room for the whole group's texts, judged from its first rows, so
+        // that the buffer is not copied over and over as it grows.
+        const size_t per_row = (rows_->texts_.size() - start_bytes) / kSampleRows + 1;
+        rows_->texts_.reserve(rows_->texts_.size() + per_row * (count - read) * 9 / 8);
       }
     });
   }
 
  private:
-  void ReadItem(plist_t item) {
-    const uint64_t size = style_ == RowStyle::kBook ? 0 : plist_util::Unsigned(item, "size");
-    rows_->AddRow(kind_, size);
+  MediaRow& ReadItem(plist_t item) {
+    MediaRow& row = rows_->rows_.emplace_back();
+    row.type = kind_;
+    row.sized = style_ != RowStyle::kBook;
+    if (row.sized) row.size = plist_util::Unsigned(item, "size");
+    std::string_view path = StringValue(item, "path");
     switch (style_) {
       case RowStyle::kStandard:
-        rows_->SetText(Field::kTitle, StringValue(item, "title"));
-        SetDuration(item);
-        SetTags(item);
+        row.title = rows_->Store(StringValue(item, "title"));
+        row.time = Duration(item);
         break;
       case RowStyle::kBook:
-        rows_->SetText(Field::kTitle, StringValue(item, "title"));
-        rows_->SetText(Field::kTime, StringValue(item, "time"));
-        SetTags(item);
+        row.title = rows_->Store(StringValue(item, "title"));
+        row.time = rows_->Store(StringValue(item, "time"));
         break;
       case RowStyle::kVoiceMemo: {
         const std::string_view name = StringValue(item, "name");
         const bool named = !name.empty() && IsWellFormedUtf8(name);
-        rows_->SetText(Field::kTitle, named ? name : StringValue(item, "title"));
-        SetDuration(item);
+        row.title = rows_->Store(named ? name : StringValue(item, "title"));
+        row.time = Duration(item);
         break;
       }
-      case RowStyle::kPicture: {
-        std::string_view path = StringValue(item, "path");
+      case RowStyle::kPicture:
         if (!IsWellFormedUtf8(path)) path = {};
-        rows_->SetText(Field::kTitle, PictureTitle(path));
-        rows_->SetText(Field::kTime, StringValue(item, "time"));
+        row.title = rows_->Store(PictureTitle(path));
+        row.time = rows_->Store(StringValue(item, "time"));
         break;
-      }
     }
-    if (style_ != RowStyle::kBook) {
-      rows_->SetText(Field::kSizeText, ToUtf8(ZLStringHelper::GetCapacityFromBytes(size)));
-    }
-    rows_->SetText(Field::kPath, StringValue(item, "path"));
+    // Voice memos and pictures have empty tags, whatever the item holds.
+    const bool tagged = style_ == RowStyle::kStandard || style_ == RowStyle::kBook;
+    ReadTags(tagged ? item : nullptr, &row);
+    row.path = rows_->Store(path);
+    FoldCase(rows_->View(row.title), &folding_);
+    row.folded_title = folding_ == rows_->View(row.title) ? row.title : rows_->Store(folding_);
+    return row;
   }
 
-  void SetDuration(plist_t item) {
+  TextRef Duration(plist_t item) {
     // The text depends on whole seconds only, and durations repeat a lot.
     const uint64_t ms = plist_util::Unsigned(item, "time");
     const auto found = durations_.find(ms / 1000);
-    if (found != durations_.end()) {
-      rows_->SetTextRef(Field::kTime, found->second);
-      return;
-    }
-    const TextRef ref =
-        rows_->SetText(Field::kTime, ToUtf8(ZLStringHelper::GetTimeFromMilliseconds(ms)));
+    if (found != durations_.end()) return found->second;
+    const TextRef ref = rows_->Store(ToUtf8(ZLStringHelper::GetTimeFromMilliseconds(ms)));
     durations_.emplace(ms / 1000, ref);
+    return ref;
   }
 
-  void SetTags(plist_t item) {
-    rows_->SetText(Field::kGenre, StringValue(item, "genre"));
-    rows_->SetText(Field::kArtist, StringValue(item, "artist"));
-    rows_->SetText(Field::kAlbum, StringValue(item, "album"));
+  void ReadTags(plist_t item, MediaRow* row) {
+    row->tags[0] = TagNumber(0, StringValue(item, "genre"));
+    row->tags[1] = TagNumber(1, StringValue(item, "artist"));
+    row->tags[2] = TagNumber(2, StringValue(item, "album"));
   }
+
+  // The number of a tag value, given to each distinct value in order of
+  // first appearance.
+  uint32_t TagNumber(int tag, std::string_view utf8) {
+    Met& met = met_[tag];
+    const auto found = met.numbers.find(utf8);
+    if (found != met.numbers.end()) return found->second;
+    std::vector<TextRef>& texts = rows_->tags_[tag].texts;
+    uint32_t number = static_cast<uint32_t>(texts.size());
+    if (IsWellFormedUtf8(utf8)) {
+      texts.push_back(rows_->Store(utf8));
+    } else {
+      // Texts that are no UTF-8 read as empty, so they share the empty value.
+      number = TagNumber(tag, std::string_view());
+    }
+    met.numbers.emplace(met.keys.emplace_back(utf8), number);
+    return number;
+  }
+
+  static constexpr size_t kSampleRows = 64;
+
+  // The tag values met so far, by their text as it came. The keys are
+  // copies kept close together: comparing against the catalogue's own
+  // texts, spread over all its memory, costs a cache miss on every row.
+  struct Met {
+    std::deque<std::string> keys;
+    std::unordered_map<std::string_view, uint32_t> numbers;
+  };
 
   const int32_t kind_;
   const RowStyle style_;
   MediaRows* const rows_;
+  Met met_[kTagCount];
   std::unordered_map<uint64_t, TextRef> durations_;
+  std::string folding_;
 };
 
-}  // namespace
-
-int MediaRows::FoldedIndex(Field field) {
-  switch (field) {
-    case Field::kTitle:
-      return 0;
-    case Field::kGenre:
-      return 1;
-    case Field::kArtist:
-      return 2;
-    default:
-      return 3;
-  }
+int MediaRows::TagIndex(Field field) {
+  wxASSERT(IsTag(field));
+  return field == Field::kGenre ? 0 : field == Field::kArtist ? 1 : 2;
 }
 
-std::string_view MediaRows::Folded(size_t row, Field field) const {
-  return View(rows_[row].folded[FoldedIndex(field)]);
+std::string_view MediaRows::Text(size_t row, Field field) const {
+  const MediaRow& r = rows_[row];
+  switch (field) {
+    case Field::kTitle:
+      return View(r.title);
+    case Field::kTime:
+      return View(r.time);
+    case Field::kPath:
+      return View(r.path);
+    case Field::kCatalog:
+      return View(r.catalog);
+    case Field::kGenre:
+    case Field::kArtist:
+    case Field::kAlbum:
+      return Tag(field, r.tags[TagIndex(field)]);
+    case Field::kSizeText:
+      break;
+  }
+  return {};
 }
 
 wxString MediaRows::Cell(size_t row, Field field) const {
+  if (field == Field::kSizeText) {
+    // Formatting every size when the rows are read would cost more than
+    // reading them; only the rows drawn need it.
+    return rows_[row].sized ? ZLStringHelper::GetCapacityFromBytes(rows_[row].size) : wxString();
+  }
   const std::string_view text = Text(row, field);
   // An empty view may point at another row's text, which is no end mark.
   return text.empty() ? wxString() : wxString::FromUTF8Unchecked(text.data(), text.size());
 }
 
-void MediaRows::AddRow(int32_t type, uint64_t size) {
-  MediaRow& row = rows_.emplace_back();
-  row.type = type;
-  row.size = size;
+std::string_view MediaRows::Tag(Field field, uint32_t tag) const {
+  return View(tags_[TagIndex(field)].texts[tag]);
 }
 
-void MediaRows::Reserve(size_t rows) {
-  if (rows > rows_.capacity()) rows_.reserve(std::max(rows, 2 * rows_.capacity()));
-}
-
-TextRef MediaRows::SetText(Field field, std::string_view utf8) {
-  if (!IsWellFormedUtf8(utf8)) utf8 = {};
-  MediaRow& row = rows_.back();
-  const TextRef ref = Store(utf8);
-  row.text[Index(field)] = ref;
-  if (IsFolded(field)) {
-    const std::string folded = FoldCase(utf8);
-    row.folded[FoldedIndex(field)] = folded == utf8 ? ref : Store(folded);
-  }
-  return ref;
-}
-
-void MediaRows::SetTextRef(Field field, TextRef ref) {
-  wxASSERT(!IsFolded(field));
-  rows_.back().text[Index(field)] = ref;
+std::string_view MediaRows::FoldedTag(Field field, uint32_t tag) const {
+  return View(tags_[TagIndex(field)].folded[tag]);
 }
 
 TextRef MediaRows::Store(std::string_view utf8) {
   // Offsets are 32-bit; past 4 GiB of text a row shows empty cells rather
   // than another row's text.
-  if (utf8.empty() || texts_.size() + utf8.size() > std::numeric_limits<uint32_t>::max()) return {};
+  if (utf8.empty() || !IsWellFormedUtf8(utf8) ||
+      texts_.size() + utf8.size() > std::numeric_limits<uint32_t>::max()) {
+    return {};
+  }
   const TextRef ref{static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(utf8.size())};
   texts_.append(utf8);
   return ref;
+}
+
+void MediaRows::FoldTags() {
+  std::string folding;
+  for (TagValues& values : tags_) {
+    values.folded.reserve(values.texts.size());
+    for (const TextRef text : values.texts) {
+      FoldCase(View(text), &folding);
+      values.folded.push_back(folding == View(text) ? text : Store(folding));
+    }
+  }
 }
 
 MediaRows ReadRows(int32_t kind, plist_t catalogue) {
@@ -223,6 +269,7 @@ MediaRows ReadRows(int32_t kind, plist_t catalogue) {
       if (kind >= kMusic && kind <= kPhotos) reader.ReadGroup(catalogue, nullptr);
       break;
   }
+  rows.FoldTags();
   return rows;
 }
 

@@ -12,16 +12,18 @@
 
 namespace browse {
 
-/// The texts of a row: the shown columns Title to Albums, then the row data.
-enum class Field { kTitle, kTime, kSizeText, kGenre, kArtist, kAlbum, kPath, kCatalog };
-constexpr int kFieldCount = 8;
+class RowReader;
 
-/// Whether filters and the search compare the field (title, genre, artist,
-/// album), so that its lower-cased form is kept.
-constexpr bool IsFolded(Field field) {
-  return field == Field::kTitle || field == Field::kGenre || field == Field::kArtist ||
-         field == Field::kAlbum;
+/// The texts of a row: the shown columns Title to Albums, then the row data.
+/// The size text is not kept but formatted from the size when it is shown.
+enum class Field { kTitle, kTime, kSizeText, kGenre, kArtist, kAlbum, kPath, kCatalog };
+
+/// Genre, artist and album: the fields of the filter lists. Their texts are
+/// kept once per distinct value; rows hold the value's number.
+constexpr bool IsTag(Field field) {
+  return field == Field::kGenre || field == Field::kArtist || field == Field::kAlbum;
 }
+constexpr int kTagCount = 3;
 
 /// A text of the rows' shared UTF-8 buffer.
 struct TextRef {
@@ -30,13 +32,19 @@ struct TextRef {
 };
 
 /// One row: its texts, and the size and category code that travel with it.
-/// Picture rows leave genre, artist, album and catalogue empty.
+/// Picture rows leave the tags and the catalogue empty.
 struct MediaRow {
-  TextRef text[kFieldCount];
-  /// Lower-cased title, genre, artist and album, in that order.
-  TextRef folded[4];
+  TextRef title;
+  TextRef folded_title;  // lower-cased, for the search
+  TextRef time;
+  TextRef path;
+  TextRef catalog;
+  /// Genre, artist and album, as numbers of their distinct values.
+  uint32_t tags[kTagCount] = {};
   uint64_t size = 0;
   int32_t type = 0;
+  /// Whether the Size column shows `size` (books show nothing there).
+  bool sized = false;
 };
 
 /// Rows copied out of a catalogue, in catalogue order. They own every text
@@ -48,35 +56,41 @@ class MediaRows {
   bool empty() const { return rows_.empty(); }
   const MediaRow& operator[](size_t row) const { return rows_[row]; }
 
-  std::string_view Text(size_t row, Field field) const {
-    return View(rows_[row].text[Index(field)]);
-  }
-  /// The lower-cased text of a field for which IsFolded holds.
-  std::string_view Folded(size_t row, Field field) const;
+  /// A kept text; empty for kSizeText, which only Cell formats.
+  std::string_view Text(size_t row, Field field) const;
+  /// The text a cell shows.
   wxString Cell(size_t row, Field field) const;
+  std::string_view FoldedTitle(size_t row) const { return View(rows_[row].folded_title); }
 
-  /// Starts a row of `type`; the texts set afterwards belong to it.
-  void AddRow(int32_t type, uint64_t size);
-  /// Sets a text of the last row and returns where it is kept; text that is
-  /// not well-formed UTF-8 reads as empty, as the toolkit's conversion makes it.
-  TextRef SetText(Field field, std::string_view utf8);
-  /// Gives the last row a text kept before, without storing it again (a
-  /// collection's name, a repeated duration); not for folded fields.
-  void SetTextRef(Field field, TextRef ref);
-  /// Room for `rows` rows in all; grows geometrically, so reserving group
-  /// by group stays linear.
-  void Reserve(size_t rows);
+  /// The distinct values of a tag field in order of first appearance, and
+  /// their lower-cased forms; a row's tag number indexes both.
+  size_t TagCount(Field field) const { return tags_[TagIndex(field)].texts.size(); }
+  std::string_view Tag(Field field, uint32_t tag) const;
+  std::string_view FoldedTag(Field field, uint32_t tag) const;
+  uint32_t RowTag(size_t row, Field field) const { return rows_[row].tags[TagIndex(field)]; }
+
+  friend class RowReader;
+  friend MediaRows ReadRows(int32_t kind, plist_t catalogue);
 
  private:
-  static constexpr int Index(Field field) { return static_cast<int>(field); }
-  static int FoldedIndex(Field field);
+  struct TagValues {
+    std::vector<TextRef> texts;
+    std::vector<TextRef> folded;
+  };
+
+  static int TagIndex(Field field);
   std::string_view View(TextRef ref) const {
     return std::string_view(texts_).substr(ref.offset, ref.length);
   }
+  /// Keeps a text; one that is not valid UTF-8 is kept empty, as the
+  /// toolkit's conversion would make it.
   TextRef Store(std::string_view utf8);
+  /// Lower-cases the distinct tag values once they are all known.
+  void FoldTags();
 
   std::vector<MediaRow> rows_;
   std::string texts_;
+  TagValues tags_[kTagCount];
 };
 
 /// The rows of the catalogue of a node of `kind` (1 to 13): standard rows,

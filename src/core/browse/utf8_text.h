@@ -18,6 +18,8 @@ bool IsWellFormedUtf8(std::string_view text);
 /// Lower-cases valid UTF-8 character by character with Unicode's simple
 /// mapping, whatever locale the process runs in; nothing else is normalised.
 std::string FoldCase(std::string_view utf8);
+/// The same into `folded`, whose memory is reused.
+void FoldCase(std::string_view utf8, std::string* folded);
 
 std::string ToUtf8(const wxString& text);
 

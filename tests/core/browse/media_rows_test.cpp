@@ -25,7 +25,7 @@ using glidepath::Catalogs;
 using glidepath::Category;
 
 std::string Text(const MediaRows& rows, size_t row, Field field) {
-  return std::string(rows.Text(row, field));
+  return rows.Cell(row, field).utf8_string();
 }
 
 std::string Utf8(const wxString& text) { return text.utf8_string(); }
@@ -290,17 +290,36 @@ TEST(MediaRowsTest, RowsKeepTheirTextsAfterTheCatalogueChangesOrIsFreed) {
   EXPECT_EQ(rows.Cell(1, Field::kArtist), wxString::FromUTF8("Kōji Arakawa"));
 }
 
-TEST(MediaRowsTest, FoldedTextsAreTheLowerCasedTitleGenreArtistAndAlbum) {
-  const PlistHandle music = browse_test::Music(
-      {{"Ärger im PARADIES", "Rock", "Kōji", "ALBUM"}, {"already lower", "", "", ""}});
+TEST(MediaRowsTest, TagsAreKeptOncePerDistinctValueWithTheirLowerCasedForms) {
+  const PlistHandle music = browse_test::Music({{"Ärger im PARADIES", "Rock", "Kōji", "ALBUM"},
+                                                {"already lower", "", "Kōji", ""},
+                                                {"x", "rock", "\xff\xfe", "ALBUM"}});
   const MediaRows rows = ReadRows(browse::kMusic, music.get());
-  EXPECT_EQ(rows.Folded(0, Field::kTitle), "ärger im paradies");
-  EXPECT_EQ(rows.Folded(0, Field::kGenre), "rock");
-  EXPECT_EQ(rows.Folded(0, Field::kArtist), "kōji");
-  EXPECT_EQ(rows.Folded(0, Field::kAlbum), "album");
-  EXPECT_EQ(rows.Folded(1, Field::kTitle), "already lower");
-  EXPECT_EQ(rows.Folded(1, Field::kAlbum), "");
-  EXPECT_EQ(Text(rows, 0, Field::kTitle), "Ärger im PARADIES");
+  EXPECT_EQ(rows.FoldedTitle(0), "ärger im paradies");
+  EXPECT_EQ(rows.FoldedTitle(1), "already lower");
+
+  const struct {
+    Field field;
+    std::vector<std::string> values;
+    std::vector<std::string> folded;
+    std::vector<uint32_t> row_tags;
+  } cases[] = {
+      {Field::kGenre, {"Rock", "", "rock"}, {"rock", "", "rock"}, {0, 1, 2}},
+      // A value that is no text reads as the empty one.
+      {Field::kArtist, {"Kōji", ""}, {"kōji", ""}, {0, 0, 1}},
+      {Field::kAlbum, {"ALBUM", ""}, {"album", ""}, {0, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(rows.TagCount(c.field), c.values.size());
+    for (uint32_t tag = 0; tag < c.values.size(); ++tag) {
+      EXPECT_EQ(rows.Tag(c.field, tag), c.values[tag]);
+      EXPECT_EQ(rows.FoldedTag(c.field, tag), c.folded[tag]);
+    }
+    for (size_t row = 0; row < rows.size(); ++row) {
+      EXPECT_EQ(rows.RowTag(row, c.field), c.row_tags[row]) << row;
+      EXPECT_EQ(rows.Text(row, c.field), c.values[c.row_tags[row]]) << row;
+    }
+  }
 }
 
 }  // namespace

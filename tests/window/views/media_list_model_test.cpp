@@ -364,6 +364,28 @@ TEST_F(MediaListModelTest, CheckAllAndInverseRepaintOnceAndGiveTheHint) {
   EXPECT_EQ(model_->StatusHint(), "");
 }
 
+TEST_F(MediaListModelTest, ASelectionIsTickedInOneGoAndNeverUnticksARow) {
+  Build(MediaListLayout::kPublic);
+  FillMusic();
+  model_->SetChecked(1, true);
+  const wxImage ticked = Grab(TickCell(1));
+  changed_columns_.clear();
+  wxDataViewItemArray selection;
+  for (unsigned row : {0u, 1u, 3u}) selection.push_back(model_->GetItem(row));
+  view_->SetSelections(selection);
+  wxDataViewItemArray selected;
+  view_->GetSelections(selected);
+
+  MediaListModel::CheckItems(view_, selected);
+  EXPECT_TRUE(changed_columns_.empty());
+  std::vector<bool> ticks;
+  for (unsigned row = 0; row < 4; ++row) ticks.push_back(Value(row, 0).GetBool());
+  EXPECT_EQ(ticks, (std::vector<bool>{true, true, false, true}));
+  EXPECT_EQ(model_->StatusHint(), "Select 3 files, total 6.00MB");
+  view_->UnselectAll();  // the selection's own colour would hide the tick
+  EXPECT_TRUE(WaitFor([&] { return SameLook(Grab(TickCell(3)), ticked); }));
+}
+
 TEST_F(MediaListModelTest, FiltersAndSearchRebuildTheViewWithoutTicks) {
   Build(MediaListLayout::kPublic);
   FillMusic();
