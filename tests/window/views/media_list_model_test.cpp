@@ -62,6 +62,8 @@ class MediaListModelTest : public testing::Test {
     model_->DecRef();  // the view holds it
     view_->Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED,
                 [this](wxDataViewEvent& event) { changed_columns_.push_back(event.GetColumn()); });
+    // Away from the rows: a pointer over a check box lights it up.
+    shell_test::MoveTo(wxPoint(1500, 1100));
     frame_->Show();
     ASSERT_TRUE(WaitFor([this] { return view_->IsShownOnScreen(); }));
   }
@@ -368,7 +370,8 @@ TEST_F(MediaListModelTest, ASelectionIsTickedInOneGoAndNeverUnticksARow) {
   Build(MediaListLayout::kPublic);
   FillMusic();
   model_->SetChecked(1, true);
-  const wxImage ticked = Grab(TickCell(1));
+  ASSERT_TRUE(WaitFor([&] { return !SameLook(Grab(TickCell(1)), Grab(TickCell(3))); }));
+  const wxImage ticked = Grab(TickCell(1));  // rows 1 and 3 share their colour
   changed_columns_.clear();
   wxDataViewItemArray selection;
   for (unsigned row : {0u, 1u, 3u}) selection.push_back(model_->GetItem(row));
