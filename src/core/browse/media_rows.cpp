@@ -84,8 +84,10 @@ class RowReader {
       ReadItem(item).catalog = name;
       if (++read == kSampleRows && count > 2 * kSampleRows) {
         // Room for the whole group's texts, judged from its first rows, so
-        // that the buffer is not copied over and over as it grows.
-        const size_t per_row = (rows_->texts_.size() - start_bytes) / kSampleRows + 1;
+        // that the buffer is not copied over and over as it grows. A few
+        // huge texts up front must not ask for memory the rest never needs.
+        const size_t per_row =
+            std::min<size_t>((rows_->texts_.size() - start_bytes) / kSampleRows + 1, 256);
         rows_->texts_.reserve(rows_->texts_.size() + per_row * (count - read) * 9 / 8);
       }
     });

@@ -239,6 +239,29 @@ TEST(MediaRowsTest, GapsInACatalogueGiveEmptyTextsAndZerosButStillARow) {
   EXPECT_EQ(Text(rows, 3, Field::kAlbum), "Caf\xc3\xa9");
 }
 
+TEST(MediaRowsTest, AwkwardTitlesAreShownAsTheyAre) {
+  const std::string titles[] = {
+      "",
+      std::string(70000, 'x') + "END",
+      "\x01\x1b[31mred\x7f",
+      "line one\nline two\ttab",
+      "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7",  // Hebrew,
+                                                                                    // Arabic
+      "\xe2\x80\xae" "evil" "\xe2\x80\xac",  // a direction override
+      "\xf0\x9f\x8e\xb5 \xe5\xa4\x9c\xe6\x98\x8e\xe3\x81\x91",
+  };
+  std::vector<Song> songs;
+  for (const std::string& title : titles) songs.push_back({title, title, title, title});
+  const PlistHandle music = browse_test::Music(songs);
+  const MediaRows rows = ReadRows(browse::kMusic, music.get());
+  ASSERT_EQ(rows.size(), std::size(titles));
+  for (size_t row = 0; row < rows.size(); ++row) {
+    for (Field field : {Field::kTitle, Field::kGenre, Field::kArtist, Field::kAlbum}) {
+      EXPECT_EQ(Text(rows, row, field), titles[row]) << row;
+    }
+  }
+}
+
 TEST(MediaRowsTest, CataloguesWithoutItemsGiveNoRows) {
   PlistHandle no_items(plist_new_dict());
   PlistHandle items_not_array(plist_new_dict());
