@@ -17,9 +17,9 @@ using glidepath::PlistHandle;
 
 struct Song {
   std::string title;
-  std::string genre;
-  std::string artist;
-  std::string album;
+  std::string genre = {};
+  std::string artist = {};
+  std::string album = {};
   uint64_t time_ms = 0;
   uint64_t size = 0;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/transfer_app.h"
+#include "support/gui_test_support.h"
 #include "catalogue_fixture.h"
 #include "core/browse/browse_kind.h"
 #include "window/image_util.h"
@@ -35,7 +36,7 @@ bool WaitFor(const std::function<bool()>& done) {
   wxStopWatch watch;
   while (!done()) {
     if (watch.Time() > 2000) return false;
-    shell_test::Pump(10);
+    EXPECT_TRUE(glidepath_test::PumpUntilIdle());
   }
   return true;
 }
@@ -70,14 +71,14 @@ class MediaListModelTest : public testing::Test {
 
   void TearDown() override {
     if (frame_ != nullptr) frame_->Destroy();
-    shell_test::Pump(20);
+    EXPECT_TRUE(glidepath_test::PumpUntilIdle());
     wxTranslations::Set(nullptr);
   }
 
   void FillMusic() {
     const PlistHandle music = browse_test::Music(kSongs);
     model_->Fill(browse::kMusic, music.get());
-    shell_test::Pump(50);
+    EXPECT_TRUE(glidepath_test::PumpUntilIdle());
   }
 
   wxVariant Value(unsigned row, unsigned column) const {
@@ -274,7 +275,7 @@ TEST_F(MediaListModelTest, EveryCategoryShowsItsRowsRowDataAndTypeImage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     model_->Fill(c.kind, c.owned != nullptr ? c.owned.get() : c.catalogue);
-    shell_test::Pump(20);
+    EXPECT_TRUE(glidepath_test::PumpUntilIdle());
     ASSERT_EQ(model_->GetCount(), c.rows);
     EXPECT_FALSE(view_->GetItemRect(model_->GetItem(c.rows - 1)).IsEmpty());
     EXPECT_FALSE(Value(0, 0).GetBool());
@@ -318,7 +319,7 @@ TEST_F(MediaListModelTest, AClickOnTheCheckBoxFlipsItAndAnnouncesTheChange) {
     changed_columns_.clear();
     const wxRect box = TickCell(1);
     shell_test::MoveTo(wxPoint(box.x + box.width / 2, box.y + box.height / 2));
-    shell_test::Pump(30);
+    EXPECT_TRUE(glidepath_test::PumpUntilIdle());
     shell_test::Press();
     shell_test::Release();
     ASSERT_TRUE(WaitFor([&] { return model_->list().IsTicked(1) == ticked; })) << ticked;
@@ -406,7 +407,7 @@ TEST_F(MediaListModelTest, FiltersAndSearchRebuildTheViewWithoutTicks) {
   for (const auto& c : cases) {
     MediaListModel::CheckAll(view_, true);
     c.rebuild();
-    shell_test::Pump(20);
+    EXPECT_TRUE(glidepath_test::PumpUntilIdle());
     std::vector<std::string> titles;
     for (unsigned row = 0; row < model_->GetCount(); ++row) {
       titles.push_back(Value(row, 2).GetString().utf8_string());
@@ -434,7 +435,7 @@ TEST_F(MediaListModelTest, FilterListsShowAllThenTheValuesAndTheirSelection) {
   const PlistHandle music = browse_test::Music(kSongs);
   list.Fill(browse::kMusic, music.get());
   values->SetValues(list.FilterValues(Field::kGenre));
-  shell_test::Pump(20);
+  EXPECT_TRUE(glidepath_test::PumpUntilIdle());
   std::vector<std::string> shown;
   for (unsigned row = 0; row < values->GetCount(); ++row) {
     wxVariant value;
