@@ -37,7 +37,14 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
   "${sudo[@]}" locale-gen
 fi
 
+# Where ccache is installed, builds of other clones of this tree reuse its
+# objects (paths are taken relative to the clone).
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 fi
 cmake --build "$build"
