@@ -15,6 +15,9 @@ struct FakeDeviceEntry {
   std::string value;
   std::string type = "udid";
   int init_result = 0;
+  /// GetStatus's answer; unset, the status that goes with `init_result`
+  /// (4 a passcode lock).
+  std::optional<int> status = std::nullopt;
   /// "DeviceName" of the device information; none when unset.
   std::optional<std::string> name = std::nullopt;
   std::string product_type = "iPhone14,2";
