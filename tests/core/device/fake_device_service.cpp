@@ -151,12 +151,15 @@ void FakeDeviceService::FreeDevice(PodDeviceService* self, PodDevice* device) {
   delete Of(device);
 }
 
-ScopedFakeDeviceService::ScopedFakeDeviceService(std::vector<FakeDeviceEntry> devices)
-    : fake_(std::move(devices)), real_(AppData::device_service_.Swap(fake_.table())) {}
+ScopedDeviceService::ScopedDeviceService(PodDeviceService* table)
+    : previous_(AppData::device_service_.Swap(table)) {}
 
-ScopedFakeDeviceService::~ScopedFakeDeviceService() {
+ScopedDeviceService::~ScopedDeviceService() {
   ReleaseRecords();
-  AppData::device_service_.Swap(real_);
+  AppData::device_service_.Swap(previous_);
 }
+
+ScopedFakeDeviceService::ScopedFakeDeviceService(std::vector<FakeDeviceEntry> devices)
+    : fake_(std::move(devices)), scope_(fake_.table()) {}
 
 }  // namespace glidepath_test
