@@ -606,4 +606,28 @@ TEST_F(UsbDeviceTest, TheDeviceToolWorksOverUsb) {
   EXPECT_TRUE(sim.WriteAttempts().empty());
 }
 
+// Exporting over USB gives, file for file and byte for byte, what the same
+// media area gives as a folder device, and asks the device to change nothing.
+TEST_F(UsbDeviceTest, TheDeviceToolExportsOverUsbAsFromAFolder) {
+  UsbSimulator sim({{kPhone, media()}});
+  ASSERT_TRUE(sim.ready());
+  TempFolder out;
+  for (const auto& getter : kGetters) {
+    const std::string category = getter.first;
+    SCOPED_TRACE(category);
+    device_test::ToolRun usb = device_test::RunProgram(
+        GLIDEPATH_DEVICE_TOOL, {"export", kPhone, category, out / ("usb-" + category)});
+    device_test::ToolRun folder = device_test::RunProgram(
+        GLIDEPATH_DEVICE_TOOL, {"export", media(), category, out / ("folder-" + category)});
+    EXPECT_EQ(usb.status, folder.status) << usb.err;
+    EXPECT_EQ(usb.out, folder.out);
+    EXPECT_NE(usb.out.find(" exported, 0 skipped, 0 failed\n"), std::string::npos) << usb.out;
+    EXPECT_EQ(usb.out.find("\n0 exported"), std::string::npos) << usb.out;
+    EXPECT_EQ(device_test::TreeSnapshot(out / ("usb-" + category), false),
+              device_test::TreeSnapshot(out / ("folder-" + category), false));
+  }
+  EXPECT_EQ(sim.Stats(kPhone)["writes"], 0u);
+  EXPECT_TRUE(sim.WriteAttempts().empty());
+}
+
 }  // namespace

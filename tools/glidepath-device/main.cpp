@@ -388,6 +388,8 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
   const ExportSummary summary = engine.Run(request);
   if (summary.end == ExportEnd::kDiskFull) {
     printf("stopped: the disk is full; %d not tried\n", summary.not_tried);
+  } else if (summary.end == ExportEnd::kDeviceGone) {
+    printf("stopped: the device was unplugged; %d not tried\n", summary.not_tried);
   } else if (summary.end == ExportEnd::kStopped) {
     printf("stopped: interrupted; %d not tried\n", summary.not_tried);
   }

@@ -15,6 +15,10 @@ class Device {
   PodDevice* table() const { return table_; }
 
   int Init(const char* folder) { return table_->Init(table_, folder); }
+  /// A PodDeviceStatus; POD_STATUS_FAILED from a table that cannot tell.
+  int GetStatus() {
+    return table_->GetStatus != nullptr ? table_->GetStatus(table_) : POD_STATUS_FAILED;
+  }
   plist_t GetInfo() { return table_->GetInfo(table_); }
   int ExportFile(const char* source, const char* destination, PodProgressCallback callback) {
     return table_->ExportFile(table_, source, destination, callback);

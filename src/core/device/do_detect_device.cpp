@@ -94,13 +94,23 @@ struct InitOutcome {
   const char* message;
 };
 
-InitOutcome MapInitResult(int init_result) {
+// Result 4 covers both a passcode lock and a computer the device does not
+// trust yet; `status` tells them apart, and each needs its own step from the user.
+InitOutcome MapInitResult(int init_result, int status) {
   switch (init_result) {
     case 0:
       return {0, nullptr};
     case 3:
       return {3, wxTRANSLATE("No device detected, try to connect it.")};
     case 4:
+      if (status == POD_STATUS_TRUST_PENDING) {
+        return {4, wxTRANSLATE("The device does not trust this computer yet: unlock it, tap Trust "
+                               "when it asks whether to trust this computer, then click Refresh.")};
+      }
+      if (status == POD_STATUS_TRUST_DENIED) {
+        return {4, wxTRANSLATE("The device was told not to trust this computer: unplug it, plug it "
+                               "in again, unlock it, tap Trust, then click Refresh.")};
+      }
       return {4, wxTRANSLATE("Device is protected by passcode,unlock it first.")};
     default:
       return {1, wxTRANSLATE("Device connect failed.")};
@@ -151,14 +161,15 @@ int DoInitDevice(DeviceContext* record, wxString* error) {
   InitOutcome outcome{0, nullptr};
   if (record->device == nullptr) {
     // The library could not make the device: nothing to open or to ask.
-    outcome = MapInitResult(-1);
+    outcome = MapInitResult(-1, POD_STATUS_FAILED);
   } else if (record->type == "path") {
     return 0;
   } else {
     const std::string database = ResetWorkingFolder(record->id);
     // The library expects an existing, empty folder; without one the device
     // cannot be opened.
-    outcome = MapInitResult(database.empty() ? -1 : record->device->Init(database.c_str()));
+    const int result = database.empty() ? -1 : record->device->Init(database.c_str());
+    outcome = MapInitResult(result, result == 4 ? record->device->GetStatus() : POD_STATUS_FAILED);
   }
   if (outcome.result != 0) {
     record->connected = false;

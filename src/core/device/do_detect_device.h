@@ -34,8 +34,9 @@ void IncrementPictureGenerations();
 
 /// Opens one device with a fresh working folder. Returns 0 when the device
 /// can be used, 3 when none is present, 4 when it is locked by its passcode
-/// and 1 for any other failure; a failure clears `connected` and leaves its
-/// (untranslated) message in `error` unless an earlier one is there.
+/// or does not trust this computer (each with its own message) and 1 for any
+/// other failure; a failure clears `connected` and leaves its (untranslated)
+/// message in `error` unless an earlier one is there.
 int DoInitDevice(DeviceContext* record, wxString* error);
 
 /// Name of a device's folder inside the working folder: the identifier

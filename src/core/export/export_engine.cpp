@@ -128,6 +128,8 @@ const char* DescribeFailure(ExportFailure failure) {
       return "the book could not be packed";
     case ExportFailure::kNameTaken:
       return "its name is taken by a folder, or no numbered name is free";
+    case ExportFailure::kDeviceGone:
+      return "the device was unplugged";
   }
   return "";
 }
@@ -162,6 +164,13 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
     }
     std::string folder;
     ExportOutcome outcome = ExportItem(item, base, grouped, &folder);
+    // A file that broke off or cannot be found on a device that is gone
+    // failed because of the unplug, and so will every item after it.
+    if ((outcome.failure == ExportFailure::kTransfer ||
+         outcome.failure == ExportFailure::kNotOnDevice) &&
+        DeviceGone()) {
+      outcome.failure = ExportFailure::kDeviceGone;
+    }
     summary.folder = folder;
     int& count = outcome.kind == ExportOutcome::kExported  ? summary.exported
                  : outcome.kind == ExportOutcome::kSkipped ? summary.skipped
@@ -176,6 +185,10 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
       summary.end = ExportEnd::kStopped;
       break;
     }
+    if (outcome.failure == ExportFailure::kDeviceGone) {
+      summary.end = ExportEnd::kDeviceGone;
+      break;
+    }
   }
   // A stop asked for during the last item still counts, as it was not heeded.
   if (summary.end == ExportEnd::kCompleted && Stopped()) summary.end = ExportEnd::kStopped;
@@ -185,6 +198,11 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
 }
 
 bool ExportEngine::Stopped() { return exchange_.StopRequested(); }
+
+bool ExportEngine::DeviceGone() {
+  return device_ != nullptr && device_->GetStatus != nullptr &&
+         device_->GetStatus(device_) == POD_STATUS_GONE;
+}
 
 ExportOutcome ExportEngine::ExportItem(const ExportItemInfo& item, const std::string& base,
                                        bool grouped, std::string* item_folder) {

@@ -38,6 +38,7 @@ enum class ExportEnd {
   kCompleted,  // every item was tried
   kStopped,    // the stop flag ended it
   kDiskFull,   // the destination filled up; the remaining items were not tried
+  kDeviceGone, // the device was unplugged; the remaining items were not tried
 };
 
 struct ExportSummary {
@@ -65,6 +66,7 @@ enum class ExportFailure {
   kStopped,    // the export was stopped during this item
   kPack,       // the book folder could not be packed
   kNameTaken,  // no free name, or a folder where a file should be replaced
+  kDeviceGone, // the device was unplugged during or before this item
 };
 
 /// English description for the command line.
@@ -126,6 +128,8 @@ class ExportEngine {
   class CallbackScope;
 
   bool Stopped();
+  /// Whether the device went away: after a failed item the rest cannot come.
+  bool DeviceGone();
   ExportOutcome ExportItem(const ExportItemInfo& item, const std::string& folder, bool grouped,
                            std::string* item_folder);
   ExportOutcome ExportFile(const ExportItemInfo& item, const std::string& folder);

@@ -66,6 +66,39 @@ TEST_F(DetectDeviceTest, FillsTheRecordsAndReportsTheFirstFailureToItsWindow) {
   EXPECT_EQ(list.items[1].movie_list, nullptr);
 }
 
+TEST_F(DetectDeviceTest, ADeviceThatDoesNotTrustThisComputerSaysSoApartFromAPasscodeLock) {
+  struct Case {
+    int status;
+    const char* report;
+  };
+  const Case cases[] = {
+      {POD_STATUS_PASSCODE, "Device is protected by passcode,unlock it first."},
+      {POD_STATUS_TRUST_PENDING,
+       "The device does not trust this computer yet: unlock it, tap Trust when it asks whether to "
+       "trust this computer, then click Refresh."},
+      {POD_STATUS_TRUST_DENIED,
+       "The device was told not to trust this computer: unplug it, plug it in again, unlock it, "
+       "tap Trust, then click Refresh."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    FakeDeviceEntry refusing = Device("a", "Alpha", 4);
+    refusing.status = c.status;
+    ScopedFakeDeviceService service({refusing, Device("b", "Bravo")});
+    Receiver window;
+    ReportTarget target(&window);
+    InlineDetection(target.link()).RunHere();
+    wxTheApp->ProcessPendingEvents();
+
+    ASSERT_TRUE(window.report.has_value());
+    EXPECT_EQ(*window.report, c.report);
+    const DeviceContextList& list = AppData::current_device_list_;
+    ASSERT_EQ(list.count, 2);
+    EXPECT_FALSE(list.items[0].connected);
+    EXPECT_TRUE(list.items[1].connected);
+  }
+}
+
 TEST_F(DetectDeviceTest, AWindowThatWentBeforeTheEndGetsNoReport) {
   ScopedFakeDeviceService service({Device("b", "Bravo")});
   auto window = std::make_unique<Receiver>();

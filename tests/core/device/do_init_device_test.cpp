@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,24 +64,39 @@ class DoInitDeviceTest : public testing::Test {
 TEST_F(DoInitDeviceTest, MapsInitResultsAndKeepsOnlyTheFirstMessage) {
   struct Case {
     int init;
+    std::optional<int> status;
     int returned;
     bool connected;
     const char* message;
   };
+  const char kPasscode[] = "Device is protected by passcode,unlock it first.";
+  const char kPending[] =
+      "The device does not trust this computer yet: unlock it, tap Trust when it asks whether to "
+      "trust this computer, then click Refresh.";
+  const char kDenied[] =
+      "The device was told not to trust this computer: unplug it, plug it in again, unlock it, "
+      "tap Trust, then click Refresh.";
   const Case cases[] = {
-      {0, 0, true, ""},
-      {3, 3, false, "No device detected, try to connect it."},
-      {4, 4, false, "Device is protected by passcode,unlock it first."},
-      {1, 1, false, "Device connect failed."},
-      {2, 1, false, "Device connect failed."},
-      {5, 1, false, "Device connect failed."},
-      {-1, 1, false, "Device connect failed."},
+      {0, std::nullopt, 0, true, ""},
+      {3, std::nullopt, 3, false, "No device detected, try to connect it."},
+      {4, POD_STATUS_PASSCODE, 4, false, kPasscode},
+      {4, POD_STATUS_TRUST_PENDING, 4, false, kPending},
+      {4, POD_STATUS_TRUST_DENIED, 4, false, kDenied},
+      // A device that cannot say why keeps the passcode advice.
+      {4, POD_STATUS_FAILED, 4, false, kPasscode},
+      // Only result 4 asks for the reason.
+      {1, POD_STATUS_TRUST_PENDING, 1, false, "Device connect failed."},
+      {1, std::nullopt, 1, false, "Device connect failed."},
+      {2, std::nullopt, 1, false, "Device connect failed."},
+      {5, std::nullopt, 1, false, "Device connect failed."},
+      {-1, std::nullopt, 1, false, "Device connect failed."},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.init);
+    SCOPED_TRACE(testing::Message() << c.init << " status " << c.status.value_or(-1));
     for (const wxString& earlier : {wxString(), wxString("Earlier failure.")}) {
       FakeDeviceEntry entry{kUdid};
       entry.init_result = c.init;
+      entry.status = c.status;
       wxString error = earlier;
       DeviceContext record;
       EXPECT_EQ(Open(entry, &error, &record), c.returned);

@@ -46,6 +46,21 @@ int Init(PodDevice* self, const char* folder) {
   return Of(self)->entry.init_result;
 }
 
+int Status(PodDevice* self) {
+  const FakeDeviceEntry& entry = Of(self)->entry;
+  if (entry.status) return *entry.status;
+  switch (entry.init_result) {
+    case 0:
+      return POD_STATUS_READY;
+    case 3:
+      return POD_STATUS_GONE;
+    case 4:
+      return POD_STATUS_PASSCODE;
+    default:
+      return POD_STATUS_FAILED;
+  }
+}
+
 plist_t None(PodDevice*, uint32_t, uint32_t) { return nullptr; }
 
 void FillTable(PodDevice* table) {
@@ -73,6 +88,7 @@ void FillTable(PodDevice* table) {
     return books;
   };
   table->GetCameraRollList = [](PodDevice*, uint32_t, uint32_t) { return Catalogue(5); };
+  table->GetStatus = Status;
 }
 
 void ReleaseRecords() {
@@ -135,12 +151,15 @@ void FakeDeviceService::FreeDevice(PodDeviceService* self, PodDevice* device) {
   delete Of(device);
 }
 
-ScopedFakeDeviceService::ScopedFakeDeviceService(std::vector<FakeDeviceEntry> devices)
-    : fake_(std::move(devices)), real_(AppData::device_service_.Swap(fake_.table())) {}
+ScopedDeviceService::ScopedDeviceService(PodDeviceService* table)
+    : previous_(AppData::device_service_.Swap(table)) {}
 
-ScopedFakeDeviceService::~ScopedFakeDeviceService() {
+ScopedDeviceService::~ScopedDeviceService() {
   ReleaseRecords();
-  AppData::device_service_.Swap(real_);
+  AppData::device_service_.Swap(previous_);
 }
+
+ScopedFakeDeviceService::ScopedFakeDeviceService(std::vector<FakeDeviceEntry> devices)
+    : fake_(std::move(devices)), scope_(fake_.table()) {}
 
 }  // namespace glidepath_test

@@ -15,6 +15,9 @@ struct FakeDeviceEntry {
   std::string value;
   std::string type = "udid";
   int init_result = 0;
+  /// GetStatus's answer; unset, the status that goes with `init_result`
+  /// (4 a passcode lock).
+  std::optional<int> status = std::nullopt;
   /// "DeviceName" of the device information; none when unset.
   std::optional<std::string> name = std::nullopt;
   std::string product_type = "iPhone14,2";
@@ -52,20 +55,31 @@ class FakeDeviceService {
   PodDeviceService table_{};
 };
 
-/// Puts a FakeDeviceService in AppData::device_service_ for its lifetime.
-/// On leaving it releases the device records made through the fake (so that
-/// no later detection hands them to the real library) and restores the real
-/// service.
+/// Puts a service table (not owned) in AppData::device_service_ for its
+/// lifetime. On leaving it releases the device records made through that
+/// table (so that no later detection hands them to another one) and restores
+/// the service that was there.
+class ScopedDeviceService {
+ public:
+  explicit ScopedDeviceService(PodDeviceService* table);
+  ~ScopedDeviceService();
+  ScopedDeviceService(const ScopedDeviceService&) = delete;
+  ScopedDeviceService& operator=(const ScopedDeviceService&) = delete;
+
+ private:
+  PodDeviceService* previous_;
+};
+
+/// A FakeDeviceService in AppData::device_service_ for its lifetime.
 class ScopedFakeDeviceService {
  public:
   explicit ScopedFakeDeviceService(std::vector<FakeDeviceEntry> devices);
-  ~ScopedFakeDeviceService();
 
   FakeDeviceService& fake() { return fake_; }
 
  private:
   FakeDeviceService fake_;
-  PodDeviceService* real_;
+  ScopedDeviceService scope_;
 };
 
 }  // namespace glidepath_test

@@ -18,6 +18,8 @@
 
 #include "demo_writers.h"
 #include "device_fixture.h"
+#include "usb_device.h"
+#include "usb_simulator.h"
 #include "core/domain/option_data.h"
 
 namespace {
@@ -661,6 +663,71 @@ TEST_F(ExportEngineTest, TemporariesOfAnEndedExportAreRemovedByTheNext) {
   DeviceFile("Music/s.mp3");
   Export(Request(kExportPlaylist, {{"Music/s.mp3", "Road Trip", "S"}}));
   EXPECT_EQ(out_.List("Export/Road Trip"), (std::vector<std::string>{".mine", "S.mp3"}));
+}
+
+// Unplugged over USB in the middle of an export, or before it: the item
+// being copied fails for that reason with nothing of it left, the rest is not
+// tried, and once plugged in again the device is listed, opens and exports.
+TEST_F(ExportEngineTest, AnUnplugEndsAUsbExportWithOneFailure) {
+  const char kPhone[] = "00008030-000A11CE00000001";
+  DeviceFile("Music/a.mp3");
+  DeviceFile("Music/big/b.mp3", 3u << 20);
+  DeviceFile("Music/c.mp3");
+  const ExportCatalogInfo request =
+      Request(kExportMusic, {{"Music/a.mp3", "", "A"},
+                             {"Music/big/b.mp3", "", "B"},
+                             {"Music/c.mp3", "", "C"}});
+  struct Case {
+    const char* what;
+    bool unplug_first;
+    std::vector<std::string> tree;
+  };
+  const Case cases[] = {
+      {"cut in the middle of the second file", false, {"A.mp3"}},
+      {"unplugged before the export", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    glidepath::RemoveTree(Folder());
+    exchange_ = TestExchange();
+    device_test::UsbSimulator sim(
+        {{kPhone,
+          phone_.path(),
+          "trusted",
+          {{"cut_read_after", "1000000"}, {"fault_match", "\"Music/big\""}}}});
+    ASSERT_TRUE(sim.ready());
+    TempFolder work;
+    device_test::FolderDevice usb(kPhone, "usb");
+    ASSERT_EQ(usb->Init(usb.get(), work.path().c_str()), 0);
+    if (c.unplug_first) sim.Unplug(kPhone);
+    ExportEngine engine(usb.get(), exchange_);
+    ExportSummary summary;
+    ASSERT_TRUE(device_test::FinishesWithin<ExportSummary>(
+        std::chrono::seconds(60), [&engine, &request] { return engine.Run(request); }, &summary));
+    const int exported = static_cast<int>(c.tree.size());
+    EXPECT_EQ(summary.end, ExportEnd::kDeviceGone);
+    EXPECT_EQ(summary.exported, exported);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(summary.not_tried, 2 - exported);
+    ASSERT_EQ(exchange_.outcomes.size(), c.tree.size() + 1);
+    EXPECT_EQ(exchange_.outcomes.back().failure, ExportFailure::kDeviceGone);
+    EXPECT_EQ(exchange_.finished.size(), 1u);
+    // Neither the broken copy nor its temporary is left.
+    EXPECT_EQ(Tree(), c.tree);
+
+    sim.Set(kPhone, "cut_read_after", "null");
+    sim.Plug(kPhone);
+    EXPECT_EQ(glidepath::ListUsbDevices(), std::vector<std::string>{kPhone});
+    TempFolder again_work;
+    device_test::FolderDevice again(kPhone, "usb");
+    ASSERT_EQ(again->Init(again.get(), again_work.path().c_str()), 0);
+    exchange_ = TestExchange();
+    ExportSettings settings;
+    settings.copy_rule = kCopyRuleReplace;
+    EXPECT_EQ(ExportEngine(again.get(), exchange_, settings).Run(request).exported, 3);
+    EXPECT_TRUE(Exported("B.mp3") == phone_.Read("Music/big/b.mp3"));
+    EXPECT_TRUE(sim.WriteAttempts().empty());
+  }
 }
 
 TEST_F(ExportEngineTest, TheExportFolderIsMadeWithItsParents) {

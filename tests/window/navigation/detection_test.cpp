@@ -25,6 +25,7 @@
 #include "core/events.h"
 #include "core/util/zl_app_path.h"
 #include "support/test_support.h"
+#include "usb_simulator.h"
 #include "window/left_pane.h"
 #include "window/right_pane.h"
 #include "window/status_bar.h"
@@ -33,7 +34,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using glidepath_test::FakeDeviceEntry;
+using glidepath_test::ScopedDeviceService;
 using glidepath_test::ScopedFakeDeviceService;
+
+// The library's own service table, with one folder device after the USB ones.
+struct LibraryService {
+  explicit LibraryService(const std::string& folder) : table(CreatePodDeviceService()) {
+    PodDeviceServiceAddFolder(table, folder.c_str());
+  }
+  ~LibraryService() { FreePodDeviceService(table); }
+  PodDeviceService* table;
+};
 
 // Answers every modal dialog at once and keeps what the message boxes said.
 class MessageBoxRecorder : public wxModalDialogHook {
@@ -102,8 +113,13 @@ class DetectionTest : public testing::Test {
     registry.no_device_view_ = nullptr;
     registry.device_info_view_ = nullptr;
     registry.device_content_view_ = nullptr;
-    // The records borrowed by the windows go after the windows.
+    // The records borrowed by the windows go after the windows, and the
+    // devices they were read from after the records.
     service_.reset();
+    library_scope_.reset();
+    library_.reset();
+    sim_.reset();
+    media_.reset();
   }
 
   static TransferApp& app() { return wxGetApp(); }
@@ -143,6 +159,10 @@ class DetectionTest : public testing::Test {
 
   wxFrame* frame_ = nullptr;
   std::unique_ptr<ScopedFakeDeviceService> service_;
+  std::unique_ptr<device_test::TempFolder> media_;
+  std::unique_ptr<device_test::UsbSimulator> sim_;
+  std::unique_ptr<LibraryService> library_;
+  std::unique_ptr<ScopedDeviceService> library_scope_;
   MessageBoxRecorder boxes_;
   wxGUIEventLoop* loop_ = nullptr;
   bool completed_ = false;
@@ -274,6 +294,50 @@ wxTreeItemId Find(wxTreeCtrl* tree, const wxTreeItemId& from, const wxString& la
 }
 
 using Nodes = std::vector<std::pair<wxString, int>>;
+
+// The library itself, a simulated USB device and a folder device: both are
+// listed, each with its own tree, and one that waits for "Trust" says so.
+TEST_F(DetectionTest, ListsAUsbDeviceBesideAFolderDevice) {
+  const char kPhone[] = "00008030-000A11CE00000001";
+  const char kPending[] = "00008030-000A11CE00000002";
+  media_ = std::make_unique<device_test::TempFolder>();
+  const std::string media = *media_ / "media";
+  device_test::ToolRun demo = device_test::RunProgram(GLIDEPATH_DEMO_DEVICE_TOOL, {"--out", media});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  const std::string before = device_test::TreeSnapshot(media);
+  sim_ = std::make_unique<device_test::UsbSimulator>(std::vector<device_test::SimDevice>{
+      {kPhone, media, "trusted", {{"name", "\"Ada's iPhone\""}}}, {kPending, media, "pending"}});
+  ASSERT_TRUE(sim_->ready());
+  library_ = std::make_unique<LibraryService>(media);
+  library_scope_ = std::make_unique<ScopedDeviceService>(library_->table);
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+
+  EXPECT_EQ(boxes_.messages,
+            std::vector<wxString>{"The device does not trust this computer yet: unlock it, tap "
+                                  "Trust when it asks whether to trust this computer, then click "
+                                  "Refresh."});
+  EXPECT_EQ(Labels(combo()), (std::vector<wxString>{"Ada's iPhone", "Demo iPhone"}));
+  const DeviceContextList& list = AppData::current_device_list_;
+  ASSERT_EQ(list.count, 3);
+  EXPECT_EQ(list.items[0].type, "usb");
+  EXPECT_EQ(list.items[0].id, kPhone);
+  EXPECT_FALSE(list.items[1].connected);
+  EXPECT_EQ(list.items[2].type, "path");
+  // The same media area gives the same tree over USB as from the folder.
+  EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Ada's iPhone");
+  const Nodes usb = Children(tree(), tree()->GetRootItem());
+  EXPECT_GE(usb.size(), 5u);
+  combo()->SetSelection(1);
+  wxCommandEvent select(wxEVT_COMBOBOX, kDeviceComboBoxId);
+  select.SetInt(1);
+  left()->GetEventHandler()->ProcessEvent(select);
+  EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Demo iPhone");
+  EXPECT_EQ(Children(tree(), tree()->GetRootItem()), usb);
+
+  EXPECT_TRUE(sim_->WriteAttempts().empty());
+  EXPECT_EQ(device_test::TreeSnapshot(media), before);
+}
 
 TEST_F(DetectionTest, DeviceSelectionBuildsOneNodePerCategoryWithCounts) {
   Detect({Healthy("udid", "Demo iPhone")});
