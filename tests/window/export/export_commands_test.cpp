@@ -10,6 +10,7 @@
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 
 #include <memory>
 #include <string>
@@ -309,6 +310,68 @@ TEST_F(ExportWindowTest, ChoosingNoFolderStartsNothing) {
   EXPECT_EQ(wxGetApp().progress_dialog_, nullptr);
   EXPECT_FALSE(tool_bar_->export_commands()->running());
   EXPECT_FALSE(wxDirExists(wxString::FromUTF8(Folder())));
+}
+
+}  // namespace
+
+namespace {
+
+// Whether `inner` lies wholly inside the client area of `dialog`.
+bool Inside(const wxWindow* dialog, const wxWindow* inner) {
+  const wxRect client(wxPoint(0, 0), dialog->GetClientSize());
+  return client.Contains(inner->GetRect());
+}
+
+// Every control at least as large as its texts need, inside the dialog.
+void ExpectNothingClipped(wxWindow* dialog, const std::string& what) {
+  for (wxWindow* child : dialog->GetChildren()) {
+    const wxSize best = child->GetBestSize();
+    EXPECT_GE(child->GetSize().x, best.x) << what << ": " << child->GetLabel();
+    EXPECT_GE(child->GetSize().y, best.y) << what << ": " << child->GetLabel();
+    EXPECT_TRUE(Inside(dialog, child)) << what << ": " << child->GetLabel();
+  }
+}
+
+// The dialogs in every language: nothing clipped, long paths shortened in
+// the middle; screenshots of English, German and Japanese for a look.
+TEST(ExportDialogLayoutTest, NothingIsClippedInAnyLanguage) {
+  ASSERT_TRUE(TransferApp::InitServices());
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(GLIDEPATH_STAGE_DIR "/Language");
+  // GLIDEPATH_SHOTS names a folder to keep the screenshots in.
+  wxString shots;
+  if (!wxGetEnv("GLIDEPATH_SHOTS", &shots)) shots = glidepath_test::MakeTempFolder();
+  std::string long_path = "/home/someone/Music";
+  for (int i = 0; i < 12; ++i) long_path += "/A rather long folder name " + std::to_string(i);
+  long_path += "/Song.mp3";
+  for (const char* language : {"en", "de_DE", "fr_FR", "it_IT", "ja_JP", "zh_CN", "zh_TW"}) {
+    auto* translations = new wxTranslations;
+    wxTranslations::Set(translations);
+    translations->SetLanguage(language);
+    if (std::string(language) != "en") ASSERT_TRUE(translations->AddCatalog("language"));
+
+    auto* dialog = new FileExistDialog(nullptr, kFileExistDialogId, _("File exist"));
+    dialog->ZLSetMessage(wxString::FromUTF8(long_path));
+    dialog->Centre(wxBOTH);
+    dialog->Show();
+    EXPECT_TRUE(PumpUntilIdle());
+    ExpectNothingClipped(dialog, std::string(language) + " file exists");
+    const wxString label = dialog->message_text()->GetLabel();
+    EXPECT_TRUE(label.Contains("/home/someone/Music")) << language;
+    EXPECT_TRUE(label.Contains("Song.mp3")) << language;
+    EXPECT_TRUE(label.Contains(wxString::FromUTF8("\xe2\x80\xa6")) || label.Contains("..."))
+        << language;
+    EXPECT_EQ(dialog->message_text()->GetToolTipText(), wxString::FromUTF8(long_path));
+    EXPECT_LE(dialog->GetSize().x, 700) << language;
+    const std::string name(language);
+    if (name == "en" || name == "de_DE" || name == "ja_JP") {
+      shell_test::Grab(dialog).SaveFile(shots + "/file_exist_" + name + ".png",
+                                        wxBITMAP_TYPE_PNG);
+    }
+    dialog->Destroy();
+    EXPECT_TRUE(glidepath_test::Gone(dialog));
+  }
+  wxTranslations::Set(nullptr);
+  std::printf("screenshots in %s\n", shots.utf8_str().data());
 }
 
 }  // namespace
