@@ -21,7 +21,9 @@
 #include "window/base/zl_button.h"
 #include "window/base/zl_menu_bar.h"
 #include "window/device_content_view.h"
+#include "window/export_commands.h"
 #include "window/image_util.h"
+#include "window/left_pane.h"
 #include "window/option_dialog.h"
 #include "window/right_pane.h"
 #include "window/window_registry.h"
@@ -101,7 +103,8 @@ wxFont StripFont() {
 
 }  // namespace
 
-ToolBar::ToolBar(int language) : language_(language) {}
+ToolBar::ToolBar(int language)
+    : language_(language), export_commands_(std::make_unique<ExportCommands>(this)) {}
 
 ToolBar::~ToolBar() {
   // The picture buttons draw with looks owned here; they go first.
@@ -408,32 +411,33 @@ void ToolBar::OnSearchEntrySearch(wxCommandEvent&) {
 void ToolBar::OnSearchEntryCancel(wxCommandEvent&) { search_entry_->Clear(); }
 
 void ToolBar::OnExportButtonClicked(wxCommandEvent&) {
-  // The export of the ticked rows builds on this.
+  export_commands_->Start(ExportCommands::FromShownView(ExportScope::kTickedElseShown));
 }
 
-void ToolBar::OnMenuExportCatalog(wxCommandEvent&) {
-  // The export of a whole category builds on this.
+void ToolBar::OnMenuExportCatalog(wxCommandEvent& event) {
+  // The node menu of one book collection or playlist brings its catalogue.
+  const auto* node = dynamic_cast<const MenuItemData*>(event.GetEventUserData());
+  export_commands_->Start(
+      ExportCommands::FromCatalogCommand(event.GetId(), node != nullptr ? node->catalogue : nullptr));
 }
 
 void ToolBar::OnMenuExportChecked(wxCommandEvent&) {
-  // The export of the ticked rows builds on this.
+  export_commands_->Start(ExportCommands::FromShownView(ExportScope::kTicked));
 }
 
-void ToolBar::OnUpdateCurrentExportFile(wxThreadEvent&) {
-  // The export's progress dialog builds on this.
+void ToolBar::OnUpdateCurrentExportFile(wxThreadEvent& event) {
+  export_commands_->OnUpdateCurrentExportFile(event);
 }
 
-void ToolBar::OnShowFileExistDialog(wxThreadEvent&) {
-  // The export's file-exists question builds on this.
+void ToolBar::OnShowFileExistDialog(wxThreadEvent& event) {
+  export_commands_->OnShowFileExistDialog(event);
 }
 
-void ToolBar::OnUpdateProgressStep(wxThreadEvent&) {
-  // The export's progress dialog builds on this.
+void ToolBar::OnUpdateProgressStep(wxThreadEvent& event) {
+  export_commands_->OnUpdateProgressStep(event);
 }
 
-void ToolBar::OnExportComplete(wxThreadEvent&) {
-  // The export's completion builds on this.
-}
+void ToolBar::OnExportComplete(wxThreadEvent& event) { export_commands_->OnExportComplete(event); }
 
 void ToolBar::OnMenuOpenDefaultFolder(wxCommandEvent& event) {
   // Opened whether or not the folder exists; nothing is created.

@@ -10,6 +10,7 @@
 #include "core/thread/report_target.h"
 
 class DhWordButton;
+class ExportCommands;
 class ZLButton;
 class ZLMenuBar;
 class wxDataViewListCtrl;
@@ -59,6 +60,7 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   ZLButton* list_view_button() const { return list_view_button_; }
   ZLButton* filter_view_button() const { return filter_view_button_; }
   wxSearchCtrl* search_entry() const { return search_entry_; }
+  ExportCommands* export_commands() const { return export_commands_.get(); }
 
   void OnExportButtonClicked(wxCommandEvent& event);
   void OnListViewButtonClicked(wxCommandEvent& event);
@@ -111,6 +113,8 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   std::unique_ptr<wxBitmap> view_looks_[2][3];
   /// Where the update check reports; its answer travels up to the main window.
   ReportTarget report_target_{this};
+  /// The running export and its dialogs.
+  std::unique_ptr<ExportCommands> export_commands_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,0 +1,60 @@
+#include "core/export/export_worker.h"
+
+#include <memory>
+#include <utility>
+
+#include <wx/intl.h>
+
+#include "core/events.h"
+
+wxString ExportProgressLine(const ExportPosition& position) {
+  // One item reads "1 of 1 file", more read "n of m files".
+  const wxString format = position.total < 2 ? _("Exporting %d of %d file: ")
+                                             : _("Exporting %d of %d files: ");
+  return wxString::Format(format, position.number, position.total < 2 ? 1 : position.total) +
+         position.title;
+}
+
+DoExportDeviceFile::DoExportDeviceFile(ExportCatalogInfo request, PodDevice* device,
+                                       ExportSettings settings, HandshakeToken token,
+                                       ReportLink report)
+    : wxThread(wxTHREAD_DETACHED),
+      request_(std::move(request)),
+      device_(device),
+      settings_(settings),
+      token_(std::move(token)),
+      report_(std::move(report)) {}
+
+wxThread::ExitCode DoExportDeviceFile::Entry() {
+  ExportEngine engine(device_, *this, settings_);
+  engine.Run(request_);
+  return nullptr;
+}
+
+void DoExportDeviceFile::CurrentFile(const ExportPosition& position) {
+  token_.Ask(kThreadEventUpdateCurrentExportFile, ExportProgressLine(position));
+}
+
+void DoExportDeviceFile::FileExists(FileExistData& question) {
+  auto record = std::make_shared<FileExistData>(question);
+  // Unanswered (stopped, or no window to ask) leaves the engine's default: skip.
+  if (token_.Ask(kThreadEventShowFileExistDialog, record) == HandshakeResult::kAnswered) {
+    question.action = record->action;
+    question.apply_to_all = record->apply_to_all;
+  }
+}
+
+void DoExportDeviceFile::ProgressStep(uint32_t step) {
+  token_.Ask(kThreadEventUpdateProgressStep, wxString(), static_cast<int>(step));
+}
+
+void DoExportDeviceFile::Finished(const ExportSummary& summary) {
+  auto* event = new wxThreadEvent(wxEVT_THREAD, kThreadEventExportComplete);
+  ExportFinished finished;
+  finished.generation = token_.generation();
+  finished.summary = summary;
+  event->SetPayload(finished);
+  report_.Queue(event);
+}
+
+bool DoExportDeviceFile::StopRequested() { return token_.StopRequested(); }

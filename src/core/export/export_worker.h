@@ -1,0 +1,55 @@
+// The export's worker thread: runs the export engine away from the window
+// thread and puts the engine's questions to the window through a handshake.
+#ifndef GLIDEPATH_CORE_EXPORT_EXPORT_WORKER_H
+#define GLIDEPATH_CORE_EXPORT_EXPORT_WORKER_H
+
+#include <glidepath/pod_device.h>
+
+#include <cstdint>
+
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include "core/export/export_engine.h"
+#include "core/export/export_request.h"
+#include "core/thread/handshake.h"
+#include "core/thread/report_target.h"
+
+/// What the completion event carries: which export ended, and how.
+struct ExportFinished {
+  /// The handshake generation the export was started in.
+  uint32_t generation = 0;
+  ExportSummary summary;
+};
+
+/// The progress dialog's line for the item about to be exported, translated.
+wxString ExportProgressLine(const ExportPosition& position);
+
+/// A detached thread that exports one request and deletes itself. It asks
+/// the window through `token` (current file, file exists, progress step:
+/// each waits for the window's answer, a cancel or the window's end) and
+/// reports the end through `report` without waiting, so that a cancelled
+/// export still says what it did. A new generation of the handshake stops it.
+class DoExportDeviceFile : public wxThread, private ExportExchange {
+ public:
+  DoExportDeviceFile(ExportCatalogInfo request, PodDevice* device, ExportSettings settings,
+                     HandshakeToken token, ReportLink report);
+
+ protected:
+  ExitCode Entry() override;
+
+ private:
+  void CurrentFile(const ExportPosition& position) override;
+  void FileExists(FileExistData& question) override;
+  void ProgressStep(uint32_t step) override;
+  void Finished(const ExportSummary& summary) override;
+  bool StopRequested() override;
+
+  ExportCatalogInfo request_;
+  PodDevice* device_;
+  ExportSettings settings_;
+  HandshakeToken token_;
+  ReportLink report_;
+};
+
+#endif

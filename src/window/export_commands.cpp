@@ -1,0 +1,341 @@
+#include "window/export_commands.h"
+
+#include <wx/button.h>
+#include <wx/control.h>
+#include <wx/dataview.h>
+#include <wx/dcclient.h>
+#include <wx/dirdlg.h>
+#include <wx/filefn.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+
+#include <utility>
+
+#include "core/app_data.h"
+#include "core/category.h"
+#include "core/domain/option_data.h"
+#include "core/events.h"
+#include "core/export/export_reader.h"
+#include "core/export/list_selection.h"
+#include "window/device_content_view.h"
+#include "window/file_exist_dialog.h"
+#include "window/media_list_model.h"
+#include "window/right_pane.h"
+#include "window/tool_bar.h"
+#include "window/window_registry.h"
+
+namespace {
+
+constexpr int kProgressMaximum = 10000;
+constexpr int kProgressWidth = 500;
+// Widest the progress line may be: a long title is shortened in its middle
+// rather than widening the dialog.
+constexpr int kProgressLineWidth = 440;
+
+const DeviceContext* CurrentDevice() {
+  const DeviceContextList& devices = AppData::current_device_list_;
+  if (devices.current_index < 0 || devices.current_index >= devices.count) return nullptr;
+  const DeviceContext& device = devices.items[devices.current_index];
+  return device.connected ? &device : nullptr;
+}
+
+void ReadCatalogue(ExportItemList& items, int32_t type, plist_t catalogue) {
+  if (catalogue == nullptr) return;
+  switch (type) {
+    case kCategoryBooks:
+      export_reader::GetBookExportList(items, catalogue);
+      break;
+    case kCategoryOneBookCollection:
+      export_reader::GetSubBookExportList(items, catalogue);
+      break;
+    case kCategoryPlaylists:
+      export_reader::GetPlaylistExportList(items, catalogue);
+      break;
+    case kCategoryOnePlaylist:
+      export_reader::GetSubPlaylistExportList(items, catalogue);
+      break;
+    case kCategoryVoiceMemos:
+      // Named as the list shows them, so both roads give a memo one name.
+      export_reader::GetVoiceMemoExportList(items, catalogue);
+      break;
+    case kCategoryCameraRoll:
+    case kCategoryPhotos:
+      export_reader::GetPictureExportList(items, catalogue);
+      break;
+    default:
+      export_reader::GetExportList(items, catalogue);
+      break;
+  }
+}
+
+/// A whole category of the current device.
+ExportCatalogInfo WholeCategory(int32_t type) {
+  ExportCatalogInfo request;
+  request.type = type;
+  const Category* category = FindCategory(type);
+  const DeviceContext* device = CurrentDevice();
+  if (category != nullptr && device != nullptr) {
+    ReadCatalogue(request.items, type, device->*category->catalogue);
+  }
+  return request;
+}
+
+/// A picture list or its thumbnails, whichever is shown.
+ExportCatalogInfo Pictures(int32_t type, wxDataViewCtrl* list, wxListCtrl* icons, bool icons_shown,
+                           ExportScope scope) {
+  const auto rows = scope == ExportScope::kTicked ? export_selection::Rows::kTicked
+                                                  : export_selection::Rows::kTickedElseShown;
+  ExportCatalogInfo request;
+  request.type = type;
+  if (icons_shown) {
+    ExportCommands::AppendIcons(request.items, icons, scope);
+  } else if (const browse::MediaList* shown = ExportCommands::ShownList(list)) {
+    export_selection::AppendRows(request.items, *shown, rows);
+  }
+  return request;
+}
+
+bool AskYesNo(const wxString& text) {
+  wxMessageDialog box(GetWindowRegistry().main_window(), text, wxEmptyString,
+                      wxYES_NO | wxICON_QUESTION | wxCENTRE);
+  box.SetYesNoLabels(_("Yes"), _("No"));
+  return box.ShowModal() == wxID_YES;
+}
+
+void Tell(const wxString& text) {
+  wxMessageDialog box(GetWindowRegistry().main_window(), text, wxEmptyString,
+                      wxOK | wxICON_WARNING | wxCENTRE);
+  box.SetOKLabel(_("OK"));
+  box.ShowModal();
+}
+
+}  // namespace
+
+wxString ExportReportText(const ExportSummary& summary) {
+  wxString text;
+  switch (summary.end) {
+    case ExportEnd::kDiskFull:
+      text = _("The disk is full. The export has stopped.");
+      break;
+    case ExportEnd::kStopped:
+      text = _("The export was stopped.");
+      break;
+    case ExportEnd::kCompleted:
+      text = _("Some files could not be exported.");
+      break;
+  }
+  text += "\n" + wxString::Format(_("Exported: %d, skipped: %d, failed: %d."), summary.exported,
+                                  summary.skipped, summary.failed);
+  if (summary.not_tried > 0) {
+    text += "\n" + wxString::Format(_("Not tried: %d."), summary.not_tried);
+  }
+  return text;
+}
+
+ExportCommands::ExportCommands(wxEvtHandler* window)
+    : window_(window),
+      report_target_(window),
+      attachment_(std::make_shared<Handshake>(), window) {}
+
+ExportCommands::~ExportCommands() {
+  // A worker of this window must not go on copying for nobody.
+  if (running_) attachment_.handshake()->NewGeneration();
+}
+
+const browse::MediaList* ExportCommands::ShownList(wxDataViewCtrl* view) {
+  const MediaListModel* model = MediaListModel::Of(view);
+  return model != nullptr ? &model->list() : nullptr;
+}
+
+void ExportCommands::AppendIcons(ExportItemList&, wxListCtrl*, ExportScope) {
+  // The thumbnails carry no device paths until the picture views are built;
+  // their selected (or, for the Export button, all) items join here then.
+}
+
+ExportCatalogInfo ExportCommands::FromShownView(ExportScope scope) {
+  WindowRegistry& app = GetWindowRegistry();
+  if (app.right_pane_ == nullptr || !app.right_pane_->ZLIsShown(kRightPaneContent)) {
+    // The summary or the welcome page is shown: the button takes all Music.
+    if (scope == ExportScope::kTicked) return {};
+    return WholeCategory(kCategoryMusic);
+  }
+  DeviceContentView* content = app.device_content_view_;
+  if (content == nullptr) return {};
+  if (content->ZLIsShown(kContentPublicView)) {
+    const browse::MediaList* shown = ShownList(app.public_list_view_);
+    if (shown == nullptr) return {};
+    return export_selection::FromList(*shown, scope == ExportScope::kTicked
+                                                  ? export_selection::Rows::kTicked
+                                                  : export_selection::Rows::kTickedElseShown);
+  }
+  const bool camera_roll_icons = content->ZLIsShown(kContentCameraRollIcons);
+  if (camera_roll_icons || content->ZLIsShown(kContentCameraRollList)) {
+    return Pictures(kCategoryCameraRoll, app.camera_roll_list_view_, app.camera_roll_icon_view_,
+                    camera_roll_icons, scope);
+  }
+  const bool photo_icons = content->ZLIsShown(kContentPhotoIcons);
+  if (photo_icons || content->ZLIsShown(kContentPhotoList)) {
+    return Pictures(kCategoryPhotos, app.photo_list_view_, app.photo_icon_view_, photo_icons,
+                    scope);
+  }
+  return {};
+}
+
+ExportCatalogInfo ExportCommands::FromCatalogCommand(int id, plist_t popup) {
+  const int32_t type = id - kExportCatalogFirstId + kCategoryMusic;
+  if (ExportCatalogId(type) != id) return {};
+  if (!IsGroupCode(type)) return WholeCategory(type);
+  ExportCatalogInfo request;
+  request.type = type;
+  ReadCatalogue(request.items, type, popup);
+  return request;
+}
+
+void ExportCommands::Start(ExportCatalogInfo request) {
+  if (request.items.empty() || running_) return;
+  WindowRegistry& app = GetWindowRegistry();
+  wxWindow* frame = app.main_window();
+  const Category* category = FindCategory(request.type);
+  wxString folder = category != nullptr ? OptionData::data_.*category->folder : wxString();
+  if (OptionData::data_.select_folder) {
+    wxDirDialog chooser(frame, _("Select export folder"), folder, 0);
+    chooser.Centre(wxBOTH);
+    if (chooser.ShowModal() != wxID_OK) return;
+    // For this export only; the stored folder stays.
+    folder = chooser.GetPath();
+  }
+  // No folder would mean the program's working folder: export nowhere instead.
+  if (folder.empty()) return;
+  request.folder = folder;
+
+  const DeviceContext* device = CurrentDevice();
+  ExportSettings settings;
+  settings.copy_rule = OptionData::data_.copy_rule;
+
+  auto* progress = new wxProgressDialog(_("Export"), wxString(' ', 80), kProgressMaximum, frame,
+                                        wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_SMOOTH);
+  // Ahead of the dialog's own handlers, so a Cancel stops the worker at
+  // once rather than at the next progress step.
+  progress->Bind(wxEVT_BUTTON, &ExportCommands::OnProgressCancel, this, wxID_CANCEL);
+  progress->Bind(wxEVT_CLOSE_WINDOW, &ExportCommands::OnProgressClose, this);
+  progress->SetSize(kProgressWidth, -1);
+  progress->Centre(wxBOTH);
+  progress->Show();
+  app.progress_dialog_ = progress;
+
+  HandshakeToken token = attachment_.handshake()->Token();
+  generation_ = token.generation();
+  running_ = true;
+  awaiting_report_ = true;
+  auto* worker = new DoExportDeviceFile(std::move(request),
+                                        device != nullptr && device->device != nullptr
+                                            ? device->device->table()
+                                            : nullptr,
+                                        settings, std::move(token), report_target_.link());
+  if (worker->Create() != wxTHREAD_NO_ERROR) {
+    delete worker;
+  } else if (worker->Run() == wxTHREAD_NO_ERROR) {
+    return;
+  }
+  // A detached thread that did not start is deleted by the toolkit.
+  running_ = false;
+  awaiting_report_ = false;
+  CloseProgressDialog();
+  Tell(_("The export could not be started."));
+}
+
+void ExportCommands::Cancel() {
+  if (!running_) return;
+  running_ = false;
+  // The worker's waits end and its next check stops it; the counts of what
+  // it did still come with its completion event.
+  attachment_.handshake()->NewGeneration();
+  CloseProgressDialog();
+}
+
+void ExportCommands::CloseProgressDialog() {
+  WindowRegistry& app = GetWindowRegistry();
+  if (app.progress_dialog_ == nullptr) return;
+  wxProgressDialog* progress = app.progress_dialog_;
+  app.progress_dialog_ = nullptr;
+  progress->Unbind(wxEVT_BUTTON, &ExportCommands::OnProgressCancel, this, wxID_CANCEL);
+  progress->Unbind(wxEVT_CLOSE_WINDOW, &ExportCommands::OnProgressClose, this);
+  progress->Hide();
+  progress->Destroy();
+}
+
+void ExportCommands::OnProgressCancel(wxCommandEvent&) { Cancel(); }
+
+void ExportCommands::OnProgressClose(wxCloseEvent&) { Cancel(); }
+
+void ExportCommands::UpdateProgress(int value, const wxString& line) {
+  wxProgressDialog* progress = GetWindowRegistry().progress_dialog_;
+  if (!running_ || progress == nullptr) return;
+  const wxString shown =
+      line.empty() ? line
+                   : wxControl::Ellipsize(line, wxClientDC(progress), wxELLIPSIZE_MIDDLE,
+                                          kProgressLineWidth);
+  if (!progress->Update(value < 0 ? progress->GetValue() : value, shown)) Cancel();
+}
+
+void ExportCommands::OnUpdateCurrentExportFile(wxThreadEvent& event) {
+  HandshakeReply reply(event);
+  if (reply) UpdateProgress(-1, event.GetString());
+}
+
+void ExportCommands::OnUpdateProgressStep(wxThreadEvent& event) {
+  HandshakeReply reply(event);
+  if (!reply) return;
+  const auto step = static_cast<uint32_t>(event.GetInt());
+  // A finished file shows just short of full: the bar fills only at the end.
+  const int value = step < kProgressMaximum ? static_cast<int>(step)
+                    : step == kProgressMaximum ? kProgressMaximum - 1
+                                               : 0;
+  UpdateProgress(value, wxString());
+}
+
+void ExportCommands::OnShowFileExistDialog(wxThreadEvent& event) {
+  HandshakeReply reply(event);
+  auto* question = reply.record<FileExistData>();
+  // Unanswered, the record keeps its skip.
+  if (!reply || question == nullptr || !running_) return;
+  FileExistDialog dialog(GetWindowRegistry().main_window(), kFileExistDialogId, _("File exist"));
+  dialog.ZLSetMessage(question->path);
+  dialog.Centre(wxBOTH);
+  const int answer = dialog.ShowModal();
+  const bool chosen =
+      answer == kCopyRuleRename || answer == kCopyRuleReplace || answer == kCopyRuleSkip;
+  question->action = chosen ? answer : kCopyRuleSkip;
+  // The close box skips this one file and remembers nothing.
+  question->apply_to_all = chosen && dialog.apply_to_all();
+}
+
+void ExportCommands::OnExportComplete(wxThreadEvent& event) {
+  const ExportFinished finished = event.GetPayload<ExportFinished>();
+  // Only the latest export speaks; an older one was cancelled before it.
+  if (!awaiting_report_ || finished.generation != generation_) return;
+  awaiting_report_ = false;
+  running_ = false;
+  CloseProgressDialog();
+  Report(finished.summary);
+}
+
+void ExportCommands::Report(const ExportSummary& summary) {
+  const wxString folder = wxString::FromUTF8(summary.folder);
+  const bool can_open = !folder.empty() && wxDirExists(folder);
+  if (summary.NeedsReport()) {
+    // Said whatever the "show finished" option says: something is missing.
+    const wxString text = ExportReportText(summary);
+    if (!can_open) {
+      Tell(text);
+    } else if (AskYesNo(text + "\n\n" + _("Would you like to open the export folder now?"))) {
+      ToolBar::ZLOpenFolder(folder);
+    }
+    return;
+  }
+  if (!OptionData::data_.show_finished) return;
+  if (AskYesNo(_("Export finished! Would you like to open the export folder now?"))) {
+    ToolBar::ZLOpenFolder(folder);
+  }
+}

@@ -1,0 +1,377 @@
+// Exports through the main window against a folder device: the commands,
+// the progress dialog and its cancel, the file-exists question and the
+// closing messages.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/evtloop.h>
+#include <wx/filefn.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/stattext.h>
+#include <wx/translation.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/transfer_app.h"
+#include "app/transfer_frame.h"
+#include "catalogue_fixture.h"
+#include "core/app_data.h"
+#include "core/category.h"
+#include "core/domain/option_data.h"
+#include "device_fixture.h"
+#include "support/gui_test_support.h"
+#include "support/test_support.h"
+#include "window/export_commands.h"
+#include "window/file_exist_dialog.h"
+#include "window/shell/shell_test_support.h"
+#include "window/tool_bar.h"
+
+namespace {
+
+using browse_test::Song;
+using glidepath_test::PumpUntilIdle;
+using glidepath_test::WaitUntil;
+
+// Answers the message boxes in place of the user and records them; every
+// other dialog is shown.
+class MessageAnswer : public wxModalDialogHook {
+ public:
+  explicit MessageAnswer(int answer) : answer_(answer) { Register(); }
+  ~MessageAnswer() override { Unregister(); }
+
+  std::vector<std::string> shown;
+  int file_exist_dialogs = 0;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (dynamic_cast<FileExistDialog*>(dialog) != nullptr) ++file_exist_dialogs;
+    auto* box = wxDynamicCast(dialog, wxMessageDialog);
+    if (box == nullptr) return wxID_NONE;
+    shown.push_back(box->GetMessage().utf8_string());
+    return answer_;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  int answer_;
+};
+
+const std::vector<Song> kSongs = {{"Help"}, {"Yellow"}, {"Quiet"}};
+
+FileExistDialog* OpenFileExistDialog() {
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<FileExistDialog*>(window);
+    if (dialog != nullptr && dialog->IsModal()) return dialog;
+  }
+  return nullptr;
+}
+
+class ExportWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A loop active throughout, as the program's main loop is: without one
+    // the progress dialog lends itself a loop of its own, which it takes
+    // with it when it goes.
+    activator_ = std::make_unique<wxEventLoopActivator>(&loop_);
+    glidepath_test::UseTemporaryDocuments();
+    ASSERT_TRUE(TransferApp::InitServices());
+    frame_ = new TransferFrame(nullptr, wxID_ANY, TransferApp::GetTitle(), wxPoint(50, 50),
+                               wxDefaultSize);
+    wxGetApp().frame_ = frame_;
+    wxTheApp->SetTopWindow(frame_);
+    tool_bar_ = wxGetApp().tool_bar_;
+    ASSERT_NE(tool_bar_, nullptr);
+    // The window's own detection runs first: it rebuilds the device records.
+    frame_->Show();
+    ASSERT_TRUE(WaitUntil([this] { return frame_->detection_started(); }, "the detection to start"));
+    ASSERT_TRUE(glidepath_test::FinishDetection());
+    for (const Song& song : kSongs) {
+      phone_.Write("iTunes_Control/Music/F00/" + song.title + ".mp3", "new " + song.title);
+    }
+    music_ = browse_test::Music(kSongs);
+    device_ = std::make_unique<device_test::FolderDevice>(phone_.path());
+    wrapper_ = std::make_unique<Device>(device_->get());
+    DeviceContextList& list = AppData::current_device_list_;
+    list.count = 1;
+    list.current_index = 0;
+    list.items[0] = DeviceContext();
+    list.items[0].connected = true;
+    list.items[0].device = wrapper_.get();
+    list.items[0].music_list = music_.get();
+    OptionData::data_.select_folder = false;
+    OptionData::data_.show_finished = true;
+    OptionData::data_.copy_rule = kCopyRuleAsk;
+    OptionData::data_.music_path = wxString::FromUTF8(Folder());
+    frame_->Show();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(WaitUntil([] { return !wxGetApp().tool_bar_->export_commands()->running(); },
+                          "the export to end"));
+    AppData::current_device_list_.items[0] = DeviceContext();
+    AppData::current_device_list_.count = 0;
+    EXPECT_TRUE(glidepath_test::TakeDownMainWindow());
+    activator_.reset();
+  }
+
+  std::string Folder() const { return out_ / "Music"; }
+  std::string Exported(const std::string& name) const { return out_.Read("Music/" + name); }
+  void Command(int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    tool_bar_->GetEventHandler()->ProcessEvent(event);
+  }
+  testing::AssertionResult Ended() {
+    return WaitUntil([] { return !wxGetApp().tool_bar_->export_commands()->running(); },
+                     "the export to end");
+  }
+
+  wxGUIEventLoop loop_;
+  std::unique_ptr<wxEventLoopActivator> activator_;
+  TransferFrame* frame_ = nullptr;
+  ToolBar* tool_bar_ = nullptr;
+  device_test::TempFolder phone_, out_;
+  browse_test::PlistHandle music_;
+  std::unique_ptr<device_test::FolderDevice> device_;
+  std::unique_ptr<Device> wrapper_;
+};
+
+TEST_F(ExportWindowTest, ExportAllMusicShowsProgressThenAsksToOpenTheFolder) {
+  MessageAnswer answer(wxID_NO);
+  Command(236);
+  // The progress dialog is up, application-modal, before the worker reports.
+  wxProgressDialog* progress = wxGetApp().progress_dialog_;
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(progress->IsShown());
+  EXPECT_FALSE(frame_->IsEnabled());
+  ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the completion question"));
+  EXPECT_EQ(wxGetApp().progress_dialog_, nullptr);
+  EXPECT_EQ(answer.shown, std::vector<std::string>{
+                              "Export finished! Would you like to open the export folder now?"});
+  EXPECT_EQ(out_.List("Music"), (std::vector<std::string>{"Help.mp3", "Quiet.mp3", "Yellow.mp3"}));
+  EXPECT_EQ(Exported("Yellow.mp3"), "new Yellow");
+  EXPECT_TRUE(glidepath_test::Gone(progress));
+  EXPECT_TRUE(frame_->IsEnabled());
+}
+
+TEST_F(ExportWindowTest, WithoutTheFinishedMessageOnlyFailuresAreSaid) {
+  OptionData::data_.show_finished = false;
+  {
+    MessageAnswer answer(wxID_NO);
+    Command(236);
+    ASSERT_TRUE(Ended());
+    EXPECT_TRUE(PumpUntilIdle());
+    EXPECT_TRUE(answer.shown.empty());
+  }
+  // A song gone from the device: the counts are said all the same.
+  phone_.Write("iTunes_Control/Music/F00/Help.mp3", "");
+  ASSERT_EQ(unlink((phone_ / "iTunes_Control/Music/F00/Help.mp3").c_str()), 0);
+  OptionData::data_.music_path = wxString::FromUTF8(out_ / "Again");
+  MessageAnswer answer(wxID_NO);
+  Command(236);
+  ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the failure report"));
+  ASSERT_EQ(answer.shown.size(), 1u);
+  EXPECT_EQ(answer.shown[0],
+            "Some files could not be exported.\nExported: 2, skipped: 0, failed: 1.\n\n"
+            "Would you like to open the export folder now?");
+}
+
+TEST_F(ExportWindowTest, CancelStopsAtOnceAndSaysWhatWasDone) {
+  const struct {
+    const char* name;
+    bool close_box;
+  } cases[] = {{"Cancel button", false}, {"close box", true}};
+  for (const auto& c : cases) {
+    MessageAnswer answer(wxID_NO);
+    Command(236);
+    wxProgressDialog* progress = wxGetApp().progress_dialog_;
+    ASSERT_NE(progress, nullptr) << c.name;
+    // Before the worker's first report is handled.
+    if (c.close_box) {
+      progress->Close();
+    } else {
+      wxWindow* cancel = progress->FindWindow(wxID_CANCEL);
+      ASSERT_NE(cancel, nullptr) << c.name;
+      wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+      click.SetEventObject(cancel);
+      cancel->GetEventHandler()->ProcessEvent(click);
+    }
+    EXPECT_EQ(wxGetApp().progress_dialog_, nullptr) << c.name;
+    EXPECT_FALSE(tool_bar_->export_commands()->running()) << c.name;
+    ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the stop report")) << c.name;
+    EXPECT_EQ(answer.shown[0],
+              "The export was stopped.\nExported: 0, skipped: 0, failed: 0.\nNot tried: 3.")
+        << c.name;
+    EXPECT_TRUE(glidepath_test::Gone(progress)) << c.name;
+    EXPECT_FALSE(wxDirExists(wxString::FromUTF8(Folder())) && !out_.List("Music").empty())
+        << c.name;
+  }
+}
+
+struct ClashCase {
+  const char* name;
+  int button;          // 0: the close box
+  bool apply_to_all;
+  std::vector<std::string> files;  // in the folder afterwards
+  int questions;                   // file-exists dialogs shown
+};
+
+class FileExistTest : public ExportWindowTest, public testing::WithParamInterface<ClashCase> {};
+
+TEST_P(FileExistTest, ButtonsCloseBoxAndApplyToAll) {
+  const ClashCase& c = GetParam();
+  out_.Write("Music/Help.mp3", "old Help");
+  out_.Write("Music/Yellow.mp3", "old Yellow");
+  MessageAnswer answer(wxID_NO);
+  std::vector<wxString> messages;
+  shell_test::Script script;
+  for (int question = 0; question < c.questions; ++question) {
+    script.When([] { return OpenFileExistDialog() != nullptr; }, "the file-exists question")
+        .Then([&] {
+          FileExistDialog* dialog = OpenFileExistDialog();
+          messages.push_back(dialog->message_text()->GetLabel());
+          dialog->apply_to_all_check_box()->SetValue(c.apply_to_all);
+          if (c.button != 0) shell_test::MoveTo(shell_test::CentreOf(dialog->FindWindow(c.button)));
+        })
+        .Then([&] {
+          if (c.button != 0) {
+            shell_test::Press();
+          } else {
+            OpenFileExistDialog()->Close();
+          }
+        })
+        .Then([&] {
+          if (c.button != 0) shell_test::Release();
+        })
+        .When([] { return OpenFileExistDialog() == nullptr; }, "the question to close");
+  }
+  script.Finally([] {
+    if (FileExistDialog* left = OpenFileExistDialog()) left->EndModal(wxID_CANCEL);
+  });
+  shell_test::Park();
+  ASSERT_TRUE(script.Run([&] { Command(236); }));
+  ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the completion question"));
+  EXPECT_EQ(answer.file_exist_dialogs, c.questions);
+  EXPECT_EQ(out_.List("Music"), c.files);
+  ASSERT_FALSE(messages.empty());
+  // Wrapped to the dialog's width at a blank.
+  wxString first = messages[0];
+  first.Replace("\n", " ");
+  EXPECT_EQ(first, "This file or directory \"" + wxString::FromUTF8(Folder()) +
+                             "/Help.mp3\" already exists.");
+  if (c.button == kReplaceButtonId) EXPECT_EQ(Exported("Help.mp3"), "new Help");
+  if (c.button == kSkipButtonId || c.button == 0) EXPECT_EQ(Exported("Help.mp3"), "old Help");
+}
+
+const std::vector<std::string> kKept = {"Help.mp3", "Quiet.mp3", "Yellow.mp3"};
+const std::vector<std::string> kRenamed = {"Help (1).mp3", "Help.mp3", "Quiet.mp3",
+                                           "Yellow (1).mp3", "Yellow.mp3"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Clashes, FileExistTest,
+    testing::Values(ClashCase{"skip", kSkipButtonId, false, kKept, 2},
+                    ClashCase{"skip_all", kSkipButtonId, true, kKept, 1},
+                    ClashCase{"replace_all", kReplaceButtonId, true, kKept, 1},
+                    ClashCase{"rename", kRenameButtonId, false, kRenamed, 2},
+                    ClashCase{"rename_all", kRenameButtonId, true, kRenamed, 1},
+                    // The close box skips and remembers nothing, ticked or not.
+                    ClashCase{"close_box", 0, true, kKept, 2}),
+    [](const testing::TestParamInfo<ClashCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ExportWindowTest, ExportButtonTakesAllMusicBesideTheSummaryAndExportCheckedNothing) {
+  MessageAnswer answer(wxID_NO);
+  Command(kExportCheckedId);
+  EXPECT_EQ(wxGetApp().progress_dialog_, nullptr);
+  EXPECT_TRUE(PumpUntilIdle());
+  EXPECT_TRUE(answer.shown.empty());
+  wxCommandEvent click(wxEVT_BUTTON, kExportButtonId);
+  tool_bar_->GetEventHandler()->ProcessEvent(click);
+  ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the completion question"));
+  EXPECT_EQ(out_.List("Music").size(), 3u);
+}
+
+TEST_F(ExportWindowTest, ChoosingNoFolderStartsNothing) {
+  OptionData::data_.select_folder = true;
+  // The folder chooser is answered "cancel" before it shows.
+  struct Refuse : wxModalDialogHook {
+    Refuse() { Register(); }
+    ~Refuse() override { Unregister(); }
+    int Enter(wxDialog*) override {
+      ++asked;
+      return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+    int asked = 0;
+  } refuse;
+  Command(236);
+  EXPECT_EQ(refuse.asked, 1);
+  EXPECT_EQ(wxGetApp().progress_dialog_, nullptr);
+  EXPECT_FALSE(tool_bar_->export_commands()->running());
+  EXPECT_FALSE(wxDirExists(wxString::FromUTF8(Folder())));
+}
+
+}  // namespace
+
+namespace {
+
+// Whether `inner` lies wholly inside the client area of `dialog`.
+bool Inside(const wxWindow* dialog, const wxWindow* inner) {
+  const wxRect client(wxPoint(0, 0), dialog->GetClientSize());
+  return client.Contains(inner->GetRect());
+}
+
+// Every control at least as large as its texts need, inside the dialog.
+void ExpectNothingClipped(wxWindow* dialog, const std::string& what) {
+  for (wxWindow* child : dialog->GetChildren()) {
+    const wxSize best = child->GetBestSize();
+    EXPECT_GE(child->GetSize().x, best.x) << what << ": " << child->GetLabel();
+    EXPECT_GE(child->GetSize().y, best.y) << what << ": " << child->GetLabel();
+    EXPECT_TRUE(Inside(dialog, child)) << what << ": " << child->GetLabel();
+  }
+}
+
+// The dialogs in every language: nothing clipped, long paths shortened in
+// the middle; screenshots of English, German and Japanese for a look.
+TEST(ExportDialogLayoutTest, NothingIsClippedInAnyLanguage) {
+  ASSERT_TRUE(TransferApp::InitServices());
+  wxFileTranslationsLoader::AddCatalogLookupPathPrefix(GLIDEPATH_STAGE_DIR "/Language");
+  // GLIDEPATH_SHOTS names a folder to keep the screenshots in.
+  wxString shots;
+  if (!wxGetEnv("GLIDEPATH_SHOTS", &shots)) shots = glidepath_test::MakeTempFolder();
+  std::string long_path = "/home/someone/Music";
+  for (int i = 0; i < 12; ++i) long_path += "/A rather long folder name " + std::to_string(i);
+  long_path += "/Song.mp3";
+  for (const char* language : {"en", "de_DE", "fr_FR", "it_IT", "ja_JP", "zh_CN", "zh_TW"}) {
+    auto* translations = new wxTranslations;
+    wxTranslations::Set(translations);
+    translations->SetLanguage(language);
+    if (std::string(language) != "en") ASSERT_TRUE(translations->AddCatalog("language"));
+
+    auto* dialog = new FileExistDialog(nullptr, kFileExistDialogId, _("File exist"));
+    dialog->ZLSetMessage(wxString::FromUTF8(long_path));
+    dialog->Centre(wxBOTH);
+    dialog->Show();
+    EXPECT_TRUE(PumpUntilIdle());
+    ExpectNothingClipped(dialog, std::string(language) + " file exists");
+    const wxString label = dialog->message_text()->GetLabel();
+    EXPECT_TRUE(label.Contains("/home/someone/Music")) << language;
+    EXPECT_TRUE(label.Contains("Song.mp3")) << language;
+    EXPECT_TRUE(label.Contains(wxString::FromUTF8("\xe2\x80\xa6")) || label.Contains("..."))
+        << language;
+    EXPECT_EQ(dialog->message_text()->GetToolTipText(), wxString::FromUTF8(long_path));
+    EXPECT_LE(dialog->GetSize().x, 700) << language;
+    const std::string name(language);
+    if (name == "en" || name == "de_DE" || name == "ja_JP") {
+      shell_test::Grab(dialog).SaveFile(shots + "/file_exist_" + name + ".png",
+                                        wxBITMAP_TYPE_PNG);
+    }
+    dialog->Destroy();
+    EXPECT_TRUE(glidepath_test::Gone(dialog));
+  }
+  wxTranslations::Set(nullptr);
+  std::printf("screenshots in %s\n", shots.utf8_str().data());
+}
+
+}  // namespace
