@@ -118,6 +118,9 @@ wxString ExportReportText(const ExportSummary& summary) {
     case ExportEnd::kDiskFull:
       text = _("The disk is full. The export has stopped.");
       break;
+    case ExportEnd::kDeviceGone:
+      text = _("The device was unplugged. The export has stopped.");
+      break;
     case ExportEnd::kStopped:
       text = _("The export was stopped.");
       break;

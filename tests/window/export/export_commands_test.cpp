@@ -261,8 +261,12 @@ TEST_P(FileExistTest, ButtonsCloseBoxAndApplyToAll) {
   first.Replace("\n", " ");
   EXPECT_EQ(first, "This file or directory \"" + wxString::FromUTF8(Folder()) +
                              "/Help.mp3\" already exists.");
-  if (c.button == kReplaceButtonId) EXPECT_EQ(Exported("Help.mp3"), "new Help");
-  if (c.button == kSkipButtonId || c.button == 0) EXPECT_EQ(Exported("Help.mp3"), "old Help");
+  if (c.button == kReplaceButtonId) {
+    EXPECT_EQ(Exported("Help.mp3"), "new Help");
+  }
+  if (c.button == kSkipButtonId || c.button == 0) {
+    EXPECT_EQ(Exported("Help.mp3"), "old Help");
+  }
 }
 
 const std::vector<std::string> kKept = {"Help.mp3", "Quiet.mp3", "Yellow.mp3"};
@@ -347,7 +351,9 @@ TEST(ExportDialogLayoutTest, NothingIsClippedInAnyLanguage) {
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);
     translations->SetLanguage(language);
-    if (std::string(language) != "en") ASSERT_TRUE(translations->AddCatalog("language"));
+    if (std::string(language) != "en") {
+      ASSERT_TRUE(translations->AddCatalog("language"));
+    }
 
     auto* dialog = new FileExistDialog(nullptr, kFileExistDialogId, _("File exist"));
     dialog->ZLSetMessage(wxString::FromUTF8(long_path));
