@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "bench_library.h"
-#include "core/browse/browse_kind.h"
+#include "core/category.h"
 #include "core/browse/media_list.h"
 #include "core/browse/status_hint.h"
 
@@ -29,7 +29,7 @@ plist_t Music() {
 const browse::MediaList& Filled() {
   static const browse::MediaList list = [] {
     browse::MediaList filled;
-    filled.Fill(browse::kMusic, Music());
+    filled.Fill(kCategoryMusic, Music());
     return filled;
   }();
   return list;
@@ -38,7 +38,7 @@ const browse::MediaList& Filled() {
 void BM_ShowMusicRowsCopyAndFilterLists(benchmark::State& state) {
   for (auto _ : state) {
     browse::MediaList list;
-    list.Fill(browse::kMusic, Music());
+    list.Fill(kCategoryMusic, Music());
     for (Field field : {Field::kGenre, Field::kArtist, Field::kAlbum}) {
       benchmark::DoNotOptimize(list.FilterValues(field));
     }

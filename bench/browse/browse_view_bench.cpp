@@ -24,7 +24,7 @@
 #include <string>
 
 #include "bench_library.h"
-#include "core/browse/browse_kind.h"
+#include "core/category.h"
 #include "window/image_util.h"
 #include "window/media_list_model.h"
 
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     wxString hint;
     size_t resident_shown = 0;
     const auto show_music = [&] {
-      model->Fill(browse::kMusic, music.get());
+      model->Fill(kCategoryMusic, music.get());
       for (int i = 0; i < 3; ++i) {
         filter_models[i]->SetValues(model->list().FilterValues(kFilterFields[i]));
       }

@@ -3,7 +3,6 @@
 // All shared state is defined in this one file so that it is built in this
 // order and torn down in the reverse one.
 DeviceService AppData::device_service_(CreatePodDeviceService());
-PublicListViewCopy AppData::public_list_view_copy_;
 DeviceContextList AppData::current_device_list_;
 wxMutex AppData::current_device_list_lock_;
 int32_t AppData::load_camera_roll_picture_count_ = 0;

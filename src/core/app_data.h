@@ -5,7 +5,6 @@
 
 #include <wx/thread.h>
 
-#include "core/browse/public_list_view_copy.h"
 #include "core/device/communication.h"
 #include "core/device/device_context.h"
 
@@ -19,7 +18,6 @@ class AppData {
   static bool Init();
 
   static DeviceService device_service_;
-  static PublicListViewCopy public_list_view_copy_;
   static DeviceContextList current_device_list_;
   static wxMutex current_device_list_lock_;
   static int32_t load_camera_roll_picture_count_;

@@ -96,6 +96,10 @@ int ChangeFolderId(const Category& category) { return kChangeFolderFirstId + Ind
 
 int TreeImageIndex(const Category& category) { return kDeviceTreeImageCount + IndexOf(category); }
 
+wxString TreeImagePath(const Category& category) {
+  return wxString::Format("image/client/navigation/%s.png", category.tree_image);
+}
+
 static_assert(kExportCatalogLastId == kExportCatalogFirstId + kCategoryPhotos - kCategoryMusic,
               "one export command per code, Music to Photos");
 static_assert(kOpenFolderLastId == kOpenFolderFirstId + kCategoryCount - 1,

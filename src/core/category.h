@@ -166,5 +166,8 @@ int ChangeFolderId(const Category& category);
 /// pictures.
 constexpr int kDeviceTreeImageCount = 4;
 int TreeImageIndex(const Category& category);
+/// The theme member of a category's picture, which its tree node and its
+/// list rows show.
+wxString TreeImagePath(const Category& category);
 
 #endif

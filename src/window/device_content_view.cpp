@@ -5,6 +5,8 @@
 #include <wx/renderer.h>
 #include <wx/sizer.h>
 
+#include "core/browse/media_list.h"
+#include "window/media_list_model.h"
 #include "window/tool_bar.h"
 #include "window/window_registry.h"
 
@@ -42,8 +44,20 @@ void SetHeadings(wxDataViewListCtrl* list, std::initializer_list<wxString> title
   }
 }
 
-wxDataViewListCtrl* ListOf(wxEvent& event) {
-  return wxDynamicCast(event.GetEventObject(), wxDataViewListCtrl);
+wxDataViewCtrl* ListOf(wxEvent& event) {
+  return wxDynamicCast(event.GetEventObject(), wxDataViewCtrl);
+}
+
+// The filter lists by window id, genre first, and the field each narrows by.
+constexpr int kFilterIds[] = {kGenreFilterListId, kArtistFilterListId, kAlbumFilterListId};
+constexpr browse::Field kFilterFields[] = {browse::Field::kGenre, browse::Field::kArtist,
+                                           browse::Field::kAlbum};
+
+int FilterIndex(int filter_id) {
+  for (int i = 0; i < 3; ++i) {
+    if (kFilterIds[i] == filter_id) return i;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -123,29 +137,29 @@ wxSplitterWindow* DeviceContentView::CreatePublicView() {
   auto* filter_panel = new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    wxTAB_TRAVERSAL | wxBORDER_NONE);
   auto* grid = new wxGridSizer(1, 3, 0, 0);
-  auto make_filter = [&](wxWindowID id) {
-    auto* list = new wxDataViewListCtrl(filter_panel, id, wxDefaultPosition, wxDefaultSize,
-                                        wxDV_SINGLE | wxDV_ROW_LINES);
-    list->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, 150, wxALIGN_LEFT,
-                           wxDATAVIEW_COL_RESIZABLE);
-    grid->Add(list, 1, wxEXPAND);
-    return list;
-  };
-  genre_filter_list_ = make_filter(kGenreFilterListId);
-  artist_filter_list_ = make_filter(kArtistFilterListId);
-  album_filter_list_ = make_filter(kAlbumFilterListId);
+  wxDataViewCtrl* filters[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    filters[i] = new wxDataViewCtrl(filter_panel, kFilterIds[i], wxDefaultPosition, wxDefaultSize,
+                                    wxDV_SINGLE | wxDV_ROW_LINES);
+    FilterListModel::AppendColumn(filters[i]);
+    filter_models_[i] = new FilterListModel;
+    filters[i]->AssociateModel(filter_models_[i]);
+    filter_models_[i]->DecRef();  // the view holds it
+    grid->Add(filters[i], 1, wxEXPAND);
+  }
+  genre_filter_list_ = filters[0];
+  artist_filter_list_ = filters[1];
+  album_filter_list_ = filters[2];
   filter_panel->SetSizer(grid);
 
-  public_list_view_ = new wxDataViewListCtrl(splitter, kPublicListViewId, wxDefaultPosition,
-                                             wxDefaultSize, wxDV_MULTIPLE | wxDV_ROW_LINES);
-  AppendTickColumn(public_list_view_);
-  AppendTypeColumn(public_list_view_);
-  AppendTextColumn(public_list_view_, 150, wxALIGN_LEFT);
-  AppendTextColumn(public_list_view_, 60, wxALIGN_CENTER);
-  AppendTextColumn(public_list_view_, 55, wxALIGN_CENTER);
-  AppendTextColumn(public_list_view_, 80, wxALIGN_LEFT);
-  AppendTextColumn(public_list_view_, 100, wxALIGN_LEFT);
-  AppendTextColumn(public_list_view_, 150, wxALIGN_LEFT);
+  // The view asks the model for the rows it draws: 50,000 songs are shown,
+  // narrowed and ticked without a row of the toolkit's own per song.
+  public_list_view_ = new wxDataViewCtrl(splitter, kPublicListViewId, wxDefaultPosition,
+                                         wxDefaultSize, wxDV_MULTIPLE | wxDV_ROW_LINES);
+  MediaListModel::AppendColumns(public_list_view_, MediaListLayout::kPublic);
+  public_list_model_ = new MediaListModel(MediaListLayout::kPublic);
+  public_list_view_->AssociateModel(public_list_model_);
+  public_list_model_->DecRef();
   BindMenuCommands(public_list_view_);
 
   if (!splitter->IsSplit()) {
@@ -213,10 +227,19 @@ void DeviceContentView::BindMenuCommands(wxWindow* window) {
       kFirstListMenuCommand, kLastListMenuCommand);
 }
 
+const browse::MediaList& DeviceContentView::public_list() const {
+  return public_list_model_->list();
+}
+
+FilterListModel* DeviceContentView::filter_list_model(int filter_id) const {
+  const int index = FilterIndex(filter_id);
+  return index >= 0 ? filter_models_[index] : nullptr;
+}
+
 void DeviceContentView::BindFilterSelectionChangedEvent() {
   public_list_view_->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED,
                           &DeviceContentView::OnPublicSelectionChanged, this);
-  for (wxDataViewListCtrl* filter : {genre_filter_list_, artist_filter_list_, album_filter_list_}) {
+  for (wxDataViewCtrl* filter : {genre_filter_list_, artist_filter_list_, album_filter_list_}) {
     filter->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &DeviceContentView::OnFilterSelectionChanged,
                  this);
   }
@@ -225,7 +248,7 @@ void DeviceContentView::BindFilterSelectionChangedEvent() {
 void DeviceContentView::UnBindFilterSelectionChangedEvent() {
   public_list_view_->Unbind(wxEVT_DATAVIEW_SELECTION_CHANGED,
                             &DeviceContentView::OnPublicSelectionChanged, this);
-  for (wxDataViewListCtrl* filter : {genre_filter_list_, artist_filter_list_, album_filter_list_}) {
+  for (wxDataViewCtrl* filter : {genre_filter_list_, artist_filter_list_, album_filter_list_}) {
     filter->Unbind(wxEVT_DATAVIEW_SELECTION_CHANGED, &DeviceContentView::OnFilterSelectionChanged,
                    this);
   }
@@ -247,27 +270,35 @@ bool DeviceContentView::ZLIsShown(int view) const {
   return window != nullptr && GetSizer()->IsShown(window);
 }
 
-void DeviceContentView::ZLCheckAll(wxDataViewListCtrl* list, int column, bool value) {
+void DeviceContentView::ZLCheckAll(wxDataViewCtrl* list, int column, bool value) {
   if (list == nullptr) return;
-  batch_check_ = true;
-  const int rows = list->GetItemCount();
-  for (int row = 0; row < rows; ++row) list->SetToggleValue(value, row, column);
-  batch_check_ = false;
-  UpdateStatusHint(list);
-}
-
-void DeviceContentView::ZLInverseChecked(wxDataViewListCtrl* list, int column) {
-  if (list == nullptr) return;
-  batch_check_ = true;
-  const int rows = list->GetItemCount();
-  for (int row = 0; row < rows; ++row) {
-    list->SetToggleValue(!list->GetToggleValue(row, column), row, column);
+  if (MediaListModel::Of(list) != nullptr) {
+    MediaListModel::CheckAll(list, value);
+  } else if (auto* store = wxDynamicCast(list, wxDataViewListCtrl)) {
+    batch_check_ = true;
+    const int rows = store->GetItemCount();
+    for (int row = 0; row < rows; ++row) store->SetToggleValue(value, row, column);
+    batch_check_ = false;
   }
-  batch_check_ = false;
   UpdateStatusHint(list);
 }
 
-bool DeviceContentView::ZLHitTest(wxDataViewListCtrl* list, const wxDataViewItem& row,
+void DeviceContentView::ZLInverseChecked(wxDataViewCtrl* list, int column) {
+  if (list == nullptr) return;
+  if (MediaListModel::Of(list) != nullptr) {
+    MediaListModel::InverseChecked(list);
+  } else if (auto* store = wxDynamicCast(list, wxDataViewListCtrl)) {
+    batch_check_ = true;
+    const int rows = store->GetItemCount();
+    for (int row = 0; row < rows; ++row) {
+      store->SetToggleValue(!store->GetToggleValue(row, column), row, column);
+    }
+    batch_check_ = false;
+  }
+  UpdateStatusHint(list);
+}
+
+bool DeviceContentView::ZLHitTest(wxDataViewCtrl* list, const wxDataViewItem& row,
                                   wxDataViewColumn* column) {
   if (list == nullptr || column == nullptr || !row.IsOk()) return false;
   const wxPoint mouse = list->ScreenToClient(wxGetMousePosition());
@@ -284,10 +315,7 @@ void DeviceContentView::SetupString() {
   genre_filter_list_->GetColumn(0)->SetTitle(_("Genres"));
   artist_filter_list_->GetColumn(0)->SetTitle(_("Artists"));
   album_filter_list_->GetColumn(0)->SetTitle(_("Albums"));
-  SetHeadings(public_list_view_,
-              {_("Type"), _("Title"), _("Time"), _("Size"), _("Genres"), _("Artists"),
-               _("Albums")},
-              1);
+  MediaListModel::SetupString(public_list_view_, MediaListLayout::kPublic);
   for (wxDataViewListCtrl* list : {camera_roll_list_view_, photo_list_view_}) {
     SetHeadings(list, {_("Type"), _("Title"), _("Time"), _("Size")}, 1);
   }
@@ -299,33 +327,59 @@ void DeviceContentView::ChangeLanguage() {
   Update();
 }
 
-void DeviceContentView::UpdateStatusHint(wxWindow*) {
-  // The count and size of the ticked items come with the export selection.
+void DeviceContentView::UpdateStatusHint(wxWindow* list) {
+  ToolBar* tool_bar = GetWindowRegistry().tool_bar_;
+  if (tool_bar == nullptr || list == nullptr) return;
+  if (list == public_list_view_) {
+    tool_bar->ZLSetStatusHintWhenPublicCheck(public_list_view_);
+  } else {
+    tool_bar->ZLSetStatusHintWhenPictureCheck(list);
+  }
 }
 
-void DeviceContentView::TickOnSelection(wxDataViewListCtrl* list) {
+void DeviceContentView::TickOnSelection(wxDataViewCtrl* list) {
   wxDataViewItemArray selected;
   list->GetSelections(selected);
-  if (selected.size() == 1) {
-    // A click on the box itself toggles it through its own activation.
-    if (ZLHitTest(list, selected[0], list->GetColumn(0))) return;
-    list->SetToggleValue(true, list->ItemToRow(selected[0]), 0);
+  // A click on the box itself toggles it through its own activation.
+  if (selected.size() == 1 && ZLHitTest(list, selected[0], list->GetColumn(0))) return;
+  if (MediaListModel::Of(list) != nullptr) {
+    // However many rows a shift-click selects, one pass and one recount.
+    MediaListModel::CheckItems(list, selected);
+    UpdateStatusHint(list);
     return;
   }
-  for (const wxDataViewItem& item : selected) list->SetToggleValue(true, list->ItemToRow(item), 0);
+  auto* store = wxDynamicCast(list, wxDataViewListCtrl);
+  if (store == nullptr) return;
+  for (const wxDataViewItem& item : selected) {
+    store->SetToggleValue(true, store->ItemToRow(item), 0);
+  }
 }
 
 void DeviceContentView::OnPublicSelectionChanged(wxDataViewEvent& event) {
-  if (wxDataViewListCtrl* list = ListOf(event)) TickOnSelection(list);
+  if (wxDataViewCtrl* list = ListOf(event)) TickOnSelection(list);
 }
 
 void DeviceContentView::OnPictureSelectionChanged(wxDataViewEvent& event) {
-  if (wxDataViewListCtrl* list = ListOf(event)) TickOnSelection(list);
+  if (wxDataViewCtrl* list = ListOf(event)) TickOnSelection(list);
 }
 
 void DeviceContentView::OnFilterSelectionChanged(wxDataViewEvent& event) {
-  // Narrowing the public list by a filter comes with the filter view.
-  event.Skip();
+  wxDataViewCtrl* filter = ListOf(event);
+  FilterListModel* model = filter != nullptr ? filter_list_model(filter->GetId()) : nullptr;
+  if (model == nullptr || !filter->HasSelection()) return;
+  const unsigned row = model->GetRow(filter->GetSelection());
+  if (row >= model->values().size()) return;
+  FillPublicListViewAfterFilter(public_list_view_, model->values()[row], filter->GetId());
+}
+
+void DeviceContentView::FillPublicListViewAfterFilter(wxDataViewCtrl* list, const wxString& value,
+                                                      int filter_id) {
+  MediaListModel* model = MediaListModel::Of(list);
+  const int index = FilterIndex(filter_id);
+  if (model == nullptr || index < 0) return;
+  model->ShowFiltered(kFilterFields[index], value);
+  // The rebuilt rows start unticked.
+  UpdateStatusHint(list);
 }
 
 void DeviceContentView::OnPublicColumnHeaderClicked(wxDataViewEvent& event) {
@@ -352,7 +406,7 @@ void DeviceContentView::OnPictureValueChanged(wxDataViewEvent& event) {
 
 void DeviceContentView::OnPublicItemContextMenu(wxDataViewEvent& event) {
   wxMenu* menu = GetWindowRegistry().edit_menu_;
-  wxDataViewListCtrl* list = ListOf(event);
+  wxDataViewCtrl* list = ListOf(event);
   if (menu != nullptr && list != nullptr) list->PopupMenu(menu, event.GetPosition());
 }
 

@@ -9,6 +9,12 @@
 
 #include "core/category.h"
 
+class MediaListModel;
+class FilterListModel;
+namespace browse {
+class MediaList;
+}
+
 /// Shows the contents of one category: the public list under its filter
 /// lists, or the Camera Roll and Photos as lists or thumbnail grids, one at a
 /// time (the ContentView values).
@@ -24,10 +30,21 @@ class DeviceContentView : public wxCustomBackgroundWindow<wxPanel> {
 
   /// Sets the tick column of every row; the status hint is worked out once
   /// at the end rather than once per row.
-  void ZLCheckAll(wxDataViewListCtrl* list, int column, bool value);
-  void ZLInverseChecked(wxDataViewListCtrl* list, int column);
+  void ZLCheckAll(wxDataViewCtrl* list, int column, bool value);
+  void ZLInverseChecked(wxDataViewCtrl* list, int column);
   /// Whether the pointer is over the check box glyph of that cell.
-  bool ZLHitTest(wxDataViewListCtrl* list, const wxDataViewItem& row, wxDataViewColumn* column);
+  bool ZLHitTest(wxDataViewCtrl* list, const wxDataViewItem& row, wxDataViewColumn* column);
+
+  /// The rows of the public list: what is shown, the copy of the last fill
+  /// and the ticks. `public_list().TickedData()` is what an export of the
+  /// ticked rows reads.
+  const browse::MediaList& public_list() const;
+  MediaListModel* public_list_model() const { return public_list_model_; }
+  FilterListModel* filter_list_model(int filter_id) const;
+
+  /// Shows the rows of the copy that the value chosen in the filter list of
+  /// `filter_id` (genre, artist or album) selects.
+  void FillPublicListViewAfterFilter(wxDataViewCtrl* list, const wxString& value, int filter_id);
 
   void SetupString();
   void ChangeLanguage();
@@ -47,7 +64,7 @@ class DeviceContentView : public wxCustomBackgroundWindow<wxPanel> {
   wxListView* CreatePictureIconView(wxWindowID id);
   void BindMenuCommands(wxWindow* window);
   void UpdateStatusHint(wxWindow* list);
-  void TickOnSelection(wxDataViewListCtrl* list);
+  void TickOnSelection(wxDataViewCtrl* list);
 
   void OnPublicColumnHeaderClicked(wxDataViewEvent& event);
   void OnPublicValueChanged(wxDataViewEvent& event);
@@ -68,10 +85,13 @@ class DeviceContentView : public wxCustomBackgroundWindow<wxPanel> {
   wxListView* photo_icon_view_ = nullptr;
   wxDataViewListCtrl* photo_list_view_ = nullptr;
   wxBitmap* background_ = nullptr;
-  wxDataViewListCtrl* genre_filter_list_ = nullptr;
-  wxDataViewListCtrl* artist_filter_list_ = nullptr;
-  wxDataViewListCtrl* album_filter_list_ = nullptr;
-  wxDataViewListCtrl* public_list_view_ = nullptr;
+  wxDataViewCtrl* genre_filter_list_ = nullptr;
+  wxDataViewCtrl* artist_filter_list_ = nullptr;
+  wxDataViewCtrl* album_filter_list_ = nullptr;
+  wxDataViewCtrl* public_list_view_ = nullptr;
+  /// Owned by their views.
+  MediaListModel* public_list_model_ = nullptr;
+  FilterListModel* filter_models_[3] = {};
   /// Set while a whole list is ticked at once, so per-row announcements do
   /// not each recount the ticked rows.
   bool batch_check_ = false;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 #include <memory>
 
 #include <wx/button.h>
@@ -17,8 +19,10 @@
 #include "core/device/do_detect_device.h"
 #include "core/events.h"
 #include "core/util/plist_util.h"
+#include "window/device_content_view.h"
 #include "window/device_info_view.h"
 #include "window/image_util.h"
+#include "window/media_list_model.h"
 #include "window/right_pane.h"
 #include "window/selection_combo_box_data.h"
 #include "window/status_bar.h"
@@ -47,9 +51,8 @@ bool IsArray(plist_t node) { return node != nullptr && plist_get_node_type(node)
 
 // A missing or odd-sized theme picture still takes its place in the list, so
 // that every index keeps its meaning.
-wxBitmap TreeImage(const char* name) {
-  const wxBitmap bitmap =
-      ImageUtil::GetBitmapResource(wxString::Format("image/client/navigation/%s.png", name));
+wxBitmap TreeImage(const wxString& path) {
+  const wxBitmap bitmap = ImageUtil::GetBitmapResource(path);
   wxImage image;
   if (bitmap.IsOk()) {
     image = bitmap.ConvertToImage();
@@ -67,6 +70,33 @@ wxBitmap TreeImage(const char* name) {
 void SetStatusText(const wxString& text) {
   if (StatusBar* status_bar = GetWindowRegistry().status_bar_) status_bar->SetStatusText(text);
 }
+
+// The fill of each public node kind, by code.
+using FillMember = void (LeftPane::*)(wxDataViewCtrl*, void*);
+constexpr FillMember kPublicFills[] = {
+    nullptr,
+    &LeftPane::FillWithMusicList,
+    &LeftPane::FillWithMovieList,
+    &LeftPane::FillWithTVShowList,
+    &LeftPane::FillWithPodcastList,
+    &LeftPane::FillWithAudiobookList,
+    &LeftPane::FillWithBookList,
+    &LeftPane::FillWithSubBookList,
+    &LeftPane::FillWithRingtoneList,
+    &LeftPane::FillWithPlaylistList,
+    &LeftPane::FillWithSubPlaylistList,
+    &LeftPane::FillWithVoiceMemoList,
+};
+static_assert(std::size(kPublicFills) == kCategoryVoiceMemos + 1, "one fill per public kind");
+
+// The public list's columns of the filter lists: 5 genres, 6 artists, 7 albums.
+constexpr int kFirstTagColumn = 5;
+constexpr browse::Field kTagFields[] = {browse::Field::kGenre, browse::Field::kArtist,
+                                        browse::Field::kAlbum};
+// The public list's text columns from 2 (Title) on.
+constexpr browse::Field kTextFields[] = {browse::Field::kTitle,    browse::Field::kTime,
+                                         browse::Field::kSizeText, browse::Field::kGenre,
+                                         browse::Field::kArtist,   browse::Field::kAlbum};
 
 void ShowRightView(RightPaneView view) {
   if (RightPane* right_pane = GetWindowRegistry().right_pane_) right_pane->ZLShowView(view);
@@ -98,8 +128,10 @@ LeftPane::LeftPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const 
                      wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT, wxDefaultValidator, "treeCtrl");
   image_list_ =
       new wxImageList(kTreeImageSize, kTreeImageSize, true, kDeviceTreeImageCount + kCategoryCount);
-  for (const char* name : kDeviceTreeImages) image_list_->Add(TreeImage(name));
-  for (const Category& category : kCategories) image_list_->Add(TreeImage(category.tree_image));
+  for (const char* name : kDeviceTreeImages) {
+    image_list_->Add(TreeImage(wxString::Format("image/client/navigation/%s.png", name)));
+  }
+  for (const Category& category : kCategories) image_list_->Add(TreeImage(TreeImagePath(category)));
   navigation_tree_->AssignImageList(image_list_);
   sizer->Add(navigation_tree_, 1, wxEXPAND | wxLEFT, 2);
   sizer->AddSpacer(5);
@@ -134,6 +166,32 @@ void LeftPane::SetupTreeItem() {
     navigation_tree_->SetItemText(
         tree_items_[i], wxString::Format("%s (%u)", wxGetTranslation(kCategories[i].name), number));
   }
+  EvenTreeRows();
+}
+
+void LeftPane::EvenTreeRows() {
+  // The tree gives all rows the height of the tallest label it has measured,
+  // but measures labels only while it lays the rows out: a label in a taller
+  // fallback font (Japanese among Latin names) raises the height half-way,
+  // and the rows above it keep the old spacing while the rest are drawn with
+  // the new one, over one another. Measuring every label first and then
+  // asking for a fresh layout spaces all rows alike.
+  if (!navigation_tree_->GetRootItem().IsOk()) return;
+  wxRect rect;
+  std::vector<wxTreeItemId> pending{navigation_tree_->GetRootItem()};
+  while (!pending.empty()) {
+    const wxTreeItemId item = pending.back();
+    pending.pop_back();
+    navigation_tree_->GetBoundingRect(item, rect, true);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = navigation_tree_->GetFirstChild(item, cookie); child.IsOk();
+         child = navigation_tree_->GetNextChild(item, cookie)) {
+      pending.push_back(child);
+    }
+  }
+  // Setting the indent marks the layout dirty, so every row is placed again
+  // with the final height.
+  navigation_tree_->SetIndent(navigation_tree_->GetIndent());
 }
 
 void LeftPane::ResetTreeItemId() {
@@ -276,9 +334,10 @@ void LeftPane::OnNavigationTreeCtrlChanged(wxTreeEvent& event) {
   }
   const Category* category = FindCategory(data->kind);
   if (category == nullptr) return;
-  // For the list categories, the public list and its three filter lists are
-  // filled from the node's catalogue here, between unbinding and binding the
-  // filter selection.
+  if (data->kind <= kCategoryVoiceMemos) {
+    ShowPublicCategory(data->kind, data->catalogue);
+    return;
+  }
   ShowRightView(category->view);
   wxListCtrl* thumbnails = nullptr;
   if (data->kind == kCategoryCameraRoll) thumbnails = app.camera_roll_icon_view_;
@@ -309,4 +368,98 @@ wxMenu* LeftPane::CreateNavigationPopupMenu(int kind, void* catalogue) {
     menu->Bind(wxEVT_MENU, &ToolBar::OnMenuExportCatalog, tool_bar, id, wxID_ANY, user_data);
   }
   return menu;
+}
+
+void LeftPane::ShowPublicCategory(int32_t kind, plist_t catalogue) {
+  WindowRegistry& app = GetWindowRegistry();
+  DeviceContentView* content = app.device_content_view_;
+  if (content == nullptr) return;
+  // Refilling clears the selections, which must not tick or filter anything.
+  content->UnBindFilterSelectionChangedEvent();
+  (this->*kPublicFills[kind])(app.public_list_view_, catalogue);
+  wxDataViewCtrl* filters[] = {app.genre_filter_list_, app.artist_filter_list_,
+                               app.album_filter_list_};
+  for (int i = 0; i < 3; ++i) FillFilterListView(filters[i], app.public_list_view_, kFirstTagColumn + i);
+  content->BindFilterSelectionChangedEvent();
+  ShowRightView(kRightPanePublicList);
+}
+
+void LeftPane::FillPublicList(wxDataViewCtrl* list, int32_t kind, void* catalogue) {
+  if (MediaListModel* model = MediaListModel::Of(list)) {
+    model->Fill(kind, static_cast<plist_t>(catalogue));
+  }
+}
+
+void LeftPane::FillWithMusicList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryMusic, catalogue);
+}
+
+void LeftPane::FillWithMovieList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryMovies, catalogue);
+}
+
+void LeftPane::FillWithTVShowList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryTVShows, catalogue);
+}
+
+void LeftPane::FillWithPodcastList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryPodcasts, catalogue);
+}
+
+void LeftPane::FillWithAudiobookList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryAudiobooks, catalogue);
+}
+
+void LeftPane::FillWithRingtoneList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryRingtones, catalogue);
+}
+
+void LeftPane::FillWithBookList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryBooks, catalogue);
+}
+
+void LeftPane::FillWithSubBookList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryOneBookCollection, catalogue);
+}
+
+void LeftPane::FillWithPlaylistList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryPlaylists, catalogue);
+}
+
+void LeftPane::FillWithSubPlaylistList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryOnePlaylist, catalogue);
+}
+
+void LeftPane::FillWithVoiceMemoList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryVoiceMemos, catalogue);
+}
+
+bool LeftPane::HasItemInListView(const wxString& text, wxDataViewCtrl* list, int column) {
+  if (const MediaListModel* model = MediaListModel::Of(list)) {
+    const int index = column - 2;
+    if (index < 0 || index >= static_cast<int>(std::size(kTextFields))) return false;
+    if (kTextFields[index] == browse::Field::kSizeText) {
+      for (size_t row = 0; row < model->list().size(); ++row) {
+        if (model->list().Cell(row, browse::Field::kSizeText) == text) return true;
+      }
+      return false;
+    }
+    return model->list().HasText(kTextFields[index], text);
+  }
+  const auto* filter = list != nullptr ? dynamic_cast<FilterListModel*>(list->GetModel()) : nullptr;
+  if (filter == nullptr || column != 0) return false;
+  for (const wxString& value : filter->values()) {
+    if (value == text) return true;
+  }
+  return false;
+}
+
+void LeftPane::FillFilterListView(wxDataViewCtrl* filter_list, wxDataViewCtrl* public_list,
+                                  int column) {
+  auto* filter =
+      filter_list != nullptr ? dynamic_cast<FilterListModel*>(filter_list->GetModel()) : nullptr;
+  const MediaListModel* model = MediaListModel::Of(public_list);
+  const int index = column - kFirstTagColumn;
+  if (filter == nullptr || model == nullptr || index < 0 || index >= 3) return;
+  filter->SetValues(model->list().FilterValues(kTagFields[index]));
 }

@@ -13,6 +13,7 @@
 
 class wxButton;
 class wxComboBox;
+class wxDataViewCtrl;
 class wxImageList;
 class wxMenu;
 class wxThreadEvent;
@@ -68,8 +69,40 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// other kind. The caller deletes it.
   wxMenu* CreateNavigationPopupMenu(int kind, void* catalogue);
 
+  /// Replace the rows of a public list (the content view's, or any view over
+  /// a MediaListModel) by those of a node's catalogue, unticked; the list
+  /// keeps a copy of them for the filters and the search. Nothing points
+  /// into the catalogue afterwards.
+  void FillWithMusicList(wxDataViewCtrl* list, void* catalogue);
+  void FillWithMovieList(wxDataViewCtrl* list, void* catalogue);
+  void FillWithTVShowList(wxDataViewCtrl* list, void* catalogue);
+  void FillWithPodcastList(wxDataViewCtrl* list, void* catalogue);
+  void FillWithAudiobookList(wxDataViewCtrl* list, void* catalogue);
+  void FillWithRingtoneList(wxDataViewCtrl* list, void* catalogue);
+  /// Every book of every collection, each row with its collection's name.
+  void FillWithBookList(wxDataViewCtrl* list, void* catalogue);
+  void FillWithSubBookList(wxDataViewCtrl* list, void* catalogue);
+  /// Every song of every playlist, each row with its playlist's name.
+  void FillWithPlaylistList(wxDataViewCtrl* list, void* catalogue);
+  void FillWithSubPlaylistList(wxDataViewCtrl* list, void* catalogue);
+  void FillWithVoiceMemoList(wxDataViewCtrl* list, void* catalogue);
+
+  /// Whether a row of `list` (a public or a filter list) holds exactly
+  /// `text` in `column`, compared case-sensitively as whole texts.
+  static bool HasItemInListView(const wxString& text, wxDataViewCtrl* list, int column);
+  /// Fills a filter list with "(All)" and the distinct texts of a column of
+  /// the public list's copy (5 genres, 6 artists, 7 albums) in order of
+  /// first appearance.
+  static void FillFilterListView(wxDataViewCtrl* filter_list, wxDataViewCtrl* public_list,
+                                 int column);
+
  private:
+  static void FillPublicList(wxDataViewCtrl* list, int32_t kind, void* catalogue);
+  /// Shows a public category's rows and filter lists.
+  void ShowPublicCategory(int32_t kind, plist_t catalogue);
   void EnableCommands(bool enable);
+  /// Spaces the tree's rows alike, however tall each label's script is.
+  void EvenTreeRows();
   void AppendCategoryNodes(const wxTreeItemId& root, const Category& category, plist_t catalogue);
 
   wxComboBox* device_combo_box_ = nullptr;

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <utility>
 
-#include "core/browse/browse_kind.h"
+#include "core/category.h"
 #include "core/browse/status_hint.h"
 #include "window/image_util.h"
 
@@ -43,12 +43,6 @@ constexpr unsigned kTickColumn = 0;
 constexpr unsigned kTypeColumn = 1;
 constexpr unsigned kFirstTextColumn = 2;
 
-// Theme pictures under image/client/navigation/ by category code 1 to 13.
-const char* const kTypeImages[] = {
-    "music",    "movie",    "tv_show",  "podcast",    "audiobook",   "book",  "book",
-    "ringtone", "playlist", "playlist", "voice_memo", "camera_roll", "photo",
-};
-
 const wxString& TickHeading() {
   static const wxString heading = wxString::FromUTF8("\xe2\x88\x9a");  // √, never translated
   return heading;
@@ -57,7 +51,7 @@ const wxString& TickHeading() {
 }  // namespace
 
 MediaListModel::MediaListModel(MediaListLayout layout)
-    : wxDataViewVirtualListModel(0), layout_(layout), type_images_(std::size(kTypeImages) + 1) {}
+    : wxDataViewVirtualListModel(0), layout_(layout), type_images_(kCategoryPhotos + 1) {}
 
 void MediaListModel::AppendColumns(wxDataViewCtrl* view, MediaListLayout layout) {
   view->AppendToggleColumn(TickHeading(), kTickColumn, wxDATAVIEW_CELL_ACTIVATABLE, 50,
@@ -185,12 +179,11 @@ void MediaListModel::RepaintRows(wxDataViewCtrl* view) {
 
 const wxBitmap& MediaListModel::TypeImage(int32_t type) const {
   static const wxBitmap none;
-  if (type < browse::kMusic || type > browse::kPhotos) return none;
+  // A book collection or a playlist shows the picture of its group.
+  const Category* category = FindCategory(type);
+  if (category == nullptr) return none;
   wxBitmap& image = type_images_[type];
-  if (!image.IsOk()) {
-    image = ImageUtil::GetBitmapResource(
-        wxString::Format("image/client/navigation/%s.png", kTypeImages[type - 1]));
-  }
+  if (!image.IsOk()) image = ImageUtil::GetBitmapResource(TreeImagePath(*category));
   return image;
 }
 

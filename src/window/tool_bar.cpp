@@ -24,8 +24,10 @@
 #include "window/export_commands.h"
 #include "window/image_util.h"
 #include "window/left_pane.h"
+#include "window/media_list_model.h"
 #include "window/option_dialog.h"
 #include "window/right_pane.h"
+#include "window/status_bar.h"
 #include "window/window_registry.h"
 
 namespace {
@@ -269,8 +271,10 @@ void ToolBar::ZLEnableSearchEntry() { search_entry_->Enable(true); }
 
 void ToolBar::ZLDisableSearchEntry() { search_entry_->Enable(false); }
 
-void ToolBar::ZLSetStatusHintWhenPublicCheck(wxDataViewListCtrl*) {
-  // The count and size of the ticked rows come with the export selection.
+void ToolBar::ZLSetStatusHintWhenPublicCheck(wxDataViewCtrl* list) {
+  const MediaListModel* model = MediaListModel::Of(list);
+  StatusBar* status_bar = GetWindowRegistry().status_bar_;
+  if (model != nullptr && status_bar != nullptr) status_bar->SetStatusText(model->StatusHint());
 }
 
 void ToolBar::ZLSetStatusHintWhenPictureCheck(wxWindow*) {
@@ -302,7 +306,7 @@ int ToolBar::ShownContentView() const {
 void ToolBar::RunTickCommand(TickCommand command) {
   WindowRegistry& app = GetWindowRegistry();
   DeviceContentView* content = app.device_content_view_;
-  wxDataViewListCtrl* list = nullptr;
+  wxDataViewCtrl* list = nullptr;
   wxWindow* icons = nullptr;
   switch (ShownContentView()) {
     case kContentPublicView:
@@ -404,8 +408,17 @@ void ToolBar::OnListViewButtonClicked(wxCommandEvent&) {
   }
 }
 
+void ToolBar::FillPublicListViewAfterSearch(wxDataViewCtrl* list, const wxString& text) {
+  MediaListModel* model = MediaListModel::Of(list);
+  if (model == nullptr) return;
+  model->ShowSearched(text);
+  // The rebuilt rows start unticked.
+  ZLSetStatusHintWhenPublicCheck(list);
+}
+
 void ToolBar::OnSearchEntrySearch(wxCommandEvent&) {
-  // The search of the public list builds on this.
+  if (ShownContentView() != kContentPublicView) return;
+  FillPublicListViewAfterSearch(GetWindowRegistry().public_list_view_, search_entry_->GetValue());
 }
 
 void ToolBar::OnSearchEntryCancel(wxCommandEvent&) { search_entry_->Clear(); }

@@ -13,7 +13,7 @@ class DhWordButton;
 class ExportCommands;
 class ZLButton;
 class ZLMenuBar;
-class wxDataViewListCtrl;
+class wxDataViewCtrl;
 class wxMenu;
 class wxSearchCtrl;
 class wxThreadEvent;
@@ -43,7 +43,7 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   void ZLDisableSearchEntry();
 
   /// Recount the ticked rows (or selected thumbnails) into the status line.
-  void ZLSetStatusHintWhenPublicCheck(wxDataViewListCtrl* list);
+  void ZLSetStatusHintWhenPublicCheck(wxDataViewCtrl* list);
   void ZLSetStatusHintWhenPictureCheck(wxWindow* view);
 
   /// Shows `folder` in the file manager without waiting for it.
@@ -65,6 +65,9 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   void OnExportButtonClicked(wxCommandEvent& event);
   void OnListViewButtonClicked(wxCommandEvent& event);
   void OnFilterViewButtonClicked(wxCommandEvent& event);
+  /// Shows the rows of the public list's copy whose title, genre, artist or
+  /// album holds `text`; an empty text shows them all.
+  void FillPublicListViewAfterSearch(wxDataViewCtrl* list, const wxString& text);
   void OnSearchEntrySearch(wxCommandEvent& event);
   void OnSearchEntryCancel(wxCommandEvent& event);
   void OnMenuExportCatalog(wxCommandEvent& event);

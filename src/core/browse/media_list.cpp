@@ -52,6 +52,21 @@ void MediaList::InvertTicks() {
   }
 }
 
+PublicListViewData MediaList::Data(size_t row) const {
+  const MediaRow& r = Row(row);
+  return {r.type, r.size, std::string(Text(row, Field::kPath)),
+          std::string(Text(row, Field::kCatalog))};
+}
+
+std::vector<PublicListViewData> MediaList::TickedData() const {
+  std::vector<PublicListViewData> ticked;
+  ticked.reserve(ticked_count_);
+  for (size_t row = 0; row < shown_.size(); ++row) {
+    if (ticked_[row]) ticked.push_back(Data(row));
+  }
+  return ticked;
+}
+
 std::vector<wxString> MediaList::FilterValues(Field field) const {
   std::vector<wxString> values{wxString::FromUTF8(kAllValue.data(), kAllValue.size())};
   // The copy keeps each distinct value once, numbered in order of first

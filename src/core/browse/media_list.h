@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,15 @@
 #include "core/browse/media_rows.h"
 
 namespace browse {
+
+/// What travels with a row besides its cells: what an export of the row
+/// needs. Texts are UTF-8 as the device wrote them.
+struct PublicListViewData {
+  int32_t type = 0;
+  uint64_t size = 0;
+  std::string path;
+  std::string catalog;
+};
 
 /// What a media list shows: the rows saved from its last fill (the copy that
 /// filters and the search rebuild the list from), the part of them the last
@@ -44,6 +54,10 @@ class MediaList {
   /// Kept up to date by every tick operation, so asking is free.
   size_t ticked_count() const { return ticked_count_; }
   uint64_t ticked_size() const { return ticked_size_; }
+  /// The row data of a shown row.
+  PublicListViewData Data(size_t row) const;
+  /// The row data of the ticked rows, in the order shown.
+  std::vector<PublicListViewData> TickedData() const;
 
   /// The rows of the filter list of a tag field: kAllValue, then every
   /// distinct text of the copy in order of first appearance, compared

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/browse/browse_kind.h"
+#include "core/category.h"
 #include "core/browse/utf8_text.h"
 #include "core/util/plist_util.h"
 #include "core/util/zl_string_helper.h"
@@ -20,13 +20,13 @@ enum class RowStyle { kStandard, kBook, kVoiceMemo, kPicture };
 
 RowStyle StyleOf(int32_t kind) {
   switch (kind) {
-    case kBooks:
-    case kBookCollection:
+    case kCategoryBooks:
+    case kCategoryOneBookCollection:
       return RowStyle::kBook;
-    case kVoiceMemos:
+    case kCategoryVoiceMemos:
       return RowStyle::kVoiceMemo;
-    case kCameraRoll:
-    case kPhotos:
+    case kCategoryCameraRoll:
+    case kCategoryPhotos:
       return RowStyle::kPicture;
     default:
       return RowStyle::kStandard;
@@ -255,20 +255,20 @@ MediaRows ReadRows(int32_t kind, plist_t catalogue) {
   MediaRows rows;
   RowReader reader(kind, &rows);
   switch (kind) {
-    case kBooks:
-    case kPlaylists: {
-      const char* name_key = kind == kBooks ? "catalog" : "name";
+    case kCategoryBooks:
+    case kCategoryPlaylists: {
+      const char* name_key = kind == kCategoryBooks ? "catalog" : "name";
       ForEachElement(catalogue, [&](plist_t group) { reader.ReadGroup(group, name_key); });
       break;
     }
-    case kBookCollection:
+    case kCategoryOneBookCollection:
       reader.ReadGroup(catalogue, "catalog");
       break;
-    case kPlaylist:
+    case kCategoryOnePlaylist:
       reader.ReadGroup(catalogue, "name");
       break;
     default:
-      if (kind >= kMusic && kind <= kPhotos) reader.ReadGroup(catalogue, nullptr);
+      if (kind >= kCategoryMusic && kind <= kCategoryPhotos) reader.ReadGroup(catalogue, nullptr);
       break;
   }
   rows.FoldTags();

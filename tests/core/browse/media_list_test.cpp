@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalogue_fixture.h"
-#include "core/browse/browse_kind.h"
+#include "core/category.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ const std::vector<Song> kSongs = {
 MediaList Filled(const std::vector<Song>& songs = kSongs) {
   MediaList list;
   const PlistHandle music = browse_test::Music(songs);
-  list.Fill(browse::kMusic, music.get());
+  list.Fill(kCategoryMusic, music.get());
   return list;
 }
 
@@ -115,7 +115,7 @@ TEST(MediaListTest, EveryRebuildAndEveryFillStartsUnticked) {
       [](MediaList& l) { l.ShowAll(); },
       [](MediaList& l) {
         const PlistHandle music = browse_test::Music(kSongs);
-        l.Fill(browse::kMusic, music.get());
+        l.Fill(kCategoryMusic, music.get());
       },
   };
   for (size_t i = 0; i < rebuilds.size(); ++i) {
@@ -175,6 +175,31 @@ TEST(MediaListTest, TickCountAndSizeFollowEveryTickOperation) {
   EXPECT_EQ(empty.ticked_count(), 0u);
 }
 
+TEST(MediaListTest, TickedDataGivesWhatAnExportOfTheTickedRowsNeedsInTheOrderShown) {
+  glidepath::Catalogs catalogs;
+  catalogs.playlists = {browse_test::Group("Road", {{"One", "", "", "", 0, 10}, {"Two"}}),
+                        browse_test::Group("Calm", {{"Three", "", "", "", 0, 30}})};
+  const PlistHandle playlists = browse_test::Catalogue(catalogs, glidepath::Category::kPlaylists);
+  MediaList list;
+  list.Fill(kCategoryPlaylists, playlists.get());
+  EXPECT_TRUE(list.TickedData().empty());
+  list.SetTicked(2, true);
+  list.SetTicked(0, true);
+  const std::vector<browse::PublicListViewData> ticked = list.TickedData();
+  ASSERT_EQ(ticked.size(), 2u);
+  EXPECT_EQ(ticked[0].type, kCategoryPlaylists);
+  EXPECT_EQ(ticked[0].size, 10u);
+  EXPECT_EQ(ticked[0].path, "iTunes_Control/Music/F00/One.mp3");
+  EXPECT_EQ(ticked[0].catalog, "Road");
+  EXPECT_EQ(ticked[1].path, "iTunes_Control/Music/F00/Three.mp3");
+  EXPECT_EQ(ticked[1].catalog, "Calm");
+  // Rows narrowed away are not ticked, whatever they were before.
+  list.ShowSearched("two");
+  list.TickAll(true);
+  ASSERT_EQ(list.TickedData().size(), 1u);
+  EXPECT_EQ(list.TickedData()[0].catalog, "Road");
+}
+
 TEST(MediaListTest, HasTextComparesWholeTextsOfTheShownRowsCaseSensitively) {
   MediaList list = Filled({{"One", "rock"}, {"Two", "Pop"}});
   EXPECT_FALSE(list.HasText(Field::kGenre, "Rock"));
@@ -190,9 +215,9 @@ TEST(MediaListTest, AFillReplacesTheCopyAndShowsTheNewCategoryInFull) {
   MediaList list = Filled();
   list.ShowSearched("bea");
   const PlistHandle music = browse_test::Music({{"Alpha"}, {"Beta"}});
-  list.Fill(browse::kPodcasts, music.get());  // a catalogue given for another node
+  list.Fill(kCategoryPodcasts, music.get());  // a catalogue given for another node
   EXPECT_EQ(Texts(list, Field::kTitle), (Strings{"Alpha", "Beta"}));
-  EXPECT_EQ(list.Row(0).type, browse::kPodcasts);
+  EXPECT_EQ(list.Row(0).type, kCategoryPodcasts);
   list.ShowSearched("");
   EXPECT_EQ(list.size(), 2u);
   list.Clear();

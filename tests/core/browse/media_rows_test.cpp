@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "catalogue_fixture.h"
-#include "core/browse/browse_kind.h"
+#include "core/category.h"
 #include "core/util/zl_string_helper.h"
 
 namespace {
@@ -47,12 +47,12 @@ TEST(MediaRowsTest, StandardCategoriesShowFormattedTimeAndSizeAndCarryTheirCode)
     Category category;
     int32_t kind;
   } cases[] = {
-      {&Catalogs::music, Category::kMusic, browse::kMusic},
-      {&Catalogs::movies, Category::kMovies, browse::kMovies},
-      {&Catalogs::tv_shows, Category::kTvShows, browse::kTvShows},
-      {&Catalogs::podcasts, Category::kPodcasts, browse::kPodcasts},
-      {&Catalogs::audiobooks, Category::kAudiobooks, browse::kAudiobooks},
-      {&Catalogs::ringtones, Category::kRingtones, browse::kRingtones},
+      {&Catalogs::music, Category::kMusic, kCategoryMusic},
+      {&Catalogs::movies, Category::kMovies, kCategoryMovies},
+      {&Catalogs::tv_shows, Category::kTvShows, kCategoryTVShows},
+      {&Catalogs::podcasts, Category::kPodcasts, kCategoryPodcasts},
+      {&Catalogs::audiobooks, Category::kAudiobooks, kCategoryAudiobooks},
+      {&Catalogs::ringtones, Category::kRingtones, kCategoryRingtones},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -95,7 +95,7 @@ TEST(MediaRowsTest, BooksListEveryCollectionInOrderWithTheirTimeTextsAndNoSize) 
   }
   const PlistHandle books = Catalogue(catalogs, Category::kBooks);
 
-  const MediaRows all = ReadRows(browse::kBooks, books.get());
+  const MediaRows all = ReadRows(kCategoryBooks, books.get());
   EXPECT_EQ(Column(all, Field::kTitle),
             (std::vector<std::string>{"Dune", "Emma", "Router", "Oven", "Bike"}));
   EXPECT_EQ(Column(all, Field::kCatalog),
@@ -106,14 +106,14 @@ TEST(MediaRowsTest, BooksListEveryCollectionInOrderWithTheirTimeTextsAndNoSize) 
   for (size_t row = 0; row < all.size(); ++row) {
     EXPECT_EQ(Text(all, row, Field::kSizeText), "");
     EXPECT_EQ(all[row].size, 0u);
-    EXPECT_EQ(all[row].type, browse::kBooks);
+    EXPECT_EQ(all[row].type, kCategoryBooks);
   }
 
-  const MediaRows one = ReadRows(browse::kBookCollection, plist_array_get_item(books.get(), 1));
+  const MediaRows one = ReadRows(kCategoryOneBookCollection, plist_array_get_item(books.get(), 1));
   EXPECT_EQ(Column(one, Field::kTitle), (std::vector<std::string>{"Router", "Oven", "Bike"}));
   EXPECT_EQ(Column(one, Field::kCatalog),
             (std::vector<std::string>{"Manuals", "Manuals", "Manuals"}));
-  EXPECT_EQ(one[0].type, browse::kBookCollection);
+  EXPECT_EQ(one[0].type, kCategoryOneBookCollection);
 }
 
 TEST(MediaRowsTest, PlaylistsGiveOneRowPerOccurrenceNamedByItsPlaylist) {
@@ -123,19 +123,19 @@ TEST(MediaRowsTest, PlaylistsGiveOneRowPerOccurrenceNamedByItsPlaylist) {
                         Group("Late", {shared})};
   const PlistHandle playlists = Catalogue(catalogs, Category::kPlaylists);
 
-  const MediaRows all = ReadRows(browse::kPlaylists, playlists.get());
+  const MediaRows all = ReadRows(kCategoryPlaylists, playlists.get());
   EXPECT_EQ(Column(all, Field::kTitle),
             (std::vector<std::string>{"Night Ferry", "Copper Sky", "Night Ferry"}));
   EXPECT_EQ(Column(all, Field::kCatalog), (std::vector<std::string>{"Road", "Road", "Late"}));
   EXPECT_EQ(Text(all, 2, Field::kTime), "0:3:20");
   EXPECT_EQ(all[2].size, 4096u);
-  EXPECT_EQ(all[0].type, browse::kPlaylists);
+  EXPECT_EQ(all[0].type, kCategoryPlaylists);
 
-  const MediaRows late = ReadRows(browse::kPlaylist, plist_array_get_item(playlists.get(), 2));
+  const MediaRows late = ReadRows(kCategoryOnePlaylist, plist_array_get_item(playlists.get(), 2));
   ASSERT_EQ(late.size(), 1u);
-  EXPECT_EQ(late[0].type, browse::kPlaylist);
+  EXPECT_EQ(late[0].type, kCategoryOnePlaylist);
   EXPECT_EQ(Text(late, 0, Field::kCatalog), "Late");
-  EXPECT_EQ(ReadRows(browse::kPlaylist, plist_array_get_item(playlists.get(), 1)).size(), 0u);
+  EXPECT_EQ(ReadRows(kCategoryOnePlaylist, plist_array_get_item(playlists.get(), 1)).size(), 0u);
 }
 
 TEST(MediaRowsTest, VoiceMemosAreTitledByTheirNameWhenTheyHaveOne) {
@@ -161,14 +161,14 @@ TEST(MediaRowsTest, VoiceMemosAreTitledByTheirNameWhenTheyHaveOne) {
     catalogs.voice_memos.push_back(memo);
   }
   const PlistHandle memos = Catalogue(catalogs, Category::kVoiceMemos);
-  const MediaRows rows = ReadRows(browse::kVoiceMemos, memos.get());
+  const MediaRows rows = ReadRows(kCategoryVoiceMemos, memos.get());
   ASSERT_EQ(rows.size(), std::size(cases));
   for (size_t row = 0; row < rows.size(); ++row) {
     EXPECT_EQ(Text(rows, row, Field::kTitle), cases[row].shown) << row;
     EXPECT_EQ(Text(rows, row, Field::kTime), "0:1:1");
     EXPECT_EQ(Text(rows, row, Field::kSizeText), "2.00KB");
     EXPECT_EQ(Text(rows, row, Field::kGenre), "");
-    EXPECT_EQ(rows[row].type, browse::kVoiceMemos);
+    EXPECT_EQ(rows[row].type, kCategoryVoiceMemos);
   }
 }
 
@@ -198,14 +198,14 @@ TEST(MediaRowsTest, PicturesAreTitledByTheirFileNameAndKeepTheirPath) {
   photo.size = 3 << 20;
   catalogs.photos = {photo};
   const PlistHandle photos = Catalogue(catalogs, Category::kPhotos);
-  const MediaRows rows = ReadRows(browse::kPhotos, photos.get());
+  const MediaRows rows = ReadRows(kCategoryPhotos, photos.get());
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(Text(rows, 0, Field::kTitle), "IMG_0007");
   EXPECT_EQ(Text(rows, 0, Field::kPath), cases[0].path);
   EXPECT_EQ(Text(rows, 0, Field::kTime), "2023-07-14 18:02");
   EXPECT_EQ(Text(rows, 0, Field::kSizeText), "3.00MB");
   EXPECT_EQ(rows[0].size, 3u << 20);
-  EXPECT_EQ(rows[0].type, browse::kPhotos);
+  EXPECT_EQ(rows[0].type, kCategoryPhotos);
 }
 
 TEST(MediaRowsTest, GapsInACatalogueGiveEmptyTextsAndZerosButStillARow) {
@@ -226,7 +226,7 @@ TEST(MediaRowsTest, GapsInACatalogueGiveEmptyTextsAndZerosButStillARow) {
   plist_array_append_item(items, bad_text);
   plist_dict_set_item(catalogue.get(), "item", items);
 
-  const MediaRows rows = ReadRows(browse::kMusic, catalogue.get());
+  const MediaRows rows = ReadRows(kCategoryMusic, catalogue.get());
   ASSERT_EQ(rows.size(), 4u);
   for (size_t row = 0; row < rows.size(); ++row) {
     EXPECT_EQ(Text(rows, row, Field::kTitle), "") << row;
@@ -253,7 +253,7 @@ TEST(MediaRowsTest, AwkwardTitlesAreShownAsTheyAre) {
   std::vector<Song> songs;
   for (const std::string& title : titles) songs.push_back({title, title, title, title});
   const PlistHandle music = browse_test::Music(songs);
-  const MediaRows rows = ReadRows(browse::kMusic, music.get());
+  const MediaRows rows = ReadRows(kCategoryMusic, music.get());
   ASSERT_EQ(rows.size(), std::size(titles));
   for (size_t row = 0; row < rows.size(); ++row) {
     for (Field field : {Field::kTitle, Field::kGenre, Field::kArtist, Field::kAlbum}) {
@@ -276,12 +276,12 @@ TEST(MediaRowsTest, CataloguesWithoutItemsGiveNoRows) {
     int32_t kind;
     plist_t catalogue;
   } cases[] = {
-      {browse::kMusic, nullptr},
-      {browse::kMusic, no_items.get()},
-      {browse::kMusic, items_not_array.get()},
-      {browse::kVoiceMemos, empty_items.get()},
-      {browse::kBooks, groups_not_array.get()},
-      {browse::kPlaylists, empty_items.get()},
+      {kCategoryMusic, nullptr},
+      {kCategoryMusic, no_items.get()},
+      {kCategoryMusic, items_not_array.get()},
+      {kCategoryVoiceMemos, empty_items.get()},
+      {kCategoryBooks, groups_not_array.get()},
+      {kCategoryPlaylists, empty_items.get()},
       {0, music.get()},
       {14, music.get()},
   };
@@ -294,7 +294,7 @@ TEST(MediaRowsTest, RowsKeepTheirTextsAfterTheCatalogueChangesOrIsFreed) {
   Catalogs catalogs;
   catalogs.playlists = {Group("Road", kTwoSongs)};
   PlistHandle playlists = Catalogue(catalogs, Category::kPlaylists);
-  const MediaRows rows = ReadRows(browse::kPlaylists, playlists.get());
+  const MediaRows rows = ReadRows(kCategoryPlaylists, playlists.get());
 
   plist_t road = plist_array_get_item(playlists.get(), 0);
   plist_set_string_val(plist_dict_get_item(road, "name"), "Changed");
@@ -317,7 +317,7 @@ TEST(MediaRowsTest, TagsAreKeptOncePerDistinctValueWithTheirLowerCasedForms) {
   const PlistHandle music = browse_test::Music({{"Ärger im PARADIES", "Rock", "Kōji", "ALBUM"},
                                                 {"already lower", "", "Kōji", ""},
                                                 {"x", "rock", "\xff\xfe", "ALBUM"}});
-  const MediaRows rows = ReadRows(browse::kMusic, music.get());
+  const MediaRows rows = ReadRows(kCategoryMusic, music.get());
   EXPECT_EQ(rows.FoldedTitle(0), "ärger im paradies");
   EXPECT_EQ(rows.FoldedTitle(1), "already lower");
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/wxcrt.h>
 
 #include "core/app_data.h"
 #include "core/device/fake_device_service.h"

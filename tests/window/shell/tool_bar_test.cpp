@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/transfer_app.h"
+#include "catalogue_fixture.h"
 #include "app/transfer_frame.h"
 #include "core/domain/domain_option.h"
 #include "core/domain/option_data.h"
@@ -27,6 +28,7 @@
 #include "window/base/zl_menu_bar.h"
 #include "window/base/zl_menu_button.h"
 #include "window/device_content_view.h"
+#include "window/media_list_model.h"
 #include "window/option_dialog.h"
 #include "window/right_pane.h"
 #include "window/shell/shell_test_support.h"
@@ -209,8 +211,17 @@ class TickCommandTest : public ToolBarTest, public testing::WithParamInterface<T
  protected:
   void Fill(Target target, const std::vector<bool>& marks) {
     TransferApp& app = wxGetApp();
-    wxDataViewListCtrl* lists[] = {app.public_list_view_, app.camera_roll_list_view_,
-                                   app.photo_list_view_};
+    if (target == kPublic) {
+      std::vector<browse_test::Song> songs(marks.size(), browse_test::Song{"song"});
+      const browse_test::PlistHandle music = browse_test::Music(songs);
+      MediaListModel* model = MediaListModel::Of(app.public_list_view_);
+      model->Fill(kCategoryMusic, music.get());
+      for (size_t row = 0; row < marks.size(); ++row) {
+        model->SetChecked(static_cast<unsigned>(row), marks[row]);
+      }
+      return;
+    }
+    wxDataViewListCtrl* lists[] = {nullptr, app.camera_roll_list_view_, app.photo_list_view_};
     if (target <= kPhotoList) {
       wxDataViewListCtrl* list = lists[target];
       for (bool mark : marks) {
@@ -236,9 +247,13 @@ class TickCommandTest : public ToolBarTest, public testing::WithParamInterface<T
   std::vector<bool> Marks(Target target) {
     TransferApp& app = wxGetApp();
     std::vector<bool> marks;
+    if (target == kPublic) {
+      const browse::MediaList& list = MediaListModel::Of(app.public_list_view_)->list();
+      for (size_t row = 0; row < list.size(); ++row) marks.push_back(list.IsTicked(row));
+      return marks;
+    }
     if (target <= kPhotoList) {
-      wxDataViewListCtrl* lists[] = {app.public_list_view_, app.camera_roll_list_view_,
-                                     app.photo_list_view_};
+      wxDataViewListCtrl* lists[] = {nullptr, app.camera_roll_list_view_, app.photo_list_view_};
       for (int row = 0; row < lists[target]->GetItemCount(); ++row) {
         marks.push_back(lists[target]->GetToggleValue(row, 0));
       }

@@ -16,7 +16,7 @@
 #include "app/transfer_app.h"
 #include "support/gui_test_support.h"
 #include "catalogue_fixture.h"
-#include "core/browse/browse_kind.h"
+#include "core/category.h"
 #include "window/image_util.h"
 #include "window/shell/shell_test_support.h"
 
@@ -77,7 +77,7 @@ class MediaListModelTest : public testing::Test {
 
   void FillMusic() {
     const PlistHandle music = browse_test::Music(kSongs);
-    model_->Fill(browse::kMusic, music.get());
+    model_->Fill(kCategoryMusic, music.get());
     EXPECT_TRUE(glidepath_test::PumpUntilIdle());
   }
 
@@ -193,77 +193,77 @@ TEST_F(MediaListModelTest, EveryCategoryShowsItsRowsRowDataAndTypeImage) {
     std::vector<std::string> first_row;  // Title to Albums
     std::string catalog;
   } cases[] = {
-      {browse::kMusic,
+      {kCategoryMusic,
        Catalogue(catalogs, Category::kMusic),
        nullptr,
        "music",
        1,
        {"Beautiful Day", "0:4:6", "5.00MB", "Rock", "U-Turn", "All That"},
        ""},
-      {browse::kMovies,
+      {kCategoryMovies,
        Catalogue(catalogs, Category::kMovies),
        nullptr,
        "movie",
        1,
        {"A Movie", "1:30:0", "700.00MB", "Drama", "Studio", ""},
        ""},
-      {browse::kTvShows,
+      {kCategoryTVShows,
        Catalogue(catalogs, Category::kTvShows),
        nullptr,
        "tv_show",
        1,
        {"Pilot", "0:22:0", "300.00MB", "Comedy", "Network", "Season 1"},
        ""},
-      {browse::kPodcasts,
+      {kCategoryPodcasts,
        Catalogue(catalogs, Category::kPodcasts),
        nullptr,
        "podcast",
        1,
        {"Episode 12", "0:30:0", "20.00MB", "News", "Host", "Daily"},
        ""},
-      {browse::kAudiobooks,
+      {kCategoryAudiobooks,
        Catalogue(catalogs, Category::kAudiobooks),
        nullptr,
        "audiobook",
        1,
        {"Chapter 1", "1:0:0", "30.00MB", "Fiction", "Reader", "Saga"},
        ""},
-      {browse::kBooks,
+      {kCategoryBooks,
        nullptr,
        books.get(),
        "book",
        2,
        {"Dune", "2024-03-01 09:30", "", "SF", "Herbert", ""},
        "Novels"},
-      {browse::kBookCollection,
+      {kCategoryOneBookCollection,
        nullptr,
        plist_array_get_item(books.get(), 1),
        "book",
        1,
        {"Router", "", "", "", "", ""},
        "Manuals"},
-      {browse::kRingtones,
+      {kCategoryRingtones,
        Catalogue(catalogs, Category::kRingtones),
        nullptr,
        "ringtone",
        1,
        {"Chime", "0:0:3", "4.00KB", "", "", ""},
        ""},
-      {browse::kPlaylists,
+      {kCategoryPlaylists,
        nullptr,
        playlists.get(),
        "playlist",
        2,
        {"Help", "0:2:18", "1.00MB", "Pop", "The Beatles", "Help!"},
        "Road"},
-      {browse::kPlaylist,
+      {kCategoryOnePlaylist,
        nullptr,
        plist_array_get_item(playlists.get(), 1),
        "playlist",
        1,
        {"Yellow", "0:4:29", "2.00MB", "Rock", "Coldplay", "Parachutes"},
        "Late"},
-      {browse::kVoiceMemos,
+      {kCategoryVoiceMemos,
        Catalogue(catalogs, Category::kVoiceMemos),
        nullptr,
        "voice_memo",
@@ -304,7 +304,7 @@ TEST_F(MediaListModelTest, PictureRowsShowTitleTimeAndSize) {
   catalogs.camera_roll = {photo};
   const PlistHandle roll = Catalogue(catalogs, Category::kCameraRoll);
   Build(MediaListLayout::kPicture);
-  model_->Fill(browse::kCameraRoll, roll.get());
+  model_->Fill(kCategoryCameraRoll, roll.get());
   ASSERT_EQ(model_->GetCount(), 1u);
   EXPECT_EQ(Value(0, 2).GetString(), "IMG_0007");
   EXPECT_EQ(Value(0, 3).GetString(), "2023-07-14 18:02");
@@ -433,7 +433,7 @@ TEST_F(MediaListModelTest, FilterListsShowAllThenTheValuesAndTheirSelection) {
 
   browse::MediaList list;
   const PlistHandle music = browse_test::Music(kSongs);
-  list.Fill(browse::kMusic, music.get());
+  list.Fill(kCategoryMusic, music.get());
   values->SetValues(list.FilterValues(Field::kGenre));
   EXPECT_TRUE(glidepath_test::PumpUntilIdle());
   std::vector<std::string> shown;
