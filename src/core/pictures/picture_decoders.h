@@ -1,0 +1,31 @@
+// Decoding whole pictures held in memory: JPEG, WebP, PNG, GIF and TIFF.
+// HEIF reads by ranges instead (heif_decoder.h).
+#ifndef GLIDEPATH_CORE_PICTURES_PICTURE_DECODERS_H
+#define GLIDEPATH_CORE_PICTURES_PICTURE_DECODERS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/pictures/picture_kind.h"
+#include "core/pictures/rgb_image.h"
+
+namespace pictures {
+
+/// Pictures decoded at full size (PNG, GIF, TIFF) with more pixels than this
+/// are refused rather than decoded.
+constexpr uint64_t kMaxFullSizePixels = 64ull << 20;
+
+/// Decodes a picture, shrunk while decoding where the format allows (JPEG,
+/// WebP) down to `min_long_side` pixels on the longer side, otherwise whole.
+/// Transparent parts come out white; a GIF gives its first frame, an animated
+/// WebP is refused. EXIF orientation is not applied here.
+bool DecodePicture(PictureKind kind, const uint8_t* data, size_t size, int min_long_side,
+                   RgbImage* image);
+
+/// Adds the toolkit's PNG, GIF and TIFF decoders where missing. Call on the
+/// window thread before any loader starts: the decoders' list is not guarded.
+void RegisterPictureHandlers();
+
+}  // namespace pictures
+
+#endif
