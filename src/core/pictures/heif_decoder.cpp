@@ -14,9 +14,10 @@ namespace pictures {
 
 namespace {
 
-// The head holds the file-type and meta boxes of the files phones write:
-// everything libheif needs to know which item to decode.
-constexpr uint64_t kHeadBytes = 64 * 1024;
+// The first read: it holds the file-type and meta boxes of the files phones
+// write (a few kilobytes), all libheif needs to know which item to decode.
+// A longer meta box is read whole in a second.
+constexpr uint64_t kHeadBytes = 16 * 1024;
 constexpr int kMaxTopLevelBoxes = 1024;
 // A description box larger than this is no picture's.
 constexpr uint64_t kMaxKeptBox = 16 << 20;

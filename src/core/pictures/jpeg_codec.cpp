@@ -7,6 +7,8 @@
 
 #include <jpeglib.h>
 
+#include "core/pictures/jpeg_eighth.h"
+
 namespace pictures {
 
 namespace {
@@ -127,6 +129,11 @@ bool DecodeJpeg(const uint8_t* data, size_t size, int min_long_side, RgbImage* i
   // At a reduced size the smoother upsampling of colour makes no visible
   // difference and costs time.
   info.do_fancy_upsampling = FALSE;
+  if (info.scale_num == 1 && !cmyk && !info.progressive_mode && !info.arith_code &&
+      DecodeJpegEighth(data, size, image)) {
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
   jpeg_start_decompress(&info);
   *image = RgbImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
   if (cmyk) cmyk_row = static_cast<uint8_t*>(std::malloc(size_t{info.output_width} * 4));

@@ -17,7 +17,8 @@ constexpr uint64_t kMaxJpegPixels = 16384ull * 16384;
 
 /// Decodes a JPEG shrunk by the smallest of libjpeg's factors (1/8 to 8/8)
 /// that keeps at least `min_long_side` pixels on its longer side; smaller
-/// pictures come whole. False for data libjpeg refuses.
+/// pictures come whole. At 1/8, baseline JPEGs take the faster DC-only pass
+/// (jpeg_eighth.h). False for data libjpeg refuses.
 bool DecodeJpeg(const uint8_t* data, size_t size, int min_long_side, RgbImage* image);
 
 /// The stored size from the frame header, without decoding.

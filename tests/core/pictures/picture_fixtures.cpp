@@ -1,11 +1,15 @@
 #include "picture_fixtures.h"
 
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <webp/encode.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/palette.h>
 #include <wx/quantize.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -129,6 +133,29 @@ RgbImage Banded(int width, int height, int noise, uint32_t seed) {
   return image;
 }
 
+RgbImage PhotoLike(int width, int height, uint32_t seed) {
+  RgbImage image(width, height);
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> grain(-11, 11);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = image.row(y);
+    const double fy = static_cast<double>(y) / height;
+    for (int x = 0; x < width; ++x) {
+      const double fx = static_cast<double>(x) / width;
+      const double wave[3] = {
+          128 + 60 * std::sin(fx * 9 + fy * 4) + 30 * std::sin(fx * 41 * fy),
+          110 + 70 * std::cos(fy * 7 - fx * 3) + 25 * std::sin(fy * 53),
+          100 + 50 * std::sin((fx + fy) * 13) + 30 * std::cos(fx * 67),
+      };
+      for (int c = 0; c < 3; ++c) {
+        row[x * 3 + c] =
+            static_cast<uint8_t>(std::clamp(static_cast<int>(wave[c]) + grain(random), 0, 255));
+      }
+    }
+  }
+  return image;
+}
+
 bool Near(const RgbImage& image, int x, int y, Rgb expected, int tolerance) {
   if (x < 0 || y < 0 || x >= image.width || y >= image.height) return false;
   const uint8_t* pixel = image.row(y) + x * 3;
@@ -156,6 +183,60 @@ const OrientationCase kOrientations[8] = {
 
 std::string Jpeg(const RgbImage& image, int quality) {
   return pictures::EncodeJpeg(image, quality);
+}
+
+std::string EncodeJpegWith(const RgbImage& image, const JpegOptions& options) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(image.width);
+  info.image_height = static_cast<JDIMENSION>(image.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  if (options.grey) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+  jpeg_set_quality(&info, options.quality, TRUE);
+  info.comp_info[0].h_samp_factor = options.luma_h;
+  info.comp_info[0].v_samp_factor = options.luma_v;
+  info.restart_interval = static_cast<unsigned int>(options.restart_interval);
+  info.optimize_coding = options.optimize ? TRUE : FALSE;
+  if (options.progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(image.row(static_cast<int>(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return bytes;
+}
+
+RgbImage LibjpegEighth(const std::string& jpeg) {
+  jpeg_decompress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+  jpeg_read_header(&info, TRUE);
+  info.scale_num = 1;
+  info.scale_denom = 8;
+  info.out_color_space = JCS_EXT_RGB;
+  info.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&info);
+  RgbImage image(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = image.row(static_cast<int>(info.output_scanline));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return image;
 }
 
 std::string WithExif(const std::string& jpeg, const Exif& exif) {

@@ -31,6 +31,10 @@ pictures::RgbImage Solid(int width, int height, Rgb colour);
 /// much to each byte, so that the picture compresses as a photo does.
 pictures::RgbImage Banded(int width, int height, int noise = 0, uint32_t seed = 1);
 
+/// Smooth colour waves with fine grain, which JPEG compresses about as much
+/// as a photo: 4032 x 3024 at quality 92 gives about 3.3 MB.
+pictures::RgbImage PhotoLike(int width, int height, uint32_t seed = 1);
+
 /// The colour at (x, y) is within `tolerance` of `expected` in each channel.
 bool Near(const pictures::RgbImage& image, int x, int y, Rgb expected, int tolerance = 40);
 
@@ -50,6 +54,24 @@ struct OrientationCase {
 extern const OrientationCase kOrientations[8];
 
 std::string Jpeg(const pictures::RgbImage& image, int quality = 90);
+
+/// How EncodeJpegWith writes: sampling of the luma plane against the
+/// chroma planes, restart markers every so many MCUs, optimised Huffman
+/// tables, progressive scans, greyscale.
+struct JpegOptions {
+  int quality = 90;
+  int luma_h = 2;
+  int luma_v = 2;
+  int restart_interval = 0;
+  bool optimize = false;
+  bool progressive = false;
+  bool grey = false;
+};
+std::string EncodeJpegWith(const pictures::RgbImage& image, const JpegOptions& options);
+
+/// libjpeg-turbo's own decode at one eighth of the size, without smoothing
+/// the colour planes.
+pictures::RgbImage LibjpegEighth(const std::string& jpeg);
 
 /// An EXIF block for WithExif. Orientation 0 writes no orientation entry; an
 /// empty thumbnail writes no second directory.
