@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include <webp/decode.h>
 #include <wx/image.h>
@@ -69,16 +68,8 @@ bool DecodeWithToolkit(PictureKind kind, const uint8_t* data, size_t size, RgbIm
   const int height = decoded.GetHeight();
   const uint8_t* rgb = decoded.GetData();
   const uint8_t* alpha = decoded.GetAlpha();
-  if (alpha == nullptr) {
-    *image = FromRgbRows(rgb, width, height, size_t(width) * 3);
-    return true;
-  }
-  std::vector<uint8_t> rgba(size_t(width) * height * 4);
-  for (size_t i = 0, n = size_t(width) * height; i < n; ++i) {
-    std::copy_n(rgb + i * 3, 3, &rgba[i * 4]);
-    rgba[i * 4 + 3] = alpha[i];
-  }
-  *image = FromRgbaRows(rgba.data(), width, height, size_t(width) * 4);
+  *image = alpha == nullptr ? FromRgbRows(rgb, width, height, size_t(width) * 3)
+                            : FromRgbAndAlpha(rgb, alpha, width, height);
   return true;
 }
 

@@ -11,9 +11,11 @@
 
 namespace pictures {
 
-/// Pictures decoded at full size (PNG, GIF, TIFF) with more pixels than this
-/// are refused rather than decoded.
-constexpr uint64_t kMaxFullSizePixels = 64ull << 20;
+/// Pictures decoded at full size (PNG, GIF, TIFF, HEIF without a thumbnail
+/// item) with more pixels than this are refused rather than decoded: 48
+/// megapixels, a phone's largest, pass; at most about 350 MB are held while
+/// one decodes.
+constexpr uint64_t kMaxFullSizePixels = 50'000'000;
 
 /// Decodes a picture, shrunk while decoding where the format allows (JPEG,
 /// WebP) down to `min_long_side` pixels on the longer side, otherwise whole.

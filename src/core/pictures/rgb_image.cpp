@@ -40,6 +40,12 @@ std::vector<Taps> AxisTaps(int source, int target) {
   return taps;
 }
 
+void OverWhite(const uint8_t* colour, int alpha, uint8_t* target) {
+  for (int c = 0; c < 3; ++c) {
+    target[c] = static_cast<uint8_t>((colour[c] * alpha + 255 * (255 - alpha) + 127) / 255);
+  }
+}
+
 uint8_t ToByte(float value) {
   return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
 }
@@ -160,12 +166,15 @@ RgbImage FromRgbaRows(const uint8_t* rows, int width, int height, size_t stride)
   for (int y = 0; y < height; ++y) {
     const uint8_t* source = rows + y * stride;
     uint8_t* target = result.row(y);
-    for (int x = 0; x < width; ++x, source += 4, target += 3) {
-      const int alpha = source[3];
-      for (int c = 0; c < 3; ++c)
-        target[c] = static_cast<uint8_t>((source[c] * alpha + 255 * (255 - alpha) + 127) / 255);
-    }
+    for (int x = 0; x < width; ++x, source += 4, target += 3) OverWhite(source, source[3], target);
   }
+  return result;
+}
+
+RgbImage FromRgbAndAlpha(const uint8_t* rgb, const uint8_t* alpha, int width, int height) {
+  RgbImage result(width, height);
+  const size_t count = static_cast<size_t>(width) * height;
+  for (size_t i = 0; i < count; ++i) OverWhite(rgb + i * 3, alpha[i], &result.pixels[i * 3]);
   return result;
 }
 

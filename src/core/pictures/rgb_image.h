@@ -62,6 +62,8 @@ Placement CellPlacement(const RgbImage& thumbnail);
 /// white, the background of the thumbnail views.
 RgbImage FromRgbRows(const uint8_t* rows, int width, int height, size_t stride);
 RgbImage FromRgbaRows(const uint8_t* rows, int width, int height, size_t stride);
+/// Colours and alpha in separate planes, as the toolkit keeps them.
+RgbImage FromRgbAndAlpha(const uint8_t* rgb, const uint8_t* alpha, int width, int height);
 
 }  // namespace pictures
 

@@ -46,6 +46,7 @@ struct LoadResult {
   uint64_t bytes_read = 0;  // from the device
 };
 
+/// One per loader thread; the cache may be shared.
 class ThumbnailLoader {
  public:
   /// `cache` may be null. `download_folder` (for instance the device's

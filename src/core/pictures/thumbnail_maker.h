@@ -10,9 +10,10 @@
 
 namespace pictures {
 
-/// Files of kinds that are decoded whole (PNG, GIF, TIFF, WebP, and JPEG
-/// without a usable EXIF thumbnail) are refused beyond this size.
-constexpr uint64_t kMaxWholeFileBytes = 256ull << 20;
+/// Files of kinds that are read whole (PNG, GIF, TIFF, WebP, and JPEG
+/// without a usable EXIF thumbnail) are refused beyond this size; a phone's
+/// largest photo is about a third of it.
+constexpr uint64_t kMaxWholeFileBytes = 64ull << 20;
 
 enum class MakeOutcome { kMade, kFailed, kStopped };
 
