@@ -1,5 +1,6 @@
-// Decoding whole pictures held in memory: JPEG, WebP, PNG, GIF and TIFF.
-// HEIF reads by ranges instead (heif_decoder.h).
+// Decoding whole pictures held in memory: JPEG (libjpeg-turbo), WebP
+// (libwebp), GIF (giflib), PNG and TIFF (the toolkit). HEIF reads by ranges
+// instead (heif_decoder.h).
 #ifndef GLIDEPATH_CORE_PICTURES_PICTURE_DECODERS_H
 #define GLIDEPATH_CORE_PICTURES_PICTURE_DECODERS_H
 
@@ -24,7 +25,7 @@ constexpr uint64_t kMaxFullSizePixels = 50'000'000;
 bool DecodePicture(PictureKind kind, const uint8_t* data, size_t size, int min_long_side,
                    RgbImage* image);
 
-/// Adds the toolkit's PNG, GIF and TIFF decoders where missing. Call on the
+/// Adds the toolkit's PNG and TIFF decoders where missing. Call on the
 /// window thread before any loader starts: the decoders' list is not guarded.
 void RegisterPictureHandlers();
 

@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 #include <webp/encode.h>
 #include <wx/image.h>
+#include <wx/imaggif.h>
 #include <wx/mstream.h>
 #include <wx/palette.h>
 #include <wx/quantize.h>
@@ -84,6 +85,7 @@ std::string Segment(uint8_t marker, const std::string& body) {
 
 std::string SavedWithToolkit(wxImage image, wxBitmapType type) {
   pictures::RegisterPictureHandlers();
+  if (wxImage::FindHandler(wxBITMAP_TYPE_GIF) == nullptr) wxImage::AddHandler(new wxGIFHandler);
   wxMemoryOutputStream stream;
   if (!image.SaveFile(stream, type)) return std::string();
   std::string bytes(stream.GetLength(), '\0');

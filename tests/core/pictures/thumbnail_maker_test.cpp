@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 
 #include "core/pictures/exif_reader.h"
@@ -78,7 +79,7 @@ TEST(ThumbnailMakerTest, JpegWithoutAUsableThumbnailIsDecodedWhole) {
       {"no thumbnail", ""},
       {"thumbnail under 100 pixels",
        picture_test::Jpeg(picture_test::Solid(80, 60, picture_test::kGreen))},
-      {"damaged thumbnail", std::string("\xFF\xD8\xFF\xDB garbage", 14)},
+      {"damaged thumbnail", std::string("\xFF\xD8\xFF\xDB garbage")},
   };
   for (const Case& c : cases) {
     const std::string file = picture_test::WithExif(NoisyPhoto(), Exif{0, c.thumbnail});
@@ -202,6 +203,41 @@ TEST(ThumbnailMakerTest, DamagedOrMislabelledFilesFail) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MakeFrom(c.kind, c.bytes).outcome, MakeOutcome::kFailed) << c.name;
+  }
+}
+
+// Random damage to files of every type: a thumbnail or a failure, never a
+// crash or a read outside the file (the sanitizer build tells).
+TEST(ThumbnailMakerTest, RandomlyDamagedFilesMakeAThumbnailOrFail) {
+  const RgbImage banded = picture_test::Banded(96, 64);
+  struct Case {
+    PictureKind kind;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {PictureKind::kJpeg,
+       picture_test::WithExif(picture_test::Jpeg(picture_test::Banded(800, 600)),
+                              Exif{6, picture_test::Jpeg(banded)})},
+      {PictureKind::kHeif, Fixture("plain.heic")},
+      {PictureKind::kPng, picture_test::Png(banded)},
+      {PictureKind::kGif, picture_test::Gif(banded)},
+      {PictureKind::kTiff, picture_test::Tiff(banded)},
+      {PictureKind::kWebp, picture_test::Webp(banded)},
+  };
+  std::mt19937 random(3);
+  for (const Case& c : cases) {
+    for (int round = 0; round < 150; ++round) {
+      std::string damaged = c.bytes;
+      for (int flips = 0; flips < 1 + round % 4; ++flips) {
+        damaged[random() % damaged.size()] = static_cast<char>(random());
+      }
+      const Made made = MakeFrom(c.kind, damaged);
+      if (made.outcome == MakeOutcome::kMade) {
+        EXPECT_LE(made.thumbnail.width, 100);
+        EXPECT_LE(made.thumbnail.height, 100);
+      }
+      EXPECT_LE(made.log.bytes, 2 * damaged.size());
+    }
   }
 }
 
