@@ -1,3 +1,8 @@
+# The test stack, found only when the tests are built.
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_program(XVFB_RUN xvfb-run)
+
 # glidepath_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [GUI])
 # A GUI test runs under its own virtual X server; GUI tests share one lock so
 # that synthetic input of one never lands in another's windows.
@@ -5,9 +10,7 @@ function(glidepath_add_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
-  target_compile_definitions(${name} PRIVATE
-    GLIDEPATH_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
-    GLIDEPATH_STAGE_DIR="${GLIDEPATH_STAGE_DIR}")
+  target_compile_definitions(${name} PRIVATE GLIDEPATH_STAGE_DIR="${GLIDEPATH_STAGE_DIR}")
   if(ARG_GUI)
     if(NOT XVFB_RUN)
       message(FATAL_ERROR "xvfb-run is needed for the window tests")

@@ -11,10 +11,13 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev libplist-dev libglib2.0-dev libexpat1-dev libsqlite3-dev
   libimobiledevice-dev libusbmuxd-dev libcurl4-openssl-dev libtag1-dev libjpeg62-turbo-dev
   libheif-dev libheif-examples libwebp-dev libgif-dev
-  zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin zip unzip gettext ca-certificates
-  xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-noto-cjk epubcheck python3
+  xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-noto-cjk epubcheck python3 locales openssl
 )
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -24,14 +27,25 @@ for package in "${packages[@]}"; do
 done
 if ((${#missing[@]} > 0)); then
   echo "Installing: ${missing[*]}"
-  sudo=()
-  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
   "${sudo[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
     "${missing[@]}"
 fi
 
+# The size texts are tested under a German locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  "${sudo[@]}" sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  "${sudo[@]}" locale-gen
+fi
+
+# Where ccache is installed, builds of other clones of this tree reuse its
+# objects (paths are taken relative to the clone).
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 fi
 cmake --build "$build"

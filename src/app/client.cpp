@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/transfer_app.h"
-#include "util/image_util.h"
+#include "window/image_util.h"
 #include "window/left_pane.h"
 #include "window/right_pane.h"
 

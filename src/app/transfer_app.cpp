@@ -5,12 +5,12 @@
 #include <wx/fs_arc.h>
 #include <wx/image.h>
 
-#include "app/app_data.h"
 #include "app/transfer_frame.h"
-#include "domain/domain_face.h"
-#include "domain/option_data.h"
-#include "util/app_util.h"
-#include "util/zl_app_path.h"
+#include "core/app_data.h"
+#include "core/domain/domain_face.h"
+#include "core/domain/option_data.h"
+#include "core/util/app_util.h"
+#include "core/util/zl_app_path.h"
 
 // Defines wxGetApp() here rather than beside main(), so that the tests, which
 // bring the toolkit up themselves, link the same application object.
@@ -34,31 +34,11 @@ bool TransferApp::OnCmdLineParsed(wxCmdLineParser& parser) {
   return true;
 }
 
+wxWindow* TransferApp::main_window() const { return frame_; }
+
 void TransferApp::ClearWindowRegistry() {
   frame_ = nullptr;
-  tool_bar_ = nullptr;
-  title_bar_ = nullptr;
-  left_pane_ = nullptr;
-  device_combo_box_ = nullptr;
-  refresh_button_ = nullptr;
-  navigation_tree_ = nullptr;
-  right_pane_ = nullptr;
-  no_device_view_ = nullptr;
-  device_info_view_ = nullptr;
-  device_content_view_ = nullptr;
-  public_view_splitter_ = nullptr;
-  filter_panel_ = nullptr;
-  genre_filter_list_ = nullptr;
-  artist_filter_list_ = nullptr;
-  album_filter_list_ = nullptr;
-  public_list_view_ = nullptr;
-  camera_roll_list_view_ = nullptr;
-  camera_roll_icon_view_ = nullptr;
-  photo_list_view_ = nullptr;
-  photo_icon_view_ = nullptr;
-  status_bar_ = nullptr;
-  progress_dialog_ = nullptr;
-  edit_menu_ = nullptr;
+  WindowRegistry::ClearWindowRegistry();
 }
 
 bool TransferApp::InitServices() {

@@ -4,9 +4,9 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 
-#include "domain/domain_option.h"
-#include "util/string_util.h"
-#include "util/zl_app_path.h"
+#include "core/domain/domain_option.h"
+#include "core/util/string_util.h"
+#include "core/util/zl_app_path.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <wx/renderer.h>
 #include <wx/sizer.h>
 
-#include "app/transfer_app.h"
 #include "window/tool_bar.h"
+#include "window/window_registry.h"
 
 namespace {
 
 // Commands of the shared pop-up menu (export checked, check all, inverse, clear).
-constexpr int kFirstListMenuCommand = 263;
-constexpr int kLastListMenuCommand = 266;
+constexpr int kFirstListMenuCommand = kExportCheckedId;
+constexpr int kLastListMenuCommand = kClearCheckedId;
 constexpr int kThumbnailSize = 100;
 
 const wxString kTickHeading = wxString::FromUTF8("\xe2\x88\x9a");  // √, never translated
@@ -77,13 +77,13 @@ DeviceContentView::DeviceContentView(wxBitmap* background, wxWindow* parent, wxW
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   SetSizer(sizer);
 
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   public_view_ = CreatePublicView();
   camera_roll_icon_view_ = CreateCameraRollIconView();
   camera_roll_list_view_ = CreateCameraRollListView();
   photo_icon_view_ = CreatePhotoIconView();
   photo_list_view_ = CreatePhotoListView();
-  for (int view = 0; view <= 4; ++view) {
+  for (int view = 0; view < kContentViewCount; ++view) {
     sizer->Add(View(view), 1, wxEXPAND);
     View(view)->Hide();
   }
@@ -101,15 +101,15 @@ DeviceContentView::~DeviceContentView() { delete background_; }
 
 wxWindow* DeviceContentView::View(int view) const {
   switch (view) {
-    case 0:
+    case kContentPublicView:
       return public_view_;
-    case 1:
+    case kContentCameraRollIcons:
       return camera_roll_icon_view_;
-    case 2:
+    case kContentCameraRollList:
       return camera_roll_list_view_;
-    case 3:
+    case kContentPhotoIcons:
       return photo_icon_view_;
-    case 4:
+    case kContentPhotoList:
       return photo_list_view_;
     default:
       return nullptr;
@@ -117,7 +117,7 @@ wxWindow* DeviceContentView::View(int view) const {
 }
 
 wxSplitterWindow* DeviceContentView::CreatePublicView() {
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   auto* splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                         wxSP_3DSASH | wxSP_3DBORDER, "splitter");
   auto* filter_panel = new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -206,7 +206,7 @@ void DeviceContentView::BindMenuCommands(wxWindow* window) {
   window->Bind(
       wxEVT_MENU,
       [](wxCommandEvent& event) {
-        if (ToolBar* tool_bar = wxGetApp().tool_bar_) {
+        if (ToolBar* tool_bar = GetWindowRegistry().tool_bar_) {
           tool_bar->GetEventHandler()->ProcessEvent(event);
         }
       },
@@ -232,12 +232,12 @@ void DeviceContentView::UnBindFilterSelectionChangedEvent() {
 }
 
 void DeviceContentView::ZLShowView(int view) {
-  for (int v = 0; v <= 4; ++v) View(v)->Hide();
+  for (int v = 0; v < kContentViewCount; ++v) View(v)->Hide();
   wxWindow* shown = View(view);
   if (shown == nullptr) return;
   shown->Show();
   GetSizer()->Layout();
-  if (view == 0) {
+  if (view == kContentPublicView) {
     public_view_->SetSashPosition(static_cast<int>(0.4 * public_view_->GetSize().GetHeight()));
   }
 }
@@ -351,7 +351,7 @@ void DeviceContentView::OnPictureValueChanged(wxDataViewEvent& event) {
 }
 
 void DeviceContentView::OnPublicItemContextMenu(wxDataViewEvent& event) {
-  wxMenu* menu = wxGetApp().edit_menu_;
+  wxMenu* menu = GetWindowRegistry().edit_menu_;
   wxDataViewListCtrl* list = ListOf(event);
   if (menu != nullptr && list != nullptr) list->PopupMenu(menu, event.GetPosition());
 }
@@ -369,7 +369,7 @@ void DeviceContentView::OnPictureIconItemDeselected(wxListEvent& event) {
 }
 
 void DeviceContentView::OnPictureIconItemRightClick(wxListEvent& event) {
-  wxMenu* menu = wxGetApp().edit_menu_;
+  wxMenu* menu = GetWindowRegistry().edit_menu_;
   auto* view = wxDynamicCast(event.GetEventObject(), wxListView);
   if (menu != nullptr && view != nullptr) {
     view->PopupMenu(menu, view->ScreenToClient(wxGetMousePosition()));

@@ -7,29 +7,18 @@
 #include <wx/panel.h>
 #include <wx/splitter.h>
 
-/// Window ids of the content view's lists.
-enum ContentViewId {
-  kGenreFilterListId = 301,
-  kArtistFilterListId = 302,
-  kAlbumFilterListId = 303,
-  kPublicListViewId = 304,
-  kCameraRollIconViewId = 305,
-  kCameraRollListViewId = 306,
-  kPhotoIconViewId = 307,
-  kPhotoListViewId = 308,
-};
+#include "core/category.h"
 
 /// Shows the contents of one category: the public list under its filter
 /// lists, or the Camera Roll and Photos as lists or thumbnail grids, one at a
-/// time (views 0 to 4).
+/// time (the ContentView values).
 class DeviceContentView : public wxCustomBackgroundWindow<wxPanel> {
  public:
   DeviceContentView(wxBitmap* background, wxWindow* parent, wxWindowID id, const wxPoint& pos,
                     const wxSize& size);
   ~DeviceContentView() override;
 
-  /// 0 public view, 1 Camera Roll thumbnails, 2 Camera Roll list, 3 Photos
-  /// thumbnails, 4 Photos list; any other id hides all five.
+  /// A ContentView; any other id hides all five.
   void ZLShowView(int view);
   bool ZLIsShown(int view) const;
 

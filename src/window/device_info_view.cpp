@@ -6,10 +6,10 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "util/image_util.h"
-#include "util/plist_util.h"
-#include "util/zl_string_helper.h"
+#include "core/util/plist_util.h"
+#include "core/util/zl_string_helper.h"
 #include "window/base/zl_histogram_ctrl.h"
+#include "window/image_util.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <memory>
 
 #include <wx/button.h>
@@ -14,17 +13,17 @@
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
 
-#include "app/app_data.h"
-#include "app/my_event.h"
-#include "app/transfer_app.h"
-#include "device/do_detect_device.h"
-#include "util/image_util.h"
-#include "util/plist_util.h"
+#include "core/app_data.h"
+#include "core/device/do_detect_device.h"
+#include "core/events.h"
+#include "core/util/plist_util.h"
 #include "window/device_info_view.h"
+#include "window/image_util.h"
 #include "window/right_pane.h"
 #include "window/selection_combo_box_data.h"
 #include "window/status_bar.h"
 #include "window/tool_bar.h"
+#include "window/window_registry.h"
 
 wxBEGIN_EVENT_TABLE(LeftPane, wxPanel)
   EVT_BUTTON(kRefreshButtonId, LeftPane::OnRefreshButtonClicked)
@@ -40,49 +39,9 @@ namespace {
 
 constexpr int kTreeImageSize = 16;
 
-// Theme members of the tree images, in image-index order: four device
-// pictures, then one picture per category.
-const char* const kTreeImages[] = {
-    "ipad",     "iphone",   "ipod",       "unknow",      "music",
-    "movie",    "tv_show",  "podcast",    "audiobook",   "book",
-    "ringtone", "playlist", "voice_memo", "camera_roll", "photo",
-};
-
-struct Category {
-  int32_t kind;
-  int image;
-  const char* name;
-  plist_t DeviceContext::*list;
-  // Books and Playlists are arrays with one child node per element.
-  int32_t child_kind;
-  const char* child_label_key;
-};
-
-const Category kCategories[LeftPane::kCategoryCount] = {
-    {1, 4, wxTRANSLATE("Music"), &DeviceContext::music_list, 0, nullptr},
-    {2, 5, wxTRANSLATE("Movies"), &DeviceContext::movie_list, 0, nullptr},
-    {3, 6, wxTRANSLATE("TV Shows"), &DeviceContext::tv_show_list, 0, nullptr},
-    {4, 7, wxTRANSLATE("Podcasts"), &DeviceContext::podcast_list, 0, nullptr},
-    {5, 8, wxTRANSLATE("Audiobooks"), &DeviceContext::audiobook_list, 0, nullptr},
-    {6, 9, wxTRANSLATE("Books"), &DeviceContext::book_list, 7, "catalog"},
-    {8, 10, wxTRANSLATE("Ringtones"), &DeviceContext::ringtone_list, 0, nullptr},
-    {9, 11, wxTRANSLATE("Playlists"), &DeviceContext::playlist_list, 10, "name"},
-    {11, 12, wxTRANSLATE("Voice Memos"), &DeviceContext::voice_memo_list, 0, nullptr},
-    {12, 13, wxTRANSLATE("Camera Roll"), &DeviceContext::camera_roll_list, 0, nullptr},
-    {13, 14, wxTRANSLATE("Photos"), &DeviceContext::photo_list, 0, nullptr},
-};
-
-// Labels of the node menu's one command, by node kind 1 to 13; the command
-// ids are the File menu's export commands 236 to 248 in the same order.
-const char* const kNodeMenuLabels[] = {
-    wxTRANSLATE("Export All Music"),       wxTRANSLATE("Export All Movies"),
-    wxTRANSLATE("Export All TV Shows"),    wxTRANSLATE("Export All Podcasts"),
-    wxTRANSLATE("Export All Audiobooks"),  wxTRANSLATE("Export All Books"),
-    wxTRANSLATE("Export Selected Book"),   wxTRANSLATE("Export All Ringtones"),
-    wxTRANSLATE("Export All Playlists"),   wxTRANSLATE("Export Selected Playlist"),
-    wxTRANSLATE("Export All Voice Memos"), wxTRANSLATE("Export All Camera Roll"),
-    wxTRANSLATE("Export All Photos"),
-};
+// Theme members of the device pictures, the first images of the tree in the
+// order of DeviceInfoView::GetDeviceType; the categories' pictures follow.
+const char* const kDeviceTreeImages[kDeviceTreeImageCount] = {"ipad", "iphone", "ipod", "unknow"};
 
 bool IsArray(plist_t node) { return node != nullptr && plist_get_node_type(node) == PLIST_ARRAY; }
 
@@ -106,11 +65,11 @@ wxBitmap TreeImage(const char* name) {
 }
 
 void SetStatusText(const wxString& text) {
-  if (StatusBar* status_bar = wxGetApp().status_bar_) status_bar->SetStatusText(text);
+  if (StatusBar* status_bar = GetWindowRegistry().status_bar_) status_bar->SetStatusText(text);
 }
 
-void ShowRightView(int view) {
-  if (RightPane* right_pane = wxGetApp().right_pane_) right_pane->ZLShowView(view);
+void ShowRightView(RightPaneView view) {
+  if (RightPane* right_pane = GetWindowRegistry().right_pane_) right_pane->ZLShowView(view);
 }
 
 }  // namespace
@@ -137,14 +96,16 @@ LeftPane::LeftPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const 
   navigation_tree_ =
       new wxTreeCtrl(this, kNavigationTreeId, wxDefaultPosition, wxDefaultSize,
                      wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT, wxDefaultValidator, "treeCtrl");
-  image_list_ = new wxImageList(kTreeImageSize, kTreeImageSize, true, std::size(kTreeImages));
-  for (const char* name : kTreeImages) image_list_->Add(TreeImage(name));
+  image_list_ =
+      new wxImageList(kTreeImageSize, kTreeImageSize, true, kDeviceTreeImageCount + kCategoryCount);
+  for (const char* name : kDeviceTreeImages) image_list_->Add(TreeImage(name));
+  for (const Category& category : kCategories) image_list_->Add(TreeImage(category.tree_image));
   navigation_tree_->AssignImageList(image_list_);
   sizer->Add(navigation_tree_, 1, wxEXPAND | wxLEFT, 2);
   sizer->AddSpacer(5);
   SetSizer(sizer);
 
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   app.device_combo_box_ = device_combo_box_;
   app.refresh_button_ = refresh_button_;
   app.navigation_tree_ = navigation_tree_;
@@ -181,7 +142,7 @@ void LeftPane::ResetTreeItemId() {
 
 void LeftPane::EnableCommands(bool enable) {
   refresh_button_->Enable(enable);
-  ToolBar* tool_bar = wxGetApp().tool_bar_;
+  ToolBar* tool_bar = GetWindowRegistry().tool_bar_;
   if (tool_bar == nullptr) return;
   if (enable) {
     tool_bar->ZLEnableAllButton();
@@ -196,7 +157,7 @@ void LeftPane::EnableCommands(bool enable) {
 
 void LeftPane::ZLDetectDevice() {
   EnableCommands(false);
-  ShowRightView(0);
+  ShowRightView(kRightPaneGettingStarted);
   SetStatusText(_("Detecting ..."));
   // Everything that borrows the device records goes before the worker frees
   // them: the tree's node data and the selector's items.
@@ -204,7 +165,7 @@ void LeftPane::ZLDetectDevice() {
   ResetTreeItemId();
   if (!device_combo_box_->IsListEmpty()) device_combo_box_->Clear();
 
-  auto* worker = new DoDetectDevice();
+  auto* worker = new DoDetectDevice(report_target_.link());
   if (worker->Run() != wxTHREAD_NO_ERROR) {
     delete worker;
     EnableCommands(true);
@@ -257,12 +218,13 @@ void LeftPane::OnSelectionComboBoxSelected(wxCommandEvent& event) {
   ResetTreeItemId();
   const DeviceContext& device = data->context;
   const int device_image = DeviceInfoView::GetDeviceType(device.info);
-  const wxTreeItemId root = navigation_tree_->AddRoot(
-      device.name, device_image, device_image, new NavigationTreeCtrlData(0, 0, device.info));
-  for (int i = 0; i < kCategoryCount; ++i) {
-    plist_t catalogue = device.*kCategories[i].list;
+  const wxTreeItemId root =
+      navigation_tree_->AddRoot(device.name, device_image, device_image,
+                                new NavigationTreeCtrlData(0, kCategoryDevice, device.info));
+  for (const Category& category : kCategories) {
+    plist_t catalogue = device.*category.catalogue;
     if (catalogue == nullptr) continue;
-    AppendCategoryNodes(root, i, catalogue);
+    AppendCategoryNodes(root, category, catalogue);
     // Camera Roll and Photos: the picture list and thumbnail view of the
     // category are filled here and its thumbnail loader started.
   }
@@ -274,26 +236,28 @@ void LeftPane::OnSelectionComboBoxSelected(wxCommandEvent& event) {
   SetupTreeItem();
 }
 
-void LeftPane::AppendCategoryNodes(const wxTreeItemId& root, int category, plist_t catalogue) {
-  const Category& entry = kCategories[category];
-  const bool grouped = entry.child_kind != 0;
+void LeftPane::AppendCategoryNodes(const wxTreeItemId& root, const Category& category,
+                                   plist_t catalogue) {
+  const bool grouped = category.group_code != kCategoryDevice;
+  const int image = TreeImageIndex(category);
   const uint32_t number = grouped ? (IsArray(catalogue) ? plist_array_get_size(catalogue) : 0)
                                   : static_cast<uint32_t>(plist_util::Unsigned(catalogue, "number"));
   // The label comes from SetupTreeItem, in the interface language.
   const wxTreeItemId node =
-      navigation_tree_->AppendItem(root, wxEmptyString, entry.image, entry.image,
-                                   new NavigationTreeCtrlData(number, entry.kind, catalogue));
-  tree_items_[category] = node;
+      navigation_tree_->AppendItem(root, wxEmptyString, image, image,
+                                   new NavigationTreeCtrlData(number, category.code, catalogue));
+  tree_items_[IndexOf(category)] = node;
   if (!grouped || !IsArray(catalogue)) return;
 
   for (uint32_t i = 0; i < number; ++i) {
     plist_t group = plist_array_get_item(catalogue, i);
     const uint64_t count = plist_util::Unsigned(group, "number");
-    const wxString label = wxString::Format("%s (%llu)", plist_util::String(group, entry.child_label_key),
-                                            static_cast<unsigned long long>(count));
+    const wxString label =
+        wxString::Format("%s (%llu)", plist_util::String(group, category.group_label_key),
+                         static_cast<unsigned long long>(count));
     navigation_tree_->AppendItem(
-        node, label, entry.image, entry.image,
-        new NavigationTreeCtrlData(static_cast<uint32_t>(count), entry.child_kind, group));
+        node, label, image, image,
+        new NavigationTreeCtrlData(static_cast<uint32_t>(count), category.group_code, group));
   }
 }
 
@@ -304,22 +268,23 @@ void LeftPane::OnNavigationTreeCtrlChanged(wxTreeEvent& event) {
   if (data == nullptr) return;
 
   SetStatusText(wxEmptyString);
-  TransferApp& app = wxGetApp();
-  if (data->kind == 0) {
+  WindowRegistry& app = GetWindowRegistry();
+  if (data->kind == kCategoryDevice) {
     if (app.device_info_view_ != nullptr) app.device_info_view_->UpdateDeviceInfo(data->catalogue);
-    ShowRightView(1);
-  } else if (data->kind >= 1 && data->kind <= 11) {
-    // The public list and its three filter lists are filled from the node's
-    // catalogue here, between unbinding and binding the filter selection.
-    ShowRightView(3);
-  } else if (data->kind == 12) {
-    ShowRightView(4);
-    if (app.tool_bar_ != nullptr)
-      app.tool_bar_->ZLSetStatusHintWhenPictureCheck(app.camera_roll_icon_view_);
-  } else if (data->kind == 13) {
-    ShowRightView(6);
-    if (app.tool_bar_ != nullptr)
-      app.tool_bar_->ZLSetStatusHintWhenPictureCheck(app.photo_icon_view_);
+    ShowRightView(kRightPaneDeviceSummary);
+    return;
+  }
+  const Category* category = FindCategory(data->kind);
+  if (category == nullptr) return;
+  // For the list categories, the public list and its three filter lists are
+  // filled from the node's catalogue here, between unbinding and binding the
+  // filter selection.
+  ShowRightView(category->view);
+  wxListCtrl* thumbnails = nullptr;
+  if (data->kind == kCategoryCameraRoll) thumbnails = app.camera_roll_icon_view_;
+  if (data->kind == kCategoryPhotos) thumbnails = app.photo_icon_view_;
+  if (thumbnails != nullptr && app.tool_bar_ != nullptr) {
+    app.tool_bar_->ZLSetStatusHintWhenPictureCheck(thumbnails);
   }
 }
 
@@ -327,20 +292,20 @@ void LeftPane::OnNavigationTreeCtrlRightClick(wxTreeEvent& event) {
   const wxTreeItemId item = event.GetItem();
   if (!item.IsOk()) return;
   const auto* data = static_cast<NavigationTreeCtrlData*>(navigation_tree_->GetItemData(item));
-  if (data == nullptr || data->kind == 0) return;
+  if (data == nullptr || data->kind == kCategoryDevice) return;
   std::unique_ptr<wxMenu> menu(CreateNavigationPopupMenu(data->kind, data->catalogue));
   if (menu != nullptr) navigation_tree_->PopupMenu(menu.get());
 }
 
 wxMenu* LeftPane::CreateNavigationPopupMenu(int kind, void* catalogue) {
-  if (kind < 1 || kind > static_cast<int>(std::size(kNodeMenuLabels))) return nullptr;
+  const int id = ExportCatalogId(kind);
+  if (id == 0) return nullptr;
   auto* menu = new wxMenu;
-  const int id = ToolBar::kExportAllMusicId + kind - 1;
-  menu->Append(id, wxGetTranslation(kNodeMenuLabels[kind - 1]));
+  menu->Append(id, wxGetTranslation(ExportCatalogLabel(kind)));
   // Bound on the menu itself, so the command reaches the tool bar although
   // the menu pops up over the tree.
-  if (ToolBar* tool_bar = wxGetApp().tool_bar_) {
-    wxObject* user_data = kind == 7 || kind == 10 ? new MenuItemData(catalogue) : nullptr;
+  if (ToolBar* tool_bar = GetWindowRegistry().tool_bar_) {
+    wxObject* user_data = IsGroupCode(kind) ? new MenuItemData(catalogue) : nullptr;
     menu->Bind(wxEVT_MENU, &ToolBar::OnMenuExportCatalog, tool_bar, id, wxID_ANY, user_data);
   }
   return menu;

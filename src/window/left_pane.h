@@ -8,6 +8,9 @@
 #include <wx/panel.h>
 #include <wx/treebase.h>
 
+#include "core/category.h"
+#include "core/thread/report_target.h"
+
 class wxButton;
 class wxComboBox;
 class wxImageList;
@@ -16,13 +19,8 @@ class wxThreadEvent;
 class wxTreeCtrl;
 class wxTreeEvent;
 
-/// Window ids of the navigation pane's controls.
-enum LeftPaneId { kDeviceComboBoxId = 201, kRefreshButtonId = 202, kNavigationTreeId = 203 };
-
-/// Client data of every node of the navigation tree. Kinds: 0 device, 1 Music,
-/// 2 Movies, 3 TV Shows, 4 Podcasts, 5 Audiobooks, 6 Books, 7 one book
-/// collection, 8 Ringtones, 9 Playlists, 10 one playlist, 11 Voice Memos,
-/// 12 Camera Roll, 13 Photos. The catalogue is borrowed from the device record.
+/// Client data of every node of the navigation tree; its kind is a
+/// CategoryCode. The catalogue is borrowed from the device record.
 class NavigationTreeCtrlData : public wxTreeItemData {
  public:
   NavigationTreeCtrlData(uint32_t item_number, int32_t node_kind, plist_t node_catalogue)
@@ -45,9 +43,6 @@ class MenuItemData : public wxObject {
 /// The navigation pane: device selector, refresh button and category tree.
 class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
  public:
-  /// Number of category nodes the tree can have, Music to Photos.
-  static constexpr int kCategoryCount = 11;
-
   LeftPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const wxPoint& pos,
            const wxSize& size);
   ~LeftPane() override;
@@ -68,22 +63,25 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   void OnNavigationTreeCtrlChanged(wxTreeEvent& event);
   void OnNavigationTreeCtrlRightClick(wxTreeEvent& event);
 
-  /// The one-command export menu of a node of `kind` (1 to 13), whose command
-  /// reaches the tool bar; null for any other kind. The caller deletes it.
+  /// The one-command export menu of a node of `kind` (a category code other
+  /// than the device's), whose command reaches the tool bar; null for any
+  /// other kind. The caller deletes it.
   wxMenu* CreateNavigationPopupMenu(int kind, void* catalogue);
 
  private:
   void EnableCommands(bool enable);
-  void AppendCategoryNodes(const wxTreeItemId& root, int category, plist_t catalogue);
+  void AppendCategoryNodes(const wxTreeItemId& root, const Category& category, plist_t catalogue);
 
   wxComboBox* device_combo_box_ = nullptr;
   wxButton* refresh_button_ = nullptr;
   wxTreeCtrl* navigation_tree_ = nullptr;
   wxImageList* image_list_ = nullptr;
   wxBitmap* background_ = nullptr;
-  /// Music to Photos in tree order; an unset id means the device has no such
-  /// category.
+  /// The category nodes in table order; an unset id means the device has no
+  /// such category.
   wxTreeItemId tree_items_[kCategoryCount];
+  /// Where the detection worker reports; closed before the pane's controls go.
+  ReportTarget report_target_{this};
 
   wxDECLARE_EVENT_TABLE();
 };

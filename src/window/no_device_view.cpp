@@ -4,7 +4,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "util/image_util.h"
+#include "window/image_util.h"
 
 NoDeviceView::NoDeviceView(wxBitmap* background, wxWindow* parent, wxWindowID id,
                            const wxPoint& pos, const wxSize& size)

@@ -8,32 +8,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/transfer_app.h"
-#include "app/transfer_frame.h"
-#include "domain/option_data.h"
+#include "core/domain/option_data.h"
+#include "window/window_registry.h"
 
 namespace {
-struct FolderRow {
-  const char* label;
-  wxString OptionConfig::*field;
-};
-
-// The rows of the folder grid, top to bottom; button ids follow this order.
-const FolderRow kFolderRows[] = {
-    {wxTRANSLATE("Music:"), &OptionConfig::music_path},
-    {wxTRANSLATE("Movies:"), &OptionConfig::movie_path},
-    {wxTRANSLATE("TV Shows:"), &OptionConfig::tv_show_path},
-    {wxTRANSLATE("Podcasts:"), &OptionConfig::podcast_path},
-    {wxTRANSLATE("Audiobooks:"), &OptionConfig::audiobook_path},
-    {wxTRANSLATE("Books:"), &OptionConfig::book_path},
-    {wxTRANSLATE("Ringtones:"), &OptionConfig::ringtone_path},
-    {wxTRANSLATE("Playlists:"), &OptionConfig::playlist_path},
-    {wxTRANSLATE("Voice Memos:"), &OptionConfig::voice_memo_path},
-    {wxTRANSLATE("Camera Roll:"), &OptionConfig::camera_roll_path},
-    {wxTRANSLATE("Photos:"), &OptionConfig::photo_path},
-};
-constexpr int kFolderRowCount = sizeof kFolderRows / sizeof kFolderRows[0];
-
 constexpr int kFieldHeight = 23;
 
 // The label, path and button sizes of a row: at least the layout's own size,
@@ -63,35 +41,35 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
   content->AddSpacer(20);
 
   select_folder_check_box_ =
-      new wxCheckBox(this, ID_SELECT_FOLDER, _("Show select export folder dialog box"));
+      new wxCheckBox(this, kSelectFolderCheckBoxId, _("Show select export folder dialog box"));
   content->Add(select_folder_check_box_, 0, side, 20);
   content->AddSpacer(10);
   show_finished_check_box_ =
-      new wxCheckBox(this, ID_SHOW_FINISHED, _("Show export finished message box"));
+      new wxCheckBox(this, kShowFinishedCheckBoxId, _("Show export finished message box"));
   content->Add(show_finished_check_box_, 0, side, 20);
   content->AddSpacer(20);
 
   const wxString rules[] = {_("Ask me"), _("Rename"), _("Replace"), _("Skip")};
   copy_rule_radio_box_ =
-      new wxRadioBox(this, ID_COPY_RULE, _("Copy Rule(if exist)"), wxDefaultPosition, wxDefaultSize,
-                     WXSIZEOF(rules), rules, WXSIZEOF(rules), wxRA_SPECIFY_COLS);
+      new wxRadioBox(this, kCopyRuleRadioBoxId, _("Copy Rule(if exist)"), wxDefaultPosition,
+                     wxDefaultSize, WXSIZEOF(rules), rules, WXSIZEOF(rules), wxRA_SPECIFY_COLS);
   content->Add(copy_rule_radio_box_, 0, side, 20);
   content->AddSpacer(20);
   content->Add(new wxStaticText(this, wxID_ANY, _("Change export folder:")), 0, side, 20);
   content->AddSpacer(10);
 
   auto* grid = new wxFlexGridSizer(3, 0, 0);
-  for (int row = 0; row < kFolderRowCount; ++row) {
-    auto* label = new wxStaticText(this, wxID_ANY, wxGetTranslation(kFolderRows[row].label));
+  for (const Category& category : kCategories) {
+    auto* label = new wxStaticText(this, wxID_ANY, wxGetTranslation(category.option_label));
     grid->Add(label, 0, wxALIGN_CENTER_VERTICAL);
 
     auto* text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                 wxTE_READONLY, wxDefaultValidator, "text");
     text->SetMinSize(wxSize(220, AtLeast(text, 220, kFieldHeight).y));
     grid->Add(text, 0, side | wxALIGN_CENTER_VERTICAL, 5);
-    this->*kPathTexts[row] = text;
+    this->*kPathTexts[IndexOf(category)] = text;
 
-    auto* button = new wxButton(this, ID_CHANGE_MUSIC_FOLDER + row, "...", wxDefaultPosition,
+    auto* button = new wxButton(this, ChangeFolderId(category), "...", wxDefaultPosition,
                                 wxDefaultSize, wxBU_EXACTFIT);
     button->SetMinSize(AtLeast(button, 30, kFieldHeight));
     grid->Add(button, 0, wxALIGN_CENTER_VERTICAL);
@@ -100,8 +78,8 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
   content->AddSpacer(20);
 
   auto* buttons = new wxGridSizer(2, 0, 10);
-  buttons->Add(new wxButton(this, ID_CANCEL, _("Cancel")));
-  auto* ok = new wxButton(this, ID_OK, _("OK"));
+  buttons->Add(new wxButton(this, kOptionCancelId, _("Cancel")));
+  auto* ok = new wxButton(this, kOptionOkId, _("OK"));
   ok->SetDefault();
   buttons->Add(ok);
   content->Add(buttons, 0, side | wxALIGN_RIGHT, 20);
@@ -123,7 +101,7 @@ wxTextCtrl* OptionDialog::*const OptionDialog::kPathTexts[] = {
     &OptionDialog::photo_path_text_};
 
 wxTextCtrl* OptionDialog::path_text(int row) const {
-  return row >= 0 && row < kFolderRowCount ? this->*kPathTexts[row] : nullptr;
+  return row >= 0 && row < kCategoryCount ? this->*kPathTexts[row] : nullptr;
 }
 
 void OptionDialog::OnInitDialog(wxInitDialogEvent&) {
@@ -134,18 +112,18 @@ void OptionDialog::OnInitDialog(wxInitDialogEvent&) {
     copy_rule_radio_box_->SetSelection(data.copy_rule);
   }
   // Paths are shown as the system writes them; on Linux that is the stored form.
-  for (int row = 0; row < kFolderRowCount; ++row) {
-    path_text(row)->ChangeValue(data.*kFolderRows[row].field);
+  for (const Category& category : kCategories) {
+    path_text(IndexOf(category))->ChangeValue(data.*category.folder);
   }
 }
 
 void OptionDialog::OnChangeFolderClicked(wxCommandEvent& event) {
-  wxTextCtrl* text = path_text(event.GetId() - ID_CHANGE_MUSIC_FOLDER);
+  wxTextCtrl* text = path_text(event.GetId() - kChangeFolderFirstId);
   if (text == nullptr) return;
   wxString path = text->GetValue();
   // The chooser belongs to the main window, as every folder chooser of the program does.
-  TransferFrame* frame = wxGetApp().frame_;
-  wxWindow* owner = frame != nullptr ? static_cast<wxWindow*>(frame) : this;
+  wxWindow* owner = GetWindowRegistry().main_window();
+  if (owner == nullptr) owner = this;
   choose_folder_(owner, _("Select export folder"), &path);
   text->ChangeValue(path);
 }
@@ -155,8 +133,8 @@ void OptionDialog::OnOKClicked(wxCommandEvent&) {
   data.select_folder = select_folder_check_box_->GetValue();
   data.show_finished = show_finished_check_box_->GetValue();
   data.copy_rule = copy_rule_radio_box_->GetSelection();
-  for (int row = 0; row < kFolderRowCount; ++row) {
-    data.*kFolderRows[row].field = path_text(row)->GetValue();
+  for (const Category& category : kCategories) {
+    data.*category.folder = path_text(IndexOf(category))->GetValue();
   }
   OptionData::SaveOptionConfigToFile();
   EndDialog(wxID_OK);
@@ -167,8 +145,8 @@ void OptionDialog::OnCancelClicked(wxCommandEvent&) { EndDialog(wxID_CANCEL); }
 // clang-format off
 wxBEGIN_EVENT_TABLE(OptionDialog, wxDialog)
   EVT_INIT_DIALOG(OptionDialog::OnInitDialog)
-  EVT_BUTTON(OptionDialog::ID_OK, OptionDialog::OnOKClicked)
-  EVT_BUTTON(OptionDialog::ID_CANCEL, OptionDialog::OnCancelClicked)
-  EVT_COMMAND_RANGE(OptionDialog::ID_CHANGE_MUSIC_FOLDER, OptionDialog::ID_CHANGE_PHOTO_FOLDER,
-                    wxEVT_BUTTON, OptionDialog::OnChangeFolderClicked)
+  EVT_BUTTON(kOptionOkId, OptionDialog::OnOKClicked)
+  EVT_BUTTON(kOptionCancelId, OptionDialog::OnCancelClicked)
+  EVT_COMMAND_RANGE(kChangeFolderFirstId, kChangeFolderLastId, wxEVT_BUTTON,
+                    OptionDialog::OnChangeFolderClicked)
 wxEND_EVENT_TABLE()

@@ -3,6 +3,8 @@
 
 #include <wx/dialog.h>
 
+#include "core/category.h"
+
 class wxCheckBox;
 class wxRadioBox;
 class wxTextCtrl;
@@ -11,16 +13,6 @@ class wxTextCtrl;
 /// Cancel and the close box discard every change.
 class OptionDialog : public wxDialog {
  public:
-  enum {
-    ID_SELECT_FOLDER = 501,
-    ID_SHOW_FINISHED = 502,
-    ID_COPY_RULE = 503,
-    ID_CHANGE_MUSIC_FOLDER = 504,
-    ID_CHANGE_PHOTO_FOLDER = 514,
-    ID_CANCEL = 515,
-    ID_OK = 516,
-  };
-
   OptionDialog(wxWindow* parent, wxWindowID id, const wxString& title,
                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
   ~OptionDialog() override;
@@ -37,10 +29,10 @@ class OptionDialog : public wxDialog {
   void OnCancelClicked(wxCommandEvent& event);
   void OnChangeFolderClicked(wxCommandEvent& event);
 
-  /// The text control of folder row 0 (Music) to 10 (Photos).
+  /// The text control of a folder row, one per category in table order.
   wxTextCtrl* path_text(int row) const;
 
-  static wxTextCtrl* OptionDialog::*const kPathTexts[11];
+  static wxTextCtrl* OptionDialog::*const kPathTexts[kCategoryCount];
 
   wxCheckBox* select_folder_check_box_ = nullptr;
   wxCheckBox* show_finished_check_box_ = nullptr;

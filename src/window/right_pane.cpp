@@ -2,14 +2,23 @@
 
 #include <wx/sizer.h>
 
-#include "app/transfer_app.h"
-#include "util/image_util.h"
+#include "core/category.h"
 #include "window/device_content_view.h"
 #include "window/device_info_view.h"
+#include "window/image_util.h"
 #include "window/no_device_view.h"
+#include "window/window_registry.h"
 
 wxBEGIN_EVENT_TABLE(RightPane, wxPanel)
 wxEND_EVENT_TABLE()
+
+namespace {
+
+bool IsContentSubView(int view) {
+  return view >= kRightPanePublicList && view < kRightPanePublicList + kContentViewCount;
+}
+
+}  // namespace
 
 RightPane::RightPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const wxPoint& pos,
                      const wxSize& size)
@@ -34,7 +43,7 @@ RightPane::RightPane(wxBitmap* background, wxWindow* parent, wxWindowID id, cons
                                                wxID_ANY, wxDefaultPosition, wxDefaultSize);
   add(device_content_view_);
 
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   app.no_device_view_ = no_device_view_;
   app.device_info_view_ = device_info_view_;
   app.device_content_view_ = device_content_view_;
@@ -46,15 +55,15 @@ void RightPane::ZLShowView(int view) {
   device_content_view_->Hide();
   device_info_view_->Hide();
   no_device_view_->Hide();
-  if (view == 0) {
+  if (view == kRightPaneGettingStarted) {
     no_device_view_->Show();
-  } else if (view == 1) {
+  } else if (view == kRightPaneDeviceSummary) {
     device_info_view_->Show();
-  } else if (view == 2) {
+  } else if (view == kRightPaneContent) {
     device_content_view_->Show();
-  } else if (view >= 3 && view <= 7) {
+  } else if (IsContentSubView(view)) {
     device_content_view_->Show();
-    device_content_view_->ZLShowView(view - 3);
+    device_content_view_->ZLShowView(view - kRightPanePublicList);
   } else {
     return;
   }
@@ -63,14 +72,14 @@ void RightPane::ZLShowView(int view) {
 
 bool RightPane::ZLIsShown(int view) const {
   switch (view) {
-    case 0:
+    case kRightPaneGettingStarted:
       return no_device_view_->IsShown();
-    case 1:
+    case kRightPaneDeviceSummary:
       return device_info_view_->IsShown();
-    case 2:
+    case kRightPaneContent:
       return device_content_view_->IsShown();
     default:
-      return view >= 3 && view <= 7 && device_content_view_->IsShown() &&
-             device_content_view_->ZLIsShown(view - 3);
+      return IsContentSubView(view) && device_content_view_->IsShown() &&
+             device_content_view_->ZLIsShown(view - kRightPanePublicList);
   }
 }

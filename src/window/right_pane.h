@@ -16,8 +16,7 @@ class RightPane : public wxCustomBackgroundWindow<wxPanel> {
             const wxSize& size);
   ~RightPane() override;
 
-  /// 0 getting started, 1 summary, 2 content view as it was, 3 to 7 the
-  /// content view's sub-views 0 to 4; any other number hides all.
+  /// A RightPaneView; any other number hides all.
   void ZLShowView(int view);
   bool ZLIsShown(int view) const;
 

@@ -5,7 +5,7 @@
 
 #include <wx/clntdata.h>
 
-#include "app/app_data.h"
+#include "core/device/device_context.h"
 
 /// Client object of one device-selector item. The strings are its own; the
 /// device handle and the property lists are borrowed from the device record,

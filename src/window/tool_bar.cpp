@@ -1,5 +1,6 @@
 #include "window/tool_bar.h"
 
+#include <wx/app.h>
 #include <wx/dataview.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -9,22 +10,21 @@
 #include <wx/srchctrl.h>
 #include <wx/utils.h>
 
-#include "app/my_event.h"
-#include "app/transfer_app.h"
-#include "app/transfer_frame.h"
-#include "domain/domain_face.h"
-#include "domain/domain_language.h"
-#include "domain/domain_option.h"
-#include "domain/option_data.h"
-#include "util/image_util.h"
-#include "util/zl_app_path.h"
+#include "core/domain/domain_face.h"
+#include "core/domain/domain_language.h"
+#include "core/domain/domain_option.h"
+#include "core/domain/option_data.h"
+#include "core/events.h"
+#include "core/util/zl_app_path.h"
 #include "window/about_dialog.h"
 #include "window/base/dh_word_button.h"
 #include "window/base/zl_button.h"
 #include "window/base/zl_menu_bar.h"
 #include "window/device_content_view.h"
+#include "window/image_util.h"
 #include "window/option_dialog.h"
 #include "window/right_pane.h"
+#include "window/window_registry.h"
 
 namespace {
 struct MenuEntry {
@@ -34,40 +34,22 @@ struct MenuEntry {
 
 // wxTRANSLATE marks the labels for extraction; they are translated when the
 // menus are built, so a rebuild picks up a new language.
-const MenuEntry kExportAllEntries[] = {
-    {236, wxTRANSLATE("Export All Music")},       {237, wxTRANSLATE("Export All Movies")},
-    {238, wxTRANSLATE("Export All TV Shows")},    {239, wxTRANSLATE("Export All Podcasts")},
-    {240, wxTRANSLATE("Export All Audiobooks")},  {241, wxTRANSLATE("Export All Books")},
-    {243, wxTRANSLATE("Export All Ringtones")},   {244, wxTRANSLATE("Export All Playlists")},
-    {246, wxTRANSLATE("Export All Voice Memos")}, {247, wxTRANSLATE("Export All Camera Roll")},
-    {248, wxTRANSLATE("Export All Photos")},
-};
-
-const MenuEntry kFolderEntries[] = {
-    {250, wxTRANSLATE("Music Folder")},       {251, wxTRANSLATE("Movies Folder")},
-    {252, wxTRANSLATE("TV Shows Folder")},    {253, wxTRANSLATE("Podcasts Folder")},
-    {254, wxTRANSLATE("Audiobooks Folder")},  {255, wxTRANSLATE("Books Folder")},
-    {256, wxTRANSLATE("Ringtones Folder")},   {257, wxTRANSLATE("Playlists Folder")},
-    {258, wxTRANSLATE("Voice Memos Folder")}, {259, wxTRANSLATE("Camera Roll Folder")},
-    {260, wxTRANSLATE("Photos Folder")},
-};
-
 const MenuEntry kEditEntries[] = {
-    {ToolBar::kExportCheckedId, wxTRANSLATE("Export Checked")},
+    {kExportCheckedId, wxTRANSLATE("Export Checked")},
     {0, nullptr},
-    {ToolBar::kCheckAllId, wxTRANSLATE("Check All")},
-    {ToolBar::kInverseCheckedId, wxTRANSLATE("Inverse Checked")},
-    {ToolBar::kClearCheckedId, wxTRANSLATE("Clear Checked")},
+    {kCheckAllId, wxTRANSLATE("Check All")},
+    {kInverseCheckedId, wxTRANSLATE("Inverse Checked")},
+    {kClearCheckedId, wxTRANSLATE("Clear Checked")},
 };
 
 const MenuEntry kHelpEntries[] = {
-    {ToolBar::kHelpId, wxTRANSLATE("Help")},
+    {kHelpId, wxTRANSLATE("Help")},
     {0, nullptr},
-    {ToolBar::kSupportCenterId, wxTRANSLATE("Support Center")},
+    {kSupportCenterId, wxTRANSLATE("Support Center")},
     {0, nullptr},
-    {ToolBar::kCheckForUpdateId, wxTRANSLATE("Check for Update")},
+    {kCheckForUpdateId, wxTRANSLATE("Check for Update")},
     {0, nullptr},
-    {ToolBar::kAboutId, wxTRANSLATE("About")},
+    {kAboutId, wxTRANSLATE("About")},
 };
 
 // Each language is named in itself and never translated.
@@ -83,26 +65,11 @@ const MenuEntry kLanguageEntries[] = {
     {DomainLanguage::kJapanese, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
 };
 
-// Commands that must wait while a detection runs.
-const int kDetectionLockedIds[] = {236,
-                                   237,
-                                   238,
-                                   239,
-                                   240,
-                                   241,
-                                   243,
-                                   244,
-                                   246,
-                                   247,
-                                   248,
-                                   ToolBar::kQuitId,
-                                   ToolBar::kExportCheckedId,
-                                   ToolBar::kCheckAllId,
-                                   ToolBar::kInverseCheckedId,
-                                   ToolBar::kClearCheckedId,
-                                   ToolBar::kOptionsId,
-                                   ToolBar::kAboutId,
-                                   ToolBar::kCheckForUpdateId};
+// Commands besides the whole-category exports that must wait while a
+// detection runs.
+const int kDetectionLockedIds[] = {kQuitId,           kExportCheckedId, kCheckAllId,
+                                   kInverseCheckedId, kClearCheckedId,  kOptionsId,
+                                   kAboutId,          kCheckForUpdateId};
 
 template <size_t N>
 void AppendEntries(wxMenu* menu, const MenuEntry (&entries)[N]) {
@@ -117,14 +84,10 @@ void AppendEntries(wxMenu* menu, const MenuEntry (&entries)[N]) {
 
 /// The folder of a category's export, by its "Open Export Folder" item.
 const wxString* CategoryFolder(int id) {
-  OptionConfig& data = OptionData::data_;
-  const wxString* folders[] = {
-      &data.music_path,      &data.movie_path,       &data.tv_show_path,  &data.podcast_path,
-      &data.audiobook_path,  &data.book_path,        &data.ringtone_path, &data.playlist_path,
-      &data.voice_memo_path, &data.camera_roll_path, &data.photo_path,
-  };
-  const int index = id - ToolBar::kMusicFolderId;
-  return index >= 0 && index < 11 ? folders[index] : nullptr;
+  for (const Category& category : kCategories) {
+    if (OpenFolderId(category) == id) return &(OptionData::data_.*category.folder);
+  }
+  return nullptr;
 }
 
 // GTK's own width for the entry leaves no room to type.
@@ -223,17 +186,19 @@ void ToolBar::CreateZlMenu() {
   const wxColour current = DomainFace::GetColour("/face/menu/text-current-colour");
 
   file_menu_ = new wxMenu;
-  AppendEntries(file_menu_, kExportAllEntries);
-  file_menu_->AppendSeparator();
   auto* folders = new wxMenu;
-  AppendEntries(folders, kFolderEntries);
+  for (const Category& category : kCategories) {
+    file_menu_->Append(ExportCatalogId(category.code), wxGetTranslation(category.export_all_label));
+    folders->Append(OpenFolderId(category), wxGetTranslation(category.folder_label));
+  }
+  file_menu_->AppendSeparator();
   file_menu_->AppendSubMenu(folders, _("Open Export Folder"));
   file_menu_->AppendSeparator();
   file_menu_->Append(kQuitId, _("Quit"));
 
   edit_menu_ = new wxMenu;
   AppendEntries(edit_menu_, kEditEntries);
-  wxGetApp().edit_menu_ = edit_menu_;
+  GetWindowRegistry().edit_menu_ = edit_menu_;
 
   advanced_menu_ = new wxMenu;
   advanced_menu_->Append(kOptionsId, _("Options"));
@@ -285,11 +250,13 @@ void ToolBar::ZLDisableAllButton() {
 }
 
 void ToolBar::ZLEnableAllMenuItem(bool enable) {
-  for (int id : kDetectionLockedIds) {
+  auto set_enabled = [&](int id) {
     for (wxMenu* menu : {file_menu_, edit_menu_, advanced_menu_, help_menu_}) {
       if (menu != nullptr && menu->FindItem(id) != nullptr) menu->Enable(id, enable);
     }
-  }
+  };
+  for (const Category& category : kCategories) set_enabled(ExportCatalogId(category.code));
+  for (int id : kDetectionLockedIds) set_enabled(id);
   for (const MenuEntry& entry : kLanguageEntries) {
     if (language_menu_ != nullptr) language_menu_->Enable(entry.id, enable);
   }
@@ -316,36 +283,38 @@ void ToolBar::ZLOpenFolder(const wxString& folder) {
 }
 
 int ToolBar::ShownContentView() const {
-  const TransferApp& app = wxGetApp();
+  const WindowRegistry& app = GetWindowRegistry();
   if (app.right_pane_ == nullptr || app.device_content_view_ == nullptr ||
-      !app.right_pane_->ZLIsShown(2)) {
+      !app.right_pane_->ZLIsShown(kRightPaneContent)) {
     return -1;
   }
-  for (int view : {0, 2, 1, 4, 3}) {
+  // The lists before the thumbnails.
+  for (ContentView view : {kContentPublicView, kContentCameraRollList, kContentCameraRollIcons,
+                           kContentPhotoList, kContentPhotoIcons}) {
     if (app.device_content_view_->ZLIsShown(view)) return view;
   }
   return -1;
 }
 
 void ToolBar::RunTickCommand(TickCommand command) {
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   DeviceContentView* content = app.device_content_view_;
   wxDataViewListCtrl* list = nullptr;
   wxWindow* icons = nullptr;
   switch (ShownContentView()) {
-    case 0:
+    case kContentPublicView:
       list = app.public_list_view_;
       break;
-    case 2:
+    case kContentCameraRollList:
       list = app.camera_roll_list_view_;
       break;
-    case 4:
+    case kContentPhotoList:
       list = app.photo_list_view_;
       break;
-    case 1:
+    case kContentCameraRollIcons:
       icons = app.camera_roll_icon_view_;
       break;
-    case 3:
+    case kContentPhotoIcons:
       icons = app.photo_icon_view_;
       break;
     default:
@@ -381,15 +350,15 @@ void ToolBar::OnMenuInverseChecked(wxCommandEvent&) { RunTickCommand(kTickInvers
 
 void ToolBar::OnMenuClearChecked(wxCommandEvent&) { RunTickCommand(kTickClear); }
 
-void ToolBar::ShowPictureView(int view, wxWindow* shown) {
-  wxGetApp().device_content_view_->ZLShowView(view);
+void ToolBar::ShowPictureView(ContentView view, wxWindow* shown) {
+  GetWindowRegistry().device_content_view_->ZLShowView(view);
   ZLSetStatusHintWhenPictureCheck(shown);
 }
 
 void ToolBar::OnFilterViewButtonClicked(wxCommandEvent&) {
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   switch (ShownContentView()) {
-    case 0: {
+    case kContentPublicView: {
       wxSplitterWindow* splitter = app.public_view_splitter_;
       if (splitter == nullptr || splitter->IsSplit() || app.filter_panel_ == nullptr ||
           app.public_list_view_ == nullptr) {
@@ -401,11 +370,11 @@ void ToolBar::OnFilterViewButtonClicked(wxCommandEvent&) {
       splitter->SetMinimumPaneSize(1);
       break;
     }
-    case 2:
-      ShowPictureView(1, app.camera_roll_icon_view_);
+    case kContentCameraRollList:
+      ShowPictureView(kContentCameraRollIcons, app.camera_roll_icon_view_);
       break;
-    case 4:
-      ShowPictureView(3, app.photo_icon_view_);
+    case kContentPhotoList:
+      ShowPictureView(kContentPhotoIcons, app.photo_icon_view_);
       break;
     default:
       break;
@@ -413,19 +382,19 @@ void ToolBar::OnFilterViewButtonClicked(wxCommandEvent&) {
 }
 
 void ToolBar::OnListViewButtonClicked(wxCommandEvent&) {
-  TransferApp& app = wxGetApp();
+  WindowRegistry& app = GetWindowRegistry();
   switch (ShownContentView()) {
-    case 0:
+    case kContentPublicView:
       if (app.public_view_splitter_ != nullptr && app.public_view_splitter_->IsSplit() &&
           app.filter_panel_ != nullptr) {
         app.public_view_splitter_->Unsplit(app.filter_panel_);
       }
       break;
-    case 1:
-      ShowPictureView(2, app.camera_roll_list_view_);
+    case kContentCameraRollIcons:
+      ShowPictureView(kContentCameraRollList, app.camera_roll_list_view_);
       break;
-    case 3:
-      ShowPictureView(4, app.photo_list_view_);
+    case kContentPhotoIcons:
+      ShowPictureView(kContentPhotoList, app.photo_list_view_);
       break;
     default:
       break;
@@ -472,11 +441,12 @@ void ToolBar::OnMenuOpenDefaultFolder(wxCommandEvent& event) {
 }
 
 void ToolBar::OnMenuQuit(wxCommandEvent&) {
-  if (TransferFrame* frame = wxGetApp().frame_) frame->Close(false);
+  if (wxWindow* frame = GetWindowRegistry().main_window()) frame->Close(false);
 }
 
 void ToolBar::OnMenuOption(wxCommandEvent&) {
-  OptionDialog dialog(wxGetApp().frame_, wxID_ANY, _("Option"), wxDefaultPosition, wxDefaultSize);
+  OptionDialog dialog(GetWindowRegistry().main_window(), wxID_ANY, _("Option"), wxDefaultPosition,
+                      wxDefaultSize);
   dialog.Centre(wxBOTH);
   dialog.ShowModal();
 }
@@ -507,7 +477,7 @@ void ToolBar::OnMenuGotoOnLine(wxCommandEvent& event) {
 
 void ToolBar::OnCheckForUpdate(wxCommandEvent&) {
   DomainOption option(ZLAppPath::GetUrlFilePath());
-  option.StartCheckVersionNoForUpdate();
+  option.StartCheckVersionNoForUpdate(report_target_.link());
 }
 
 void ToolBar::OnMenuAbout(wxCommandEvent&) {
@@ -515,7 +485,7 @@ void ToolBar::OnMenuAbout(wxCommandEvent&) {
                                 ImageUtil::GetBitmapResourceP("image/title/close_normal.png"),
                                 ImageUtil::GetBitmapResourceP("image/title/close_hover.png"),
                                 ImageUtil::GetBitmapResourceP("image/title/close_pressed.png"),
-                                wxGetApp().frame_, wxID_ANY, _("About"));
+                                GetWindowRegistry().main_window(), wxID_ANY, _("About"));
   about->Centre(wxBOTH);
   // Thread events that arrive meanwhile are handled once the box is closed.
   wxTheApp->SuspendProcessingOfPendingEvents();
@@ -526,24 +496,23 @@ void ToolBar::OnMenuAbout(wxCommandEvent&) {
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(ToolBar, wxPanel)
-  EVT_BUTTON(ToolBar::kExportButtonId, ToolBar::OnExportButtonClicked)
-  EVT_BUTTON(ToolBar::kListViewButtonId, ToolBar::OnListViewButtonClicked)
-  EVT_BUTTON(ToolBar::kFilterViewButtonId, ToolBar::OnFilterViewButtonClicked)
-  EVT_SEARCH(ToolBar::kSearchEntryId, ToolBar::OnSearchEntrySearch)
-  EVT_TEXT_ENTER(ToolBar::kSearchEntryId, ToolBar::OnSearchEntrySearch)
-  EVT_TEXT(ToolBar::kSearchEntryId, ToolBar::OnSearchEntrySearch)
-  EVT_SEARCH_CANCEL(ToolBar::kSearchEntryId, ToolBar::OnSearchEntryCancel)
-  EVT_MENU_RANGE(236, 241, ToolBar::OnMenuExportCatalog)
-  EVT_MENU(243, ToolBar::OnMenuExportCatalog)
-  EVT_MENU(244, ToolBar::OnMenuExportCatalog)
-  EVT_MENU_RANGE(246, 248, ToolBar::OnMenuExportCatalog)
-  EVT_MENU_RANGE(ToolBar::kMusicFolderId, ToolBar::kPhotosFolderId, ToolBar::OnMenuOpenDefaultFolder)
-  EVT_MENU(ToolBar::kQuitId, ToolBar::OnMenuQuit)
-  EVT_MENU(ToolBar::kExportCheckedId, ToolBar::OnMenuExportChecked)
-  EVT_MENU(ToolBar::kCheckAllId, ToolBar::OnMenuCheckAll)
-  EVT_MENU(ToolBar::kInverseCheckedId, ToolBar::OnMenuInverseChecked)
-  EVT_MENU(ToolBar::kClearCheckedId, ToolBar::OnMenuClearChecked)
-  EVT_MENU(ToolBar::kOptionsId, ToolBar::OnMenuOption)
+  EVT_BUTTON(kExportButtonId, ToolBar::OnExportButtonClicked)
+  EVT_BUTTON(kListViewButtonId, ToolBar::OnListViewButtonClicked)
+  EVT_BUTTON(kFilterViewButtonId, ToolBar::OnFilterViewButtonClicked)
+  EVT_SEARCH(kSearchEntryId, ToolBar::OnSearchEntrySearch)
+  EVT_TEXT_ENTER(kSearchEntryId, ToolBar::OnSearchEntrySearch)
+  EVT_TEXT(kSearchEntryId, ToolBar::OnSearchEntrySearch)
+  EVT_SEARCH_CANCEL(kSearchEntryId, ToolBar::OnSearchEntryCancel)
+  // The File menu has no items for one book collection or one playlist: the
+  // node menu binds those two itself.
+  EVT_MENU_RANGE(kExportCatalogFirstId, kExportCatalogLastId, ToolBar::OnMenuExportCatalog)
+  EVT_MENU_RANGE(kOpenFolderFirstId, kOpenFolderLastId, ToolBar::OnMenuOpenDefaultFolder)
+  EVT_MENU(kQuitId, ToolBar::OnMenuQuit)
+  EVT_MENU(kExportCheckedId, ToolBar::OnMenuExportChecked)
+  EVT_MENU(kCheckAllId, ToolBar::OnMenuCheckAll)
+  EVT_MENU(kInverseCheckedId, ToolBar::OnMenuInverseChecked)
+  EVT_MENU(kClearCheckedId, ToolBar::OnMenuClearChecked)
+  EVT_MENU(kOptionsId, ToolBar::OnMenuOption)
   EVT_MENU(DomainLanguage::kChineseSimplified, ToolBar::OnLanguage)
   EVT_MENU(DomainLanguage::kChineseTraditional, ToolBar::OnLanguage)
   EVT_MENU(DomainLanguage::kEnglish, ToolBar::OnLanguage)
@@ -551,10 +520,10 @@ wxBEGIN_EVENT_TABLE(ToolBar, wxPanel)
   EVT_MENU(DomainLanguage::kGerman, ToolBar::OnLanguage)
   EVT_MENU(DomainLanguage::kItalian, ToolBar::OnLanguage)
   EVT_MENU(DomainLanguage::kJapanese, ToolBar::OnLanguage)
-  EVT_MENU(ToolBar::kHelpId, ToolBar::OnMenuGotoOnLine)
-  EVT_MENU(ToolBar::kSupportCenterId, ToolBar::OnMenuGotoOnLine)
-  EVT_MENU(ToolBar::kCheckForUpdateId, ToolBar::OnCheckForUpdate)
-  EVT_MENU(ToolBar::kAboutId, ToolBar::OnMenuAbout)
+  EVT_MENU(kHelpId, ToolBar::OnMenuGotoOnLine)
+  EVT_MENU(kSupportCenterId, ToolBar::OnMenuGotoOnLine)
+  EVT_MENU(kCheckForUpdateId, ToolBar::OnCheckForUpdate)
+  EVT_MENU(kAboutId, ToolBar::OnMenuAbout)
   EVT_THREAD(kThreadEventUpdateCurrentExportFile, ToolBar::OnUpdateCurrentExportFile)
   EVT_THREAD(kThreadEventShowFileExistDialog, ToolBar::OnShowFileExistDialog)
   EVT_THREAD(kThreadEventUpdateProgressStep, ToolBar::OnUpdateProgressStep)

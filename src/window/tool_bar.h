@@ -6,6 +6,9 @@
 #include <wx/custombgwin.h>
 #include <wx/panel.h>
 
+#include "core/category.h"
+#include "core/thread/report_target.h"
+
 class DhWordButton;
 class ZLButton;
 class ZLMenuBar;
@@ -19,32 +22,6 @@ class wxThreadEvent;
 /// and the search entry. Every menu command and tool bar button arrives here.
 class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
  public:
-  /// Window and command ids of the strip and its menus.
-  enum {
-    kExportButtonId = 101,
-    kListViewButtonId = 102,
-    kFilterViewButtonId = 103,
-    kSearchEntryId = 104,
-    kFileMenuId = 235,
-    kExportAllMusicId = 236,
-    kExportAllPhotosId = 248,
-    kMusicFolderId = 250,
-    kPhotosFolderId = 260,
-    kQuitId = 261,
-    kEditMenuId = 262,
-    kExportCheckedId = 263,
-    kCheckAllId = 264,
-    kInverseCheckedId = 265,
-    kClearCheckedId = 266,
-    kAdvancedMenuId = 267,
-    kOptionsId = 268,
-    kHelpMenuId = 269,
-    kHelpId = 270,
-    kSupportCenterId = 273,
-    kCheckForUpdateId = 274,
-    kAboutId = 275,
-  };
-
   explicit ToolBar(int language);
   ~ToolBar() override;
 
@@ -110,11 +87,11 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
 
   /// Check All, Inverse Checked or Clear Checked on the list or thumbnails shown.
   void RunTickCommand(TickCommand command);
-  /// The content view's child view that a tick or view command acts on:
-  /// the first shown of 0, 2, 1, 4, 3; -1 when the content view is not shown.
+  /// The content view's own view that a tick or view command acts on; -1
+  /// when the content view is not shown.
   int ShownContentView() const;
   /// Switches between a picture list and its thumbnails and recounts the hint.
-  void ShowPictureView(int view, wxWindow* shown);
+  void ShowPictureView(ContentView view, wxWindow* shown);
   /// Selects, toggles or deselects every thumbnail of an icon view.
   static void SelectIcons(wxWindow* icon_view, TickCommand command);
 
@@ -132,6 +109,8 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   int language_;
   // Looks of the two picture buttons: normal, hover, pressed of each.
   std::unique_ptr<wxBitmap> view_looks_[2][3];
+  /// Where the update check reports; its answer travels up to the main window.
+  ReportTarget report_target_{this};
 
   wxDECLARE_EVENT_TABLE();
 };

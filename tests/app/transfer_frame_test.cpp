@@ -1,14 +1,14 @@
 #include "app/transfer_frame.h"
 
 #include <gtest/gtest.h>
-#include <wx/filefn.h>
 #include <wx/button.h>
+#include <wx/filefn.h>
 #include <wx/splitter.h>
 
 #include "app/transfer_app.h"
+#include "core/util/zl_app_path.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
-#include "util/zl_app_path.h"
 #include "window/left_pane.h"
 #include "window/right_pane.h"
 
@@ -20,12 +20,7 @@ class TransferFrameTest : public testing::Test {
     glidepath_test::UseTemporaryDocuments();
     ASSERT_TRUE(TransferApp::InitServices());
   }
-  void TearDown() override {
-    EXPECT_TRUE(glidepath_test::FinishDetection());
-    // Closing would end the process; tear the window down directly.
-    if (TransferFrame* frame = wxGetApp().frame_) frame->Destroy();
-    glidepath_test::PumpEvents();
-  }
+  void TearDown() override { EXPECT_TRUE(glidepath_test::TakeDownMainWindow()); }
   TransferFrame* Build() {
     auto* frame = new TransferFrame(nullptr, wxID_ANY, TransferApp::GetTitle(), wxDefaultPosition,
                                     wxDefaultSize);
@@ -64,7 +59,7 @@ TEST_F(TransferFrameTest, ClientAreaKeepsItsMinimumAndSplit) {
   TransferFrame* frame = Build();
   frame->SetSize(300, 200);
   frame->Show();
-  glidepath_test::PumpEvents();
+  ASSERT_TRUE(glidepath_test::PumpUntilIdle());
   auto* client = wxDynamicCast(wxGetApp().left_pane_->GetParent(), wxSplitterWindow);
   ASSERT_NE(client, nullptr);
   EXPECT_GE(client->GetSize().x, 800);
@@ -79,10 +74,12 @@ TEST_F(TransferFrameTest, ClientAreaKeepsItsMinimumAndSplit) {
 
 TEST_F(TransferFrameTest, FirstDetectionWaitsUntilTheWindowIsShown) {
   TransferFrame* frame = Build();
-  glidepath_test::PumpEvents();
+  // Nothing must start: everything queued and every idle turn is handled.
+  ASSERT_TRUE(glidepath_test::PumpUntilIdle());
   EXPECT_FALSE(frame->detection_started());
   frame->Show();
-  glidepath_test::PumpEvents();
+  EXPECT_TRUE(glidepath_test::WaitUntil([frame] { return frame->detection_started(); },
+                                        "the detection to start"));
   EXPECT_TRUE(frame->detection_started());
 }
 

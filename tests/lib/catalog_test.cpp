@@ -523,10 +523,10 @@ TEST(DatabaseFileTest, GarbageInPlaceOfTheDatabaseFallsBackToTheFolders) {
 TEST(DatabaseFileTest, FolderNamesThatMeanSomethingInAUriAreReadAsThey) {
   // A desktop mount is named like the first; the others would end or change
   // the database's address if they were taken as they are.
-  for (const std::string& name :
+  for (const char* name :
        {"afc:host=00008030-AAAA,port=1", "My Phone?mode=rwc", "a#b%41 c&immutable=0"}) {
     TempFolder root;
-    const std::string device = name + "/";
+    const std::string device = std::string(name) + "/";
     root.Database(device + "iTunes_Control/iTunes/MediaLibrary.sqlitedb",
                   OneSongLibrary("From The Database"));
     root.Write(device + "iTunes_Control/Music/F00/A.mp3", "audio");

@@ -13,7 +13,10 @@
 #include "plist_values.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -92,6 +95,25 @@ FolderDevice::FolderDevice(const std::string& folder, const char* type)
 FolderDevice::~FolderDevice() {
   service_->FreeDevice(service_, device_);
   FreePodDeviceService(service_);
+}
+
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  TempFolder capture;
+  pid_t child = fork();
+  if (child == 0) {
+    int out = open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, capture.Read("out"), capture.Read("err")};
 }
 
 std::string StringValue(plist_t dict, const char* key) { return glidepath::DictString(dict, key); }

@@ -71,6 +71,13 @@ bool FinishesWithin(std::chrono::seconds limit, std::function<Result()> work, Re
   return true;
 }
 
+struct ToolRun {
+  int status;  // the exit status, -1 when the program did not exit
+  std::string out, err;
+};
+/// Runs a program and collects what it printed.
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args);
+
 std::string StringValue(plist_t dict, const char* key);
 uint64_t UintValue(plist_t dict, const char* key);
 /// The "item" array's dictionaries of a catalogue or group.

@@ -1,10 +1,9 @@
 // The glidepath-device tool, run as a user runs it.
-#include <fcntl.h>
 #include <glidepath/local_files.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "demo_writers.h"
 #include "device_fixture.h"
 #include "plist_values.h"
 
@@ -12,28 +11,10 @@ namespace {
 
 using device_test::TempFolder;
 
-struct ToolRun {
-  int status;
-  std::string out, err;
-};
+using device_test::ToolRun;
 
 ToolRun Tool(const std::vector<std::string>& args) {
-  TempFolder capture;
-  pid_t child = fork();
-  if (child == 0) {
-    int out = open((capture / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open((capture / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv = {const_cast<char*>(GLIDEPATH_DEVICE_TOOL)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(GLIDEPATH_DEVICE_TOOL, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, capture.Read("out"), capture.Read("err")};
+  return device_test::RunProgram(GLIDEPATH_DEVICE_TOOL, args);
 }
 
 class DeviceToolTest : public testing::Test {
@@ -106,6 +87,20 @@ TEST_F(DeviceToolTest, ErrorsAreOneLineAndAFailingExit) {
       {{"info", dir_ / "nothing-here"}, 1, "no such folder"},
       {{"info", "00008030-0000000000000000"}, 1, "is connected"},
       {{"list", "--bogus"}, 1, "bad argument"},
+      {{"export", dir_ / "phone", "songs", dir_ / "out"}, 1, "unknown category: songs"},
+      {{"export", dir_ / "phone", "music", dir_ / "out", "--rule", "ask"}, 1, "--rule takes"},
+      {{"export", dir_ / "phone", "music", dir_ / "out", "--playlist", "Gym"},
+       1,
+       "--playlist goes with the category playlists"},
+      {{"export", dir_ / "phone", "playlists", dir_ / "out", "--collection", "Books"},
+       1,
+       "--collection goes with the category books"},
+      {{"export", dir_ / "phone", "playlists", dir_ / "out", "--playlist"}, 1, "needs a NAME"},
+      {{"export", dir_ / "phone", "music", dir_ / "out", "extra"}, 1, "DEVICE CATEGORY DEST"},
+      {{"export", dir_ / "phone", "cameraroll", dir_ / "phone/DeviceInfo.plist/x"},
+       1,
+       "cannot make"},
+      {{"export", dir_ / "phone", "music"}, 2, "usage"},
       {{"info"}, 2, "usage"},
       {{}, 2, "usage"},
   };
@@ -115,9 +110,115 @@ TEST_F(DeviceToolTest, ErrorsAreOneLineAndAFailingExit) {
     EXPECT_EQ(run.status, c.status) << c.message;
     EXPECT_TRUE(run.out.empty()) << c.message;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-    if (c.status == 1) EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    if (c.status == 1) {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
   }
   unsetenv("USBMUXD_SOCKET_ADDRESS");
+}
+
+class ExportToolTest : public DeviceToolTest {
+ protected:
+  void SetUp() override {
+    DeviceToolTest::SetUp();
+    std::vector<demo::LibrarySong> songs(4);
+    const char* titles[] = {"AC/DC: Live?", "Evil\x1b[2J", "Calm", "Gone"};
+    const char* files[] = {"AAAA.mp3", "BBBB.m4a", "CCCC.mp3", "DDDD.mp3"};
+    for (size_t i = 0; i < songs.size(); ++i) {
+      songs[i].title = titles[i];
+      songs[i].folder = "iTunes_Control/Music/F00";
+      songs[i].file = files[i];
+      songs[i].size = 5;
+      if (i < 3) dir_.Write(std::string("phone/iTunes_Control/Music/F00/") + files[i], files[i]);
+    }
+    dir_.MakeFolder("phone/iTunes_Control/iTunes");
+    ASSERT_TRUE(demo::WriteMediaLibrary(dir_ / "phone/iTunes_Control/iTunes/MediaLibrary.sqlitedb",
+                                        songs,
+                                        {{"Road Trip ", {0, 2}}, {"Gym", {2}}, {"gym", {0}}}));
+    ASSERT_TRUE(demo::WriteBookFolder(dir_ / "phone/Books/Purchases/guide.epub", "Guide", "Ada"));
+    dir_.Write("phone/Books/Purchases/Purchases.plist",
+               "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Books</key><array>"
+               "<dict><key>Name</key><string>Cloud Guide</string><key>Path</key>"
+               "<string>guide.epub</string></dict></array></dict></plist>");
+  }
+
+  ToolRun Export(std::vector<std::string> args) {
+    args.insert(args.begin(), {"export", dir_ / "phone"});
+    return Tool(args);
+  }
+};
+
+TEST_F(ExportToolTest, ExportsACategoryFileByFileWithClosingCounts) {
+  ToolRun run = Export({"music", dir_ / "out/Music"});
+  EXPECT_EQ(run.status, 1) << run.err;  // one song's file is missing
+  EXPECT_EQ(run.out,
+            "exported: AC_DC_ Live_.mp3\n"
+            "exported: Calm.mp3\n"
+            "exported: Evil_[2J.m4a\n"
+            "failed: Gone.mp3 (it is missing or unreadable on the device)\n"
+            "3 exported, 0 skipped, 1 failed\n");
+  EXPECT_EQ(dir_.List("out/Music"),
+            (std::vector<std::string>{"AC_DC_ Live_.mp3", "Calm.mp3", "Evil_[2J.m4a"}));
+  EXPECT_EQ(dir_.Read("out/Music/Calm.mp3"), "CCCC.mp3");
+
+  // Without a rule a clash is skipped and said.
+  dir_.Write("out/Music/Calm.mp3", "mine");
+  run = Export({"playlists", dir_ / "out/Music", "--playlist", "Gym"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  run = Export({"music", dir_ / "out/Music"});
+  EXPECT_EQ(run.out,
+            "skipped: AC_DC_ Live_.mp3 (a file of that name exists)\n"
+            "skipped: Calm.mp3 (a file of that name exists)\n"
+            "skipped: Evil_[2J.m4a (a file of that name exists)\n"
+            "failed: Gone.mp3 (it is missing or unreadable on the device)\n"
+            "0 exported, 3 skipped, 1 failed\n");
+  EXPECT_EQ(dir_.Read("out/Music/Calm.mp3"), "mine");
+
+  run = Export({"music", dir_ / "out/Music", "--rule", "rename"});
+  EXPECT_NE(run.out.find("exported: Calm (1).mp3\n"), std::string::npos) << run.out;
+  run = Export({"music", dir_ / "out/Music", "--rule", "replace"});
+  EXPECT_NE(run.out.find("exported: Calm.mp3\n"), std::string::npos) << run.out;
+  EXPECT_EQ(dir_.Read("out/Music/Calm.mp3"), "CCCC.mp3");
+  run = Export({"music", dir_ / "out/Music", "--rule", "skip"});
+  EXPECT_NE(run.out.find("0 exported, 3 skipped, 1 failed\n"), std::string::npos) << run.out;
+}
+
+TEST_F(ExportToolTest, OnePlaylistOrCollectionIntoItsSubFolder) {
+  ToolRun run = Export({"playlists", dir_ / "out", "--playlist", "Road Trip "});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "exported: Road Trip/AC_DC_ Live_.mp3\n"
+            "exported: Road Trip/Calm.mp3\n"
+            "2 exported, 0 skipped, 0 failed\n");
+  // The same letters in another case find the playlist when no name is exact.
+  run = Export({"playlists", dir_ / "out", "--playlist", "road trip ", "--rule", "skip"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
+            "0 exported, 2 skipped, 0 failed\n");
+
+  run = Export({"books", dir_ / "out", "--collection", "purchases"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "exported: Purchases/Cloud Guide.epub\n1 exported, 0 skipped, 0 failed\n");
+  EXPECT_EQ(dir_.Read("out/Purchases/Cloud Guide.epub").compare(30, 8, "mimetype"), 0);
+
+  run = Export({"playlists", dir_ / "all"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir_.List("all"), (std::vector<std::string>{"Gym", "Road Trip", "gym"}));
+}
+
+TEST_F(ExportToolTest, ANameThatSeveralShareIsRefusedWithTheList) {
+  ToolRun run = Export({"playlists", dir_ / "out", "--playlist", "GYM"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "glidepath-device: 2 playlists are named \"GYM\"; give a name only one has:\n"
+            "  \"Gym\" (1 item)\n"
+            "  \"gym\" (1 item)\n");
+  EXPECT_TRUE(run.out.empty());
+  EXPECT_FALSE(dir_.Exists("out"));
+
+  run = Export({"playlists", dir_ / "out", "--playlist", "Nope"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "glidepath-device: no playlist is named \"Nope\"\n");
 }
 
 }  // namespace

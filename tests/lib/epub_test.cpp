@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -86,6 +87,10 @@ TEST(EpubTest, PacksABookFolderInTheRequiredOrder) {
   std::map<std::string, std::string> rest;
   for (size_t i = 1; i < members.size(); ++i) {
     EXPECT_TRUE(members[i].crc_ok) << members[i].name;
+    // Readers take a name without the UTF-8 flag for an old DOS code page.
+    const bool ascii = std::all_of(members[i].name.begin(), members[i].name.end(),
+                                   [](char c) { return (c & 0x80) == 0; });
+    EXPECT_EQ(members[i].flags & 0x800, ascii ? 0 : 0x800) << members[i].name;
     rest[members[i].name] = members[i].data;
   }
   for (const char* name : {"META-INF/container.xml", "OEBPS/content.opf", "OEBPS/nav.xhtml",

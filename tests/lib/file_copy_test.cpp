@@ -1,6 +1,9 @@
 // Copies from a device: progress reports, abandoning, and the rule that a copy
 // is trusted only after a clean end, a clean close and the full byte count.
+#include <glidepath/local_files.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -76,6 +79,11 @@ class FakeSource : public glidepath::MediaSource {
       std::copy_n(file_.content.data() + offset_, n, data);
       offset_ += n;
       *got = static_cast<uint32_t>(n);
+      return true;
+    }
+    bool Seek(uint64_t offset) override {
+      if (offset > file_.content.size()) return false;
+      offset_ = static_cast<size_t>(offset);
       return true;
     }
     bool Close() override { return !file_.close_fails; }
@@ -250,4 +258,141 @@ TEST(CopyTreeTest, FailureRemovesThePartialTree) {
   EXPECT_FALSE(target.Exists("b.dir"));
 }
 
+// The export settles clashes itself: a copy that must not replace leaves the
+// file that has the name alone, and nothing of its own behind.
+TEST(CopyTest, AnExclusiveCopyNeverReplaces) {
+  FakeSource source;
+  source.files["a.mp3"] = Make(3000);
+  TempFolder target;
+  target.Write("taken.mp3", "theirs");
+  EXPECT_EQ(glidepath::CopyDeviceFile(source, "a.mp3", target / "taken.mp3", nullptr, false),
+            glidepath::kCopyExists);
+  EXPECT_EQ(target.List(""), std::vector<std::string>{"taken.mp3"});
+  EXPECT_EQ(target.Read("taken.mp3"), "theirs");
+  EXPECT_EQ(glidepath::CopyDeviceFile(source, "a.mp3", target / "free.mp3", nullptr, false),
+            glidepath::kCopyOk);
+  EXPECT_EQ(target.Read("free.mp3"), Pattern(3000));
+}
+
+TEST(CopyTreeTest, TheCallbackStopsItBetweenFiles) {
+  FakeSource source;
+  source.folders["Books/b.epub"] = {"a.xhtml", "b.xhtml", "c.xhtml"};
+  for (const char* name : {"a.xhtml", "b.xhtml", "c.xhtml"})
+    source.files[std::string("Books/b.epub/") + name] = Make(100);
+  TempFolder target;
+  g_reports.clear();
+  // Asked before a, during a, at a's end, then before b: stop there.
+  g_abort_after = 4;
+  EXPECT_EQ(glidepath::CopyDeviceTree(source, "Books/b.epub", target / "b.dir", Record),
+            glidepath::kCopyAbandoned);
+  ASSERT_EQ(g_reports.size(), 4u);
+  EXPECT_EQ(g_reports[0].total, 0u);
+  EXPECT_EQ(g_reports[3].total, 0u);
+  EXPECT_FALSE(target.Exists("b.dir"));
+}
+
+// A program killed during an export leaves its temporaries; the next export
+// into the folder removes them, and only them.
+TEST(TempFileTest, OnlyTemporariesOfEndedProcessesAreRemoved) {
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended), self = std::to_string(getpid());
+  TempFolder dir;
+  struct Case {
+    std::string name;
+    bool folder;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".glidepath-" + dead + "-0.part", false, true},
+      {".glidepath-" + dead + "-17.dir", true, true},
+      {".glidepath-" + self + "-0.part", false, false},  // still being written
+      {".glidepath-1-0.part", false, false},             // a process that runs
+      {".glidepath-" + dead + "-0.part.mp3", false, false},
+      {".glidepath-" + dead + "-0.dir", false, false},  // a file by a folder's name
+      {".glidepath-" + dead + "-.part", false, false},
+      {".glidepath--" + dead + "-0.part", false, false},
+      {".glidepath-+" + dead + "-0.part", false, false},
+      {"glidepath-" + dead + "-0.part", false, false},
+      {"Song.mp3", false, false},
+  };
+  for (const Case& c : cases) {
+    if (c.folder) {
+      dir.Write(c.name + "/inner/file", "x");
+    } else {
+      dir.Write(c.name, "x");
+    }
+  }
+  glidepath::RemoveStaleTemps(dir.path());
+  for (const Case& c : cases) EXPECT_EQ(dir.Exists(c.name), !c.removed) << c.name;
+}
+
+TEST(TempFileTest, TemporaryFoldersAreFreshAndHidden) {
+  TempFolder dir;
+  std::string first = glidepath::CreateSiblingTempDir(dir / "Book.epub");
+  std::string second = glidepath::CreateSiblingTempDir(dir / "Book.epub");
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(dir.path() + "/.glidepath-", 0), 0u) << first;
+  EXPECT_TRUE(glidepath::IsDirectory(first));
+}
+
 }  // namespace
+
+// A part of a file counts only after a clean close and every byte asked for
+// that the file holds.
+TEST(RangeReadTest, APartCountsOnlyWhenWhole) {
+  struct Case {
+    const char* name;
+    FakeFile file;
+    uint64_t offset;
+    uint32_t length;
+    CopyResult expected;
+    size_t got;
+  };
+  const size_t size = 2 * glidepath::kCopyChunk + 100;
+  const Case cases[] = {
+      {"middle", Make(size), 1000, 5000, glidepath::kCopyOk, 5000},
+      {"across requests", Make(size), 10, glidepath::kCopyChunk + 50, glidepath::kCopyOk,
+       glidepath::kCopyChunk + 50},
+      {"short replies", With(Make(size), [](FakeFile* f) { f->reply_limit = 333; }), 7, 4000,
+       glidepath::kCopyOk, 4000},
+      {"past the end", Make(size), size - 40, 100, glidepath::kCopyOk, 40},
+      {"beyond the end", Make(size), size + 1, 100, glidepath::kCopyOk, 0},
+      {"read error",
+       With(Make(size),
+            [](FakeFile* f) {
+              f->fail_at = 2000;
+              f->reply_limit = 1000;
+            }),
+       1000, 5000, glidepath::kCopyBroken, 0},
+      {"close fails", With(Make(size), [](FakeFile* f) { f->close_fails = true; }), 0, 10,
+       glidepath::kCopyBroken, 0},
+      {"ends early", With(Make(5000), [](FakeFile* f) { f->reported_size = 9000; }), 4000, 3000,
+       glidepath::kCopyBroken, 0},
+  };
+  for (const Case& c : cases) {
+    FakeSource source;
+    source.files["DCIM/a.jpg"] = c.file;
+    std::string buffer(c.length, '\0');
+    uint32_t got = 99;
+    EXPECT_EQ(
+        glidepath::ReadDeviceRange(source, "DCIM/a.jpg", c.offset, c.length, &buffer[0], &got),
+        c.expected)
+        << c.name;
+    EXPECT_EQ(got, c.got) << c.name;
+    if (c.expected == glidepath::kCopyOk && got > 0) {
+      EXPECT_TRUE(buffer.substr(0, got) == c.file.content.substr(c.offset, got)) << c.name;
+    }
+  }
+  FakeSource source;
+  uint32_t got = 99;
+  char byte;
+  EXPECT_EQ(glidepath::ReadDeviceRange(source, "../a.jpg", 0, 1, &byte, &got),
+            glidepath::kCopyBadPath);
+  EXPECT_EQ(glidepath::ReadDeviceRange(source, "DCIM/none.jpg", 0, 1, &byte, &got),
+            glidepath::kCopyNoSource);
+  EXPECT_EQ(got, 0u);
+}

@@ -28,20 +28,23 @@ TEST(UsbInitTest, LockdownErrorsMapToInitResults) {
   struct Case {
     int error;
     int result;
+    int status;
   };
-  const Case cases[] = {{LOCKDOWN_E_SUCCESS, 0},
-                        {LOCKDOWN_E_MUX_ERROR, 3},
-                        {LOCKDOWN_E_PASSWORD_PROTECTED, 4},
-                        {LOCKDOWN_E_PAIRING_DIALOG_RESPONSE_PENDING, 4},
-                        {LOCKDOWN_E_USER_DENIED_PAIRING, 4},
-                        {LOCKDOWN_E_INVALID_HOST_ID, 4},
-                        {LOCKDOWN_E_INVALID_CONF, 4},
-                        {LOCKDOWN_E_ESCROW_LOCKED, 4},
-                        {LOCKDOWN_E_SSL_ERROR, 1},
-                        {LOCKDOWN_E_RECEIVE_TIMEOUT, 1},
-                        {LOCKDOWN_E_UNKNOWN_ERROR, 1}};
-  for (const Case& c : cases)
+  const Case cases[] = {{LOCKDOWN_E_SUCCESS, 0, POD_STATUS_READY},
+                        {LOCKDOWN_E_MUX_ERROR, 3, POD_STATUS_GONE},
+                        {LOCKDOWN_E_PASSWORD_PROTECTED, 4, POD_STATUS_PASSCODE},
+                        {LOCKDOWN_E_ESCROW_LOCKED, 4, POD_STATUS_PASSCODE},
+                        {LOCKDOWN_E_PAIRING_DIALOG_RESPONSE_PENDING, 4, POD_STATUS_TRUST_PENDING},
+                        {LOCKDOWN_E_INVALID_HOST_ID, 4, POD_STATUS_TRUST_PENDING},
+                        {LOCKDOWN_E_INVALID_CONF, 4, POD_STATUS_TRUST_PENDING},
+                        {LOCKDOWN_E_USER_DENIED_PAIRING, 4, POD_STATUS_TRUST_DENIED},
+                        {LOCKDOWN_E_SSL_ERROR, 1, POD_STATUS_FAILED},
+                        {LOCKDOWN_E_RECEIVE_TIMEOUT, 1, POD_STATUS_FAILED},
+                        {LOCKDOWN_E_UNKNOWN_ERROR, 1, POD_STATUS_FAILED}};
+  for (const Case& c : cases) {
     EXPECT_EQ(glidepath::InitResultForLockdown(c.error), c.result) << c.error;
+    EXPECT_EQ(glidepath::StatusForLockdown(c.error), c.status) << c.error;
+  }
 }
 
 TEST(UsbInitTest, IdentifiersAreChecked) {

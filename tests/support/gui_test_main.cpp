@@ -8,9 +8,9 @@
 #include <wx/init.h>
 
 #include "app/transfer_app.h"
-#include "domain/domain_face.h"
+#include "core/domain/domain_face.h"
 #include "support/test_support.h"
-#include "util/image_util.h"
+#include "window/image_util.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

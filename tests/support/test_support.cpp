@@ -14,7 +14,7 @@
 #include <wx/dir.h>
 #include <wx/filefn.h>
 
-#include "util/zl_app_path.h"
+#include "core/util/zl_app_path.h"
 
 namespace glidepath_test {
 

@@ -2,18 +2,26 @@
 //   glidepath-device list [--device DIR]...
 //   glidepath-device info DEVICE
 //   glidepath-device catalog DEVICE CATEGORY
+//   glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]
+//                           [--rule rename|replace|skip]
 // DEVICE is a folder or a USB device identifier. Property lists are printed
 // as XML; an error is one line on standard error and a non-zero exit.
 #include <glidepath/local_files.h>
 #include <glidepath/pod_device.h>
+#include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/export/export_engine.h"
+#include "core/export/export_files.h"
+#include "core/export/export_reader.h"
+#include "core/domain/option_data.h"
 #include "plist_values.h"
 
 namespace {
@@ -22,24 +30,45 @@ constexpr const char* kUsage =
     "usage: glidepath-device list [--device DIR]...\n"
     "       glidepath-device info DEVICE\n"
     "       glidepath-device catalog DEVICE CATEGORY\n"
+    "       glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]\n"
+    "                               [--rule rename|replace|skip]\n"
     "CATEGORY: music movies tvshows podcasts audiobooks books ringtones playlists\n"
     "          voicememos cameraroll photos\n";
 
 using Getter = plist_t (*)(PodDevice*, uint32_t, uint32_t);
+using Reader = void (*)(ExportItemList&, plist_t);
 
+// The export codes are a local stand-in for the category table.
 struct CategoryName {
   const char* name;
   Getter PodDevice::*getter;
+  int32_t export_type;
+  Reader reader;
 };
 
 const CategoryName kCategories[] = {
-    {"music", &PodDevice::GetMusicList},          {"movies", &PodDevice::GetMovieList},
-    {"tvshows", &PodDevice::GetTVShowList},       {"podcasts", &PodDevice::GetPodcastList},
-    {"audiobooks", &PodDevice::GetAudiobookList}, {"books", &PodDevice::GetBookList},
-    {"ringtones", &PodDevice::GetRingtoneList},   {"playlists", &PodDevice::GetPlaylistList},
-    {"voicememos", &PodDevice::GetVoiceMemoList}, {"cameraroll", &PodDevice::GetCameraRollList},
-    {"photos", &PodDevice::GetPhotoList},
+    {"music", &PodDevice::GetMusicList, kExportMusic, export_reader::GetExportList},
+    {"movies", &PodDevice::GetMovieList, kExportMovies, export_reader::GetExportList},
+    {"tvshows", &PodDevice::GetTVShowList, kExportTvShows, export_reader::GetExportList},
+    {"podcasts", &PodDevice::GetPodcastList, kExportPodcasts, export_reader::GetExportList},
+    {"audiobooks", &PodDevice::GetAudiobookList, kExportAudiobooks, export_reader::GetExportList},
+    {"books", &PodDevice::GetBookList, kExportBooks, export_reader::GetBookExportList},
+    {"ringtones", &PodDevice::GetRingtoneList, kExportRingtones, export_reader::GetExportList},
+    {"playlists", &PodDevice::GetPlaylistList, kExportPlaylists,
+     export_reader::GetPlaylistExportList},
+    {"voicememos", &PodDevice::GetVoiceMemoList, kExportVoiceMemos,
+     export_reader::GetVoiceMemoExportList},
+    {"cameraroll", &PodDevice::GetCameraRollList, kExportCameraRoll,
+     export_reader::GetPictureExportList},
+    {"photos", &PodDevice::GetPhotoList, kExportPhotos, export_reader::GetPictureExportList},
 };
+
+const CategoryName* FindCategory(const std::string& name) {
+  for (const CategoryName& known : kCategories) {
+    if (name == known.name) return &known;
+  }
+  return nullptr;
+}
 
 int Fail(const std::string& message) {
   fprintf(stderr, "glidepath-device: %s\n", message.c_str());
@@ -112,8 +141,10 @@ class OpenDevice {
         *error = "no device " + id + " is connected";
         return false;
       case 4:
-        *error = "device " + id +
-                 " is locked or does not trust this computer yet: unlock it, tap Trust and retry";
+        *error =
+            device_->GetStatus(device_) == POD_STATUS_PASSCODE
+                ? "device " + id + " is locked with its passcode: unlock it and retry"
+                : "device " + id + " does not trust this computer: unlock it, tap Trust and retry";
         return false;
       default:
         *error = "cannot open device " + id;
@@ -163,10 +194,7 @@ int Info(PodDeviceService* service, const std::string& id) {
 }
 
 int Catalog(PodDeviceService* service, const std::string& id, const std::string& category) {
-  const CategoryName* chosen = nullptr;
-  for (const CategoryName& known : kCategories) {
-    if (category == known.name) chosen = &known;
-  }
+  const CategoryName* chosen = FindCategory(category);
   if (chosen == nullptr) return Fail("unknown category: " + category);
   OpenDevice device(service);
   std::string error;
@@ -181,6 +209,194 @@ int Catalog(PodDeviceService* service, const std::string& id, const std::string&
   return 0;
 }
 
+// Ctrl-C or a termination request stops an export between two steps, so
+// that no partial file is left behind.
+std::atomic<bool> g_interrupted{false};
+
+void OnInterrupt(int) { g_interrupted = true; }
+
+void StopOnInterrupt() {
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// Answers an export's questions from the command line: without a rule a
+// clash is skipped; every file is reported on a line of its own.
+class TerminalExchange : public ExportExchange {
+ public:
+  explicit TerminalExchange(const std::string& folder) : folder_(folder) {}
+
+  void CurrentFile(const ExportPosition&) override {}
+  void FileExists(FileExistData& question) override { question.action = kCopyRuleSkip; }
+  void ProgressStep(uint32_t) override {}
+  void Finished(const ExportSummary&) override {}
+  bool StopRequested() override { return g_interrupted; }
+
+  void Settled(const ExportItemInfo&, const ExportOutcome& outcome) override {
+    std::string shown = Printable(Relative(outcome.destination), false);
+    switch (outcome.kind) {
+      case ExportOutcome::kExported:
+        printf("exported: %s\n", shown.c_str());
+        break;
+      case ExportOutcome::kSkipped:
+        printf("skipped: %s (a file of that name exists)\n", shown.c_str());
+        break;
+      case ExportOutcome::kFailed:
+        printf("failed: %s (%s)\n", shown.c_str(), DescribeFailure(outcome.failure));
+        break;
+    }
+    fflush(stdout);
+  }
+
+ private:
+  // The path below the destination folder, as the user named it.
+  std::string Relative(const std::string& path) const {
+    if (path.compare(0, folder_.size(), folder_) != 0) return path;
+    size_t start = folder_.size();
+    while (start < path.size() && path[start] == '/') ++start;
+    return path.substr(start);
+  }
+
+  std::string folder_;
+};
+
+struct ExportOptions {
+  std::string device, category, folder;
+  const char* group_option = nullptr;  // --playlist or --collection
+  std::string group;
+  int32_t rule = kCopyRuleAsk;
+};
+
+// Returns "" when the arguments are usable, else what is wrong with them.
+std::string ParseExport(int argc, char** argv, ExportOptions* options) {
+  std::vector<std::string> positional;
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--playlist" || arg == "--collection") {
+      if (i + 1 >= argc) return arg + " needs a NAME";
+      if (options->group_option != nullptr) return "give one --playlist or --collection";
+      options->group_option = argv[i];
+      options->group = argv[++i];
+    } else if (arg == "--rule") {
+      std::string rule = i + 1 < argc ? argv[++i] : "";
+      if (rule == "rename") {
+        options->rule = kCopyRuleRename;
+      } else if (rule == "replace") {
+        options->rule = kCopyRuleReplace;
+      } else if (rule == "skip") {
+        options->rule = kCopyRuleSkip;
+      } else {
+        return "--rule takes rename, replace or skip";
+      }
+    } else if (arg.compare(0, 2, "--") == 0) {
+      return "bad argument: " + arg;
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() != 3) return "export takes DEVICE CATEGORY DEST";
+  options->device = positional[0];
+  options->category = positional[1];
+  options->folder = positional[2];
+  return std::string();
+}
+
+std::string Quoted(const wxString& name) {
+  return "\"" + Printable(name.utf8_string(), false) + "\"";
+}
+
+// One playlist or book collection by name: the exact name, else the same
+// letters in any case. A name that several share is refused with the list,
+// since which one is meant cannot be told.
+plist_t ChooseGroup(plist_t groups, const char* key, const char* what, const std::string& wanted,
+                    std::string* error) {
+  const wxString name = wxString::FromUTF8(wanted);
+  std::vector<plist_t> exact, folded;
+  for (uint32_t i = 0; i < plist_array_get_size(groups); ++i) {
+    plist_t group = plist_array_get_item(groups, i);
+    wxString label = wxString::FromUTF8(glidepath::DictString(group, key));
+    if (label == name) exact.push_back(group);
+    if (label.CmpNoCase(name) == 0) folded.push_back(group);
+  }
+  const std::vector<plist_t>& matches = !exact.empty() ? exact : folded;
+  if (matches.size() == 1) return matches[0];
+  if (matches.empty()) {
+    *error = std::string("no ") + what + " is named " + Quoted(name);
+    return nullptr;
+  }
+  *error = std::to_string(matches.size()) + " " + what + "s are named " + Quoted(name) +
+           "; give a name only one has:";
+  for (plist_t group : matches) {
+    uint64_t items = glidepath::DictUint(group, "number");
+    *error += "\n  " + Quoted(wxString::FromUTF8(glidepath::DictString(group, key))) + " (" +
+              std::to_string(items) + (items == 1 ? " item)" : " items)");
+  }
+  return nullptr;
+}
+
+int Export(PodDeviceService* service, const ExportOptions& options) {
+  const CategoryName* chosen = FindCategory(options.category);
+  if (chosen == nullptr) return Fail("unknown category: " + options.category);
+  const bool playlist =
+      options.group_option != nullptr && strcmp(options.group_option, "--playlist") == 0;
+  if (options.group_option != nullptr && options.category != (playlist ? "playlists" : "books")) {
+    return Fail(std::string(options.group_option) + " goes with the category " +
+                (playlist ? "playlists" : "books"));
+  }
+  ExportCatalogInfo request;
+  request.type = chosen->export_type;
+  request.folder = wxString::FromUTF8(options.folder);
+  if (request.folder.utf8_string() != options.folder) return Fail("DEST must be UTF-8 text");
+  OpenDevice device(service);
+  std::string error;
+  if (!device.Open(options.device, &error)) return Fail(error);
+  plist_t catalog = (device.get()->*(chosen->getter))(device.get(), 0, 0);
+  if (options.group_option != nullptr) {
+    const char* what = playlist ? "playlist" : "book collection";
+    plist_t group =
+        catalog != nullptr && plist_get_node_type(catalog) == PLIST_ARRAY
+            ? ChooseGroup(catalog, playlist ? "name" : "catalog", what, options.group, &error)
+            : nullptr;
+    if (group == nullptr) {
+      plist_free(catalog);
+      return Fail(!error.empty() ? error : std::string("the device holds no ") + what + "s");
+    }
+    request.type = playlist ? kExportPlaylist : kExportBookCollection;
+    (playlist ? export_reader::GetSubPlaylistExportList : export_reader::GetSubBookExportList)(
+        request.items, group);
+  } else if (catalog != nullptr) {
+    chosen->reader(request.items, catalog);
+  }
+  plist_free(catalog);
+  if (request.items.empty()) {
+    fprintf(stderr, "glidepath-device: the device holds no %s\n", options.category.c_str());
+    printf("0 exported, 0 skipped, 0 failed\n");
+    return 0;
+  }
+  const int made = export_files::MakeExportFolder(options.folder);
+  if (made != 0) return Fail("cannot make " + options.folder + ": " + strerror(made));
+
+  StopOnInterrupt();
+  TerminalExchange exchange(options.folder);
+  ExportSettings settings;
+  settings.copy_rule = options.rule;
+  ExportEngine engine(device.get(), exchange, settings);
+  const ExportSummary summary = engine.Run(request);
+  if (summary.end == ExportEnd::kDiskFull) {
+    printf("stopped: the disk is full; %d not tried\n", summary.not_tried);
+  } else if (summary.end == ExportEnd::kDeviceGone) {
+    printf("stopped: the device was unplugged; %d not tried\n", summary.not_tried);
+  } else if (summary.end == ExportEnd::kStopped) {
+    printf("stopped: interrupted; %d not tried\n", summary.not_tried);
+  }
+  printf("%d exported, %d skipped, %d failed\n", summary.exported, summary.skipped, summary.failed);
+  return summary.NeedsReport() ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +409,10 @@ int main(int argc, char** argv) {
     status = Info(service, argv[2]);
   } else if (command == "catalog" && argc == 4) {
     status = Catalog(service, argv[2], argv[3]);
+  } else if (command == "export" && argc >= 5) {
+    ExportOptions options;
+    std::string error = ParseExport(argc, argv, &options);
+    status = error.empty() ? Export(service, options) : Fail(error);
   } else {
     fputs(kUsage, stderr);
     status = 2;

@@ -10,26 +10,38 @@
 namespace glidepath {
 namespace {
 
+// Errors that mean the connection itself is gone, not just one request.
+bool IsLinkError(afc_error_t error) {
+  return error == AFC_E_MUX_ERROR || error == AFC_E_SERVICE_NOT_CONNECTED ||
+         error == AFC_E_NOT_ENOUGH_DATA || error == AFC_E_OP_HEADER_INVALID;
+}
+
 class AfcFile : public SourceFile {
  public:
-  AfcFile(afc_client_t client, uint64_t handle, uint64_t size)
-      : client_(client), handle_(handle), size_(size) {}
+  AfcFile(AfcSource* source, afc_client_t client, uint64_t handle, uint64_t size)
+      : source_(source), client_(client), handle_(handle), size_(size) {}
   ~AfcFile() override { Close(); }
   uint64_t size() const override { return size_; }
   bool Read(char* data, uint32_t length, uint32_t* got) override {
     SigpipeGuard guard;
     *got = 0;
-    return afc_file_read(client_, handle_, data, length, got) == AFC_E_SUCCESS;
+    return source_->Check(afc_file_read(client_, handle_, data, length, got));
+  }
+  bool Seek(uint64_t offset) override {
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+    SigpipeGuard guard;
+    return source_->Check(afc_file_seek(client_, handle_, static_cast<int64_t>(offset), SEEK_SET));
   }
   bool Close() override {
     if (closed_) return close_ok_;
     SigpipeGuard guard;
     closed_ = true;
-    close_ok_ = afc_file_close(client_, handle_) == AFC_E_SUCCESS;
+    close_ok_ = source_->Check(afc_file_close(client_, handle_));
     return close_ok_;
   }
 
  private:
+  AfcSource* source_;
   afc_client_t client_;
   uint64_t handle_;
   uint64_t size_;
@@ -73,6 +85,11 @@ bool ParseAfcFileInfo(char** info, SourceEntry* entry) {
   return true;
 }
 
+bool AfcSource::Check(afc_error_t error) {
+  if (IsLinkError(error)) lost_ = true;
+  return error == AFC_E_SUCCESS;
+}
+
 AfcSource::~AfcSource() {
   SigpipeGuard guard;
   afc_client_free(client_);
@@ -84,7 +101,7 @@ bool AfcSource::List(const std::string& folder, std::vector<SourceEntry>* entrie
   if (path.empty()) return false;
   SigpipeGuard guard;
   char** names = nullptr;  // must be null going in
-  if (afc_read_directory(client_, path.c_str(), &names) != AFC_E_SUCCESS || names == nullptr) {
+  if (!Check(afc_read_directory(client_, path.c_str(), &names)) || names == nullptr) {
     return false;
   }
   for (size_t i = 0; names[i] != nullptr; ++i) {
@@ -104,7 +121,7 @@ bool AfcSource::Stat(const std::string& path, SourceEntry* entry) {
   if (afc_path.empty()) return false;
   SigpipeGuard guard;
   char** info = nullptr;
-  if (afc_get_file_info(client_, afc_path.c_str(), &info) != AFC_E_SUCCESS) return false;
+  if (!Check(afc_get_file_info(client_, afc_path.c_str(), &info))) return false;
   entry->name = BaseName(afc_path);
   bool ok = ParseAfcFileInfo(info, entry);
   afc_dictionary_free(info);
@@ -116,10 +133,10 @@ std::unique_ptr<SourceFile> AfcSource::Open(const std::string& path) {
   if (!Stat(path, &entry) || entry.kind != SourceEntry::kFile) return nullptr;
   SigpipeGuard guard;
   uint64_t handle = 0;
-  if (afc_file_open(client_, AfcPath(path).c_str(), AFC_FOPEN_RDONLY, &handle) != AFC_E_SUCCESS) {
+  if (!Check(afc_file_open(client_, AfcPath(path).c_str(), AFC_FOPEN_RDONLY, &handle))) {
     return nullptr;
   }
-  return std::unique_ptr<SourceFile>(new AfcFile(client_, handle, entry.size));
+  return std::unique_ptr<SourceFile>(new AfcFile(this, client_, handle, entry.size));
 }
 
 }  // namespace glidepath

@@ -5,6 +5,8 @@
 
 #include <libimobiledevice/afc.h>
 
+#include <atomic>
+
 #include "media_source.h"
 
 namespace glidepath {
@@ -20,8 +22,14 @@ class AfcSource : public MediaSource {
   std::unique_ptr<SourceFile> Open(const std::string& path) override;
   bool LocalPath(const std::string&, std::string*) override { return false; }
 
+  /// The connection to the device broke: it was unplugged or stopped answering.
+  bool lost() const { return lost_; }
+  /// Notes a broken connection; true when `error` is a success.
+  bool Check(afc_error_t error);
+
  private:
   afc_client_t client_;
+  std::atomic<bool> lost_{false};
 };
 
 /// Reads the key/value list of a file-information answer (sizes in bytes,

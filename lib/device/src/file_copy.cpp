@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -16,8 +17,40 @@ namespace {
 
 constexpr int kMaxTreeDepth = 64;
 
+bool IsFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// Why the last local write, open or close failed: a full disk is told apart
+// so that an export can stop at once instead of failing file after file.
+CopyResult TargetFailure() { return IsFull(errno) ? kCopyNoSpace : kCopyNoTarget; }
+
+// Moves the next piece of the file into `out`; `got` 0 means the clean end.
+// A file of this computer is copied by the kernel, so that its bytes do not
+// pass through this process; where the two file systems do not allow that,
+// it is read and written.
+CopyResult NextChunk(SourceFile& in, int out, bool first, bool* in_kernel,
+                     std::unique_ptr<char[]>* buffer, uint32_t* got) {
+  *got = 0;
+  while (*in_kernel) {
+    ssize_t n = copy_file_range(in.LocalFd(), nullptr, out, nullptr, kCopyChunk, 0);
+    if (n >= 0) {
+      *got = static_cast<uint32_t>(n);
+      return kCopyOk;
+    }
+    if (errno == EINTR) continue;
+    if (!first || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                   errno != EBADF)) {
+      return IsFull(errno) ? kCopyNoSpace : kCopyBroken;
+    }
+    *in_kernel = false;
+  }
+  if (!*buffer) buffer->reset(new char[kCopyChunk]);
+  if (!in.Read(buffer->get(), kCopyChunk, got)) return kCopyBroken;
+  if (*got > 0 && !WriteAll(out, buffer->get(), *got)) return TargetFailure();
+  return kCopyOk;
+}
+
 CopyResult CopyTree(MediaSource& source, const std::string& folder, const std::string& destination,
-                    int depth) {
+                    PodProgressCallback callback, int depth) {
   if (depth > kMaxTreeDepth) return kCopyBadPath;
   std::vector<SourceEntry> entries;
   if (!source.List(folder, &entries)) return kCopyNoSource;
@@ -29,11 +62,12 @@ CopyResult CopyTree(MediaSource& source, const std::string& folder, const std::s
     CopyResult result = kCopyOk;
     if (entry.kind == SourceEntry::kFolder) {
       if (mkdir(to.c_str(), 0777) != 0 && !(errno == EEXIST && IsDirectory(to))) {
-        return kCopyNoTarget;
+        return TargetFailure();
       }
-      result = CopyTree(source, from, to, depth + 1);
+      result = CopyTree(source, from, to, callback, depth + 1);
     } else if (entry.kind == SourceEntry::kFile) {
-      result = CopyDeviceFile(source, from, to, nullptr);
+      if (callback != nullptr && callback(0, 0, 0, nullptr) == -1) return kCopyAbandoned;
+      result = CopyDeviceFile(source, from, to, callback);
     }
     if (result != kCopyOk) return result;
   }
@@ -43,7 +77,8 @@ CopyResult CopyTree(MediaSource& source, const std::string& folder, const std::s
 }  // namespace
 
 CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
-                          const std::string& destination, PodProgressCallback callback) {
+                          const std::string& destination, PodProgressCallback callback,
+                          bool replace) {
   std::string path = NormalizeDevicePath(device_path);
   if (path.empty()) return kCopyBadPath;
   if (destination.empty()) return kCopyNoTarget;
@@ -53,8 +88,9 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
   std::string temp;
   int fd = CreateSiblingTemp(destination, &temp);
   if (fd < 0) {
+    CopyResult failure = TargetFailure();
     in->Close();
-    return kCopyNoTarget;
+    return failure;
   }
 
   // A dropped link can pass for a good read; only a clean end (a read of no
@@ -64,18 +100,13 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
   const uint64_t total = in->size();
   uint64_t done = 0;
   CopyResult result = kCopyOk;
-  std::unique_ptr<char[]> buffer(new char[kCopyChunk]);
+  bool in_kernel = in->LocalFd() >= 0;
+  std::unique_ptr<char[]> buffer;
   for (;;) {
     uint32_t got = 0;
-    if (!in->Read(buffer.get(), kCopyChunk, &got) || got > total - done) {
-      result = kCopyBroken;
-      break;
-    }
-    if (got == 0) break;
-    if (!WriteAll(fd, buffer.get(), got)) {
-      result = kCopyNoTarget;
-      break;
-    }
+    result = NextChunk(*in, fd, done == 0, &in_kernel, &buffer, &got);
+    if (result == kCopyOk && got > total - done) result = kCopyBroken;
+    if (result != kCopyOk || got == 0) break;
     done += got;
     if (callback != nullptr && callback(total, done, 0, nullptr) == -1) {
       result = kCopyAbandoned;
@@ -84,8 +115,12 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
   }
   bool closed = in->Close();
   if (result == kCopyOk && (!closed || done != total)) result = kCopyBroken;
-  if (close(fd) != 0 && result == kCopyOk) result = kCopyNoTarget;
-  if (result == kCopyOk && rename(temp.c_str(), destination.c_str()) != 0) result = kCopyNoTarget;
+  if (close(fd) != 0 && result == kCopyOk) result = TargetFailure();
+  if (result == kCopyOk) {
+    int placed = replace ? (rename(temp.c_str(), destination.c_str()) == 0 ? 0 : errno)
+                         : RenameNoReplace(temp, destination);
+    if (placed != 0) result = placed == EEXIST && !replace ? kCopyExists : kCopyNoTarget;
+  }
   if (result != kCopyOk) {
     unlink(temp.c_str());
     return result;
@@ -94,15 +129,42 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
   return kCopyOk;
 }
 
+CopyResult ReadDeviceRange(MediaSource& source, const std::string& device_path, uint64_t offset,
+                           uint32_t length, char* buffer, uint32_t* got) {
+  *got = 0;
+  std::string path = NormalizeDevicePath(device_path);
+  if (path.empty()) return kCopyBadPath;
+  std::unique_ptr<SourceFile> in = source.Open(path);
+  if (!in) return kCopyNoSource;
+  const uint64_t size = in->size();
+  const uint32_t wanted =
+      offset >= size ? 0 : static_cast<uint32_t>(std::min<uint64_t>(length, size - offset));
+  uint32_t done = 0;
+  bool ok = wanted == 0 || offset == 0 || in->Seek(offset);
+  while (ok && done < wanted) {
+    uint32_t part = 0;
+    ok = in->Read(buffer + done, std::min(wanted - done, kCopyChunk), &part) &&
+         part <= wanted - done;
+    if (part == 0) break;
+    done += part;
+  }
+  // A link that drops mid-reply can pass for a full read: only the close
+  // tells, so it must succeed too.
+  bool closed = in->Close();
+  if (!ok || !closed || done != wanted) return kCopyBroken;
+  *got = done;
+  return kCopyOk;
+}
+
 CopyResult CopyDeviceTree(MediaSource& source, const std::string& device_folder,
-                          const std::string& destination) {
+                          const std::string& destination, PodProgressCallback callback) {
   std::string folder = NormalizeDevicePath(device_folder);
   if (folder.empty()) return kCopyBadPath;
   SourceEntry top;
   if (!source.Stat(folder, &top) || top.kind != SourceEntry::kFolder) return kCopyNoSource;
   bool created = mkdir(destination.c_str(), 0777) == 0;
   if (!created && !IsDirectory(destination)) return kCopyNoTarget;
-  CopyResult result = CopyTree(source, folder, destination, 0);
+  CopyResult result = CopyTree(source, folder, destination, callback, 0);
   if (result != kCopyOk && created) RemoveTree(destination);
   return result;
 }

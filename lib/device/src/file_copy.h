@@ -13,24 +13,37 @@
 namespace glidepath {
 
 enum CopyResult {
-  kCopyOk = 0,
-  kCopyBadPath = 1,    // the device path was refused
-  kCopyNoSource = 2,   // missing or unreadable on the device
-  kCopyNoTarget = 3,   // the local file could not be written
-  kCopyBroken = 4,     // the transfer failed or came out short
-  kCopyAbandoned = 5,  // the progress callback asked to stop
+  kCopyOk = kPodExportOk,
+  kCopyBadPath = kPodExportBadPath,
+  kCopyNoSource = kPodExportNoSource,
+  kCopyNoTarget = kPodExportNoTarget,
+  kCopyBroken = kPodExportBroken,
+  kCopyAbandoned = kPodExportAbandoned,
+  kCopyNoSpace = kPodExportNoSpace,
+  kCopyExists = kPodExportExists,
 };
 
 /// Bytes asked for per read request.
 constexpr uint32_t kCopyChunk = 1u << 20;
 
+/// Without `replace`, the copy takes the destination's name only while
+/// nothing has it (kCopyExists otherwise).
 CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
-                          const std::string& destination, PodProgressCallback callback);
+                          const std::string& destination, PodProgressCallback callback,
+                          bool replace = true);
+
+/// Reads up to `length` bytes from `offset` of a device file; fewer only where
+/// the file ends. As with a copy, the bytes count only after a clean close and
+/// the full count; on failure `got` is 0.
+CopyResult ReadDeviceRange(MediaSource& source, const std::string& device_path, uint64_t offset,
+                           uint32_t length, char* buffer, uint32_t* got);
 
 /// Copies a device folder and everything in it. On failure the copied part is
-/// removed again when this call created the destination folder.
+/// removed again when this call created the destination folder. `callback`,
+/// when given, is asked before each file (total and done 0) and during each
+/// copy; -1 from it abandons the whole tree.
 CopyResult CopyDeviceTree(MediaSource& source, const std::string& device_folder,
-                          const std::string& destination);
+                          const std::string& destination, PodProgressCallback callback = nullptr);
 
 }  // namespace glidepath
 

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <glidepath/local_files.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +40,11 @@ class LocalFile : public SourceFile {
       return true;
     }
   }
+  bool Seek(uint64_t offset) override {
+    return offset <= static_cast<uint64_t>(INT64_MAX) &&
+           lseek(fd_, static_cast<off_t>(offset), SEEK_SET) >= 0;
+  }
+  int LocalFd() const override { return fd_; }
   bool Close() override {
     if (fd_ < 0) return true;
     int result = close(fd_);
@@ -50,7 +57,23 @@ class LocalFile : public SourceFile {
   uint64_t size_;
 };
 
+// Opens a normalised relative path below `root_fd` in one step, the kernel
+// refusing any resolution that would leave the root.
+int OpenBeneath(int root_fd, const std::string& relative, int flags) {
+  struct open_how how = {};
+  how.flags = static_cast<uint64_t>(flags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(syscall(SYS_openat2, root_fd, relative.c_str(), &how, sizeof how));
+}
+
 }  // namespace
+
+FolderSource::FolderSource(std::string root)
+    : root_(std::move(root)), root_fd_(open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+FolderSource::~FolderSource() {
+  if (root_fd_ >= 0) close(root_fd_);
+}
 
 std::string FolderSource::Resolve(const std::string& path) const {
   std::string relative = path.empty() ? std::string() : NormalizeDevicePath(path);
@@ -103,16 +126,26 @@ bool FolderSource::Stat(const std::string& path, SourceEntry* entry) {
 }
 
 std::unique_ptr<SourceFile> FolderSource::Open(const std::string& path) {
-  std::string local = Resolve(path);
-  if (local.empty()) return nullptr;
-  // The resolved path has no links left; refuse one that appeared since.
   // Without O_NONBLOCK, opening a named pipe would wait for a writer.
-  int fd = open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  const std::string relative = NormalizeDevicePath(path);
+  if (relative.empty()) return nullptr;
+  // Each file of an export is opened here: the kernel's confinement costs one
+  // call where resolving and checking the path costs one per folder above it.
+  // It also refuses absolute links that stay inside, and older kernels lack
+  // it: then the path is resolved and checked as everywhere else.
+  int fd = root_fd_ >= 0 ? OpenBeneath(root_fd_, relative, flags) : -1;
+  if (fd < 0 && errno != ENOENT) {
+    std::string local = Resolve(relative);
+    if (local.empty()) return nullptr;
+    // The resolved path has no links left; refuse one that appeared since.
+    fd = open(local.c_str(), flags | O_NOFOLLOW);
+  }
   if (fd < 0) return nullptr;
   struct stat st;
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  int status_flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status_flags < 0 ||
+      fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
     close(fd);
     return nullptr;
   }

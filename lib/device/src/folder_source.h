@@ -14,7 +14,10 @@ namespace glidepath {
 class FolderSource : public MediaSource {
  public:
   /// `root` must be a canonical path (see RealPath).
-  explicit FolderSource(std::string root) : root_(std::move(root)) {}
+  explicit FolderSource(std::string root);
+  ~FolderSource() override;
+  FolderSource(const FolderSource&) = delete;
+  FolderSource& operator=(const FolderSource&) = delete;
 
   const std::string& root() const { return root_; }
 
@@ -28,6 +31,7 @@ class FolderSource : public MediaSource {
 
  private:
   std::string root_;
+  int root_fd_;  // the root opened as a path, -1 when it could not be
 };
 
 }  // namespace glidepath

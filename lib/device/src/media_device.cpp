@@ -13,7 +13,10 @@ namespace glidepath {
 std::shared_ptr<const Catalogs> MediaDevice::EnsureCatalogs() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!catalogs_ && open_source() != nullptr) {
-    catalogs_ = std::make_shared<const Catalogs>(BuildCatalogs(*this));
+    auto built = std::make_shared<const Catalogs>(BuildCatalogs(*this));
+    // Catalogues read from a device that went away half-way are not kept:
+    // they would show it with parts missing.
+    if (Status() != POD_STATUS_GONE) catalogs_ = std::move(built);
   }
   return catalogs_;
 }
@@ -31,18 +34,30 @@ plist_t MediaDevice::GetInfo() {
 }
 
 int MediaDevice::ExportFile(const char* source, const char* destination,
-                            PodProgressCallback callback) {
+                            PodProgressCallback callback, bool replace) {
   MediaSource* media = open_source();
   if (media == nullptr) return kCopyNoSource;
   if (source == nullptr || destination == nullptr) return kCopyBadPath;
-  return CopyDeviceFile(*media, source, destination, callback);
+  return CopyDeviceFile(*media, source, destination, callback, replace);
 }
 
-int MediaDevice::ExportDirectory(const char* source, const char* destination) {
+int MediaDevice::ExportDirectory(const char* source, const char* destination,
+                                 PodProgressCallback callback) {
   MediaSource* media = open_source();
   if (media == nullptr) return kCopyNoSource;
   if (source == nullptr || destination == nullptr) return kCopyBadPath;
-  return CopyDeviceTree(*media, source, destination);
+  return CopyDeviceTree(*media, source, destination, callback);
+}
+
+int MediaDevice::ReadFileRange(const char* source, uint64_t offset, uint32_t length, void* buffer,
+                               uint32_t* got) {
+  if (got == nullptr) return kCopyNoTarget;
+  *got = 0;
+  MediaSource* media = open_source();
+  if (media == nullptr) return kCopyNoSource;
+  if (source == nullptr) return kCopyBadPath;
+  if (buffer == nullptr && length > 0) return kCopyNoTarget;
+  return ReadDeviceRange(*media, source, offset, length, static_cast<char*>(buffer), got);
 }
 
 plist_t MediaDevice::GetCatalog(Category category, uint32_t first, uint32_t count) {
@@ -60,6 +75,7 @@ class FolderDevice : public MediaDevice {
   }
 
   int Init(const char*) override { return source_ ? 0 : 3; }
+  int Status() override { return source_ ? POD_STATUS_READY : POD_STATUS_GONE; }
 
   bool OpenDatabase(const std::string& device_path, SqliteDb* db) override {
     std::string local = source_->Resolve(device_path);

@@ -21,10 +21,16 @@ class MediaDevice : public DeviceFiles {
 
   /// 0 ready, 3 no device, 4 locked or not trusted, other values: failure.
   virtual int Init(const char* folder) = 0;
+  /// A PodDeviceStatus.
+  virtual int Status() = 0;
   plist_t GetInfo();
   /// 0 when the file arrived whole; the destination is never left partial.
-  int ExportFile(const char* source, const char* destination, PodProgressCallback callback);
-  int ExportDirectory(const char* source, const char* destination);
+  int ExportFile(const char* source, const char* destination, PodProgressCallback callback,
+                 bool replace = true);
+  int ExportDirectory(const char* source, const char* destination,
+                      PodProgressCallback callback = nullptr);
+  int ReadFileRange(const char* source, uint64_t offset, uint32_t length, void* buffer,
+                    uint32_t* got);
   plist_t GetCatalog(Category category, uint32_t first, uint32_t count);
 
   MediaSource& source() override { return *open_source(); }

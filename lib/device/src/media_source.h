@@ -30,7 +30,11 @@ class SourceFile {
   virtual uint64_t size() const = 0;
   /// Reads up to `length` bytes; 0 bytes read with success means the end.
   virtual bool Read(char* data, uint32_t length, uint32_t* got) = 0;
+  /// Moves to `offset` from the start, where the next Read begins.
+  virtual bool Seek(uint64_t offset) = 0;
   virtual bool Close() = 0;
+  /// The open file of this computer behind it, or -1 when there is none.
+  virtual int LocalFd() const { return -1; }
 };
 
 class MediaSource {

@@ -50,8 +50,25 @@ int DeviceExportFile(PodDevice* self, const char* source, const char* destinatio
   return Impl(self)->ExportFile(source, destination, callback);
 }
 
+int DeviceExportFileExclusive(PodDevice* self, const char* source, const char* destination,
+                              PodProgressCallback callback) {
+  return Impl(self)->ExportFile(source, destination, callback, false);
+}
+
 int DeviceExportDirectory(PodDevice* self, const char* source, const char* destination) {
   return Impl(self)->ExportDirectory(source, destination);
+}
+
+int DeviceGetStatus(PodDevice* self) { return Impl(self)->Status(); }
+
+int DeviceReadFileRange(PodDevice* self, const char* source, uint64_t offset, uint32_t length,
+                        void* buffer, uint32_t* got) {
+  return Impl(self)->ReadFileRange(source, offset, length, buffer, got);
+}
+
+int DeviceExportDirectoryWithProgress(PodDevice* self, const char* source, const char* destination,
+                                      PodProgressCallback callback) {
+  return Impl(self)->ExportDirectory(source, destination, callback);
 }
 
 template <Category kCategory>
@@ -88,7 +105,9 @@ PodDevice* ServiceCreateDevice(PodDeviceService*, const char* value, const char*
   table->Init = DeviceInit;
   table->GetInfo = DeviceGetInfo;
   table->ExportFile = DeviceExportFile;
+  table->ExportFileExclusive = DeviceExportFileExclusive;
   table->ExportDirectory = DeviceExportDirectory;
+  table->ExportDirectoryWithProgress = DeviceExportDirectoryWithProgress;
   table->GetMusicList = DeviceGetList<Category::kMusic>;
   table->GetPlaylistList = DeviceGetList<Category::kPlaylists>;
   table->GetMovieList = DeviceGetList<Category::kMovies>;
@@ -100,6 +119,8 @@ PodDevice* ServiceCreateDevice(PodDeviceService*, const char* value, const char*
   table->GetPhotoList = DeviceGetList<Category::kPhotos>;
   table->GetBookList = DeviceGetList<Category::kBooks>;
   table->GetCameraRollList = DeviceGetList<Category::kCameraRoll>;
+  table->GetStatus = DeviceGetStatus;
+  table->ReadFileRange = DeviceReadFileRange;
   table->impl = device.release();
   return table;
 }

@@ -6,6 +6,7 @@
 #include <libimobiledevice/lockdown.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <set>
@@ -48,63 +49,27 @@ uint64_t AfcNumber(afc_client_t afc, const char* key) {
   return number;
 }
 
+bool IsAttached(const std::string& udid) {
+  std::vector<std::string> attached = ListUsbDevices();
+  return std::find(attached.begin(), attached.end(), udid) != attached.end();
+}
+
 class UsbDevice : public MediaDevice {
  public:
   explicit UsbDevice(std::string udid) : udid_(std::move(udid)) {}
   ~UsbDevice() override { Close(); }
 
   int Init(const char* folder) override {
-    Close();
-    if (!IsPlausibleUdid(udid_)) return 3;
-    if (folder == nullptr || !IsDirectory(folder)) return 1;
-    SigpipeGuard guard;
-    idevice_error_t device_error =
-        idevice_new_with_options(&device_, udid_.c_str(), IDEVICE_LOOKUP_USBMUX);
-    if (device_error != IDEVICE_E_SUCCESS) {
-      device_ = nullptr;
-      return device_error == IDEVICE_E_NO_DEVICE ? 3 : 1;
+    status_ = Open(folder);
+    // An unplug in the middle of the exchange shows as just any failure.
+    if (status_ == POD_STATUS_FAILED && IsPlausibleUdid(udid_) && !IsAttached(udid_)) {
+      status_ = POD_STATUS_GONE;
     }
-    lockdownd_client_t lockdown = nullptr;
-    lockdownd_error_t error = lockdownd_client_new_with_handshake(device_, &lockdown, kLabel);
-    if (error != LOCKDOWN_E_SUCCESS) {
-      Close();
-      return InitResultForLockdown(error);
-    }
-    PlistHandle facts(plist_new_dict());
-    plist_t global = nullptr, usage = nullptr;
-    lockdownd_get_value(lockdown, nullptr, nullptr, &global);
-    lockdownd_get_value(lockdown, "com.apple.disk_usage", nullptr, &usage);
-    MergeInto(facts.get(), global);
-    MergeInto(facts.get(), usage);
-    plist_free(global);
-    plist_free(usage);
+    return InitResultForStatus(status_);
+  }
 
-    lockdownd_service_descriptor_t service = nullptr;
-    error = lockdownd_start_service(lockdown, AFC_SERVICE_NAME, &service);
-    // The device drops an idle lockdown connection; the AFC one stays.
-    lockdownd_client_free(lockdown);
-    if (error != LOCKDOWN_E_SUCCESS) {
-      Close();
-      return InitResultForLockdown(error);
-    }
-    afc_client_t afc = nullptr;
-    afc_error_t afc_error = afc_client_new(device_, service, &afc);
-    lockdownd_service_descriptor_free(service);
-    if (afc_error != AFC_E_SUCCESS) {
-      Close();
-      return afc_error == AFC_E_MUX_ERROR ? 3 : 1;
-    }
-    if (DictItem(facts.get(), "TotalDiskCapacity") == nullptr) {
-      plist_dict_set_item(facts.get(), "TotalDiskCapacity",
-                          plist_new_uint(AfcNumber(afc, "FSTotalBytes")));
-      plist_dict_set_item(facts.get(), "AmountDataAvailable",
-                          plist_new_uint(AfcNumber(afc, "FSFreeBytes")));
-    }
-    source_.reset(new AfcSource(afc));
-    work_folder_ = folder;
-    facts_ = std::move(facts);
-    CopyDatabases();
-    return 0;
+  int Status() override {
+    return source_ && source_->lost() ? static_cast<int>(POD_STATUS_GONE) : status_;
   }
 
   bool OpenDatabase(const std::string& device_path, SqliteDb* db) override {
@@ -130,6 +95,65 @@ class UsbDevice : public MediaDevice {
   }
 
  private:
+  // Opens the device and its media area; a PodDeviceStatus.
+  int Open(const char* folder) {
+    Close();
+    if (!IsPlausibleUdid(udid_)) return POD_STATUS_GONE;
+    if (folder == nullptr || !IsDirectory(folder)) return POD_STATUS_FAILED;
+    SigpipeGuard guard;
+    idevice_error_t device_error =
+        idevice_new_with_options(&device_, udid_.c_str(), IDEVICE_LOOKUP_USBMUX);
+    if (device_error != IDEVICE_E_SUCCESS) {
+      device_ = nullptr;
+      return device_error == IDEVICE_E_NO_DEVICE ? POD_STATUS_GONE : POD_STATUS_FAILED;
+    }
+    lockdownd_client_t lockdown = nullptr;
+    lockdownd_error_t error = lockdownd_client_new_with_handshake(device_, &lockdown, kLabel);
+    if (error != LOCKDOWN_E_SUCCESS) {
+      Close();
+      return StatusForLockdown(error);
+    }
+    PlistHandle facts(plist_new_dict());
+    plist_t global = nullptr, usage = nullptr;
+    lockdownd_get_value(lockdown, nullptr, nullptr, &global);
+    lockdownd_get_value(lockdown, "com.apple.disk_usage", nullptr, &usage);
+    MergeInto(facts.get(), global);
+    MergeInto(facts.get(), usage);
+    plist_free(global);
+    plist_free(usage);
+
+    lockdownd_service_descriptor_t service = nullptr;
+    error = lockdownd_start_service(lockdown, AFC_SERVICE_NAME, &service);
+    // The device drops an idle lockdown connection; the AFC one stays.
+    lockdownd_client_free(lockdown);
+    if (error != LOCKDOWN_E_SUCCESS) {
+      Close();
+      return StatusForLockdown(error);
+    }
+    afc_client_t afc = nullptr;
+    afc_error_t afc_error = afc_client_new(device_, service, &afc);
+    lockdownd_service_descriptor_free(service);
+    if (afc_error != AFC_E_SUCCESS) {
+      Close();
+      return afc_error == AFC_E_MUX_ERROR ? POD_STATUS_GONE : POD_STATUS_FAILED;
+    }
+    if (DictItem(facts.get(), "TotalDiskCapacity") == nullptr) {
+      plist_dict_set_item(facts.get(), "TotalDiskCapacity",
+                          plist_new_uint(AfcNumber(afc, "FSTotalBytes")));
+      plist_dict_set_item(facts.get(), "AmountDataAvailable",
+                          plist_new_uint(AfcNumber(afc, "FSFreeBytes")));
+    }
+    source_.reset(new AfcSource(afc));
+    work_folder_ = folder;
+    facts_ = std::move(facts);
+    CopyDatabases();
+    if (source_->lost()) {
+      Close();
+      return POD_STATUS_GONE;
+    }
+    return POD_STATUS_READY;
+  }
+
   // Copies the databases with their write-ahead logs; a missing one is fine,
   // its catalogues then come from the folders alone.
   void CopyDatabases() {
@@ -169,6 +193,7 @@ class UsbDevice : public MediaDevice {
   }
 
   std::string udid_;
+  int status_ = POD_STATUS_FAILED;
   idevice_t device_ = nullptr;
   std::unique_ptr<AfcSource> source_;
   PlistHandle facts_;
@@ -198,23 +223,46 @@ std::unique_ptr<MediaDevice> NewUsbDevice(const std::string& udid) {
   return std::unique_ptr<MediaDevice>(new UsbDevice(udid));
 }
 
-int InitResultForLockdown(int lockdown_error) {
+int StatusForLockdown(int lockdown_error) {
   switch (lockdown_error) {
     case LOCKDOWN_E_SUCCESS:
-      return 0;
+      return POD_STATUS_READY;
     case LOCKDOWN_E_MUX_ERROR:
-      return 3;
+      return POD_STATUS_GONE;
     case LOCKDOWN_E_PASSWORD_PROTECTED:
+    case LOCKDOWN_E_ESCROW_LOCKED:
+      return POD_STATUS_PASSCODE;
+    // The device no longer knows our pairing, or we lost its record: it asks
+    // again once paired anew.
     case LOCKDOWN_E_PAIRING_DIALOG_RESPONSE_PENDING:
-    case LOCKDOWN_E_USER_DENIED_PAIRING:
     case LOCKDOWN_E_INVALID_HOST_ID:
     case LOCKDOWN_E_INVALID_CONF:
     case LOCKDOWN_E_MISSING_PAIR_RECORD:
-    case LOCKDOWN_E_ESCROW_LOCKED:
+      return POD_STATUS_TRUST_PENDING;
+    case LOCKDOWN_E_USER_DENIED_PAIRING:
+      return POD_STATUS_TRUST_DENIED;
+    default:
+      return POD_STATUS_FAILED;
+  }
+}
+
+int InitResultForStatus(int status) {
+  switch (status) {
+    case POD_STATUS_READY:
+      return 0;
+    case POD_STATUS_GONE:
+      return 3;
+    case POD_STATUS_PASSCODE:
+    case POD_STATUS_TRUST_PENDING:
+    case POD_STATUS_TRUST_DENIED:
       return 4;
     default:
       return 1;
   }
+}
+
+int InitResultForLockdown(int lockdown_error) {
+  return InitResultForStatus(StatusForLockdown(lockdown_error));
 }
 
 bool IsPlausibleUdid(const std::string& udid) {

@@ -18,7 +18,10 @@ std::vector<std::string> ListUsbDevices();
 /// that no device is present.
 std::unique_ptr<MediaDevice> NewUsbDevice(const std::string& udid);
 
-/// Init's result for a lockdown error: 3 gone, 4 locked or not trusted, 1 other.
+/// What a lockdown error says about the device (a PodDeviceStatus).
+int StatusForLockdown(int lockdown_error);
+/// Init's result for a status: 0 ready, 3 gone, 4 locked or not trusted, 1 other.
+int InitResultForStatus(int status);
 int InitResultForLockdown(int lockdown_error);
 
 bool IsPlausibleUdid(const std::string& udid);

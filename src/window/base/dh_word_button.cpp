@@ -6,7 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
-#include "util/image_util.h"
+#include "window/image_util.h"
 
 namespace {
 /// A bitmap of the given size whose every pixel is fully transparent.

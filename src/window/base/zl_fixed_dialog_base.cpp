@@ -4,9 +4,9 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
-#include "util/image_util.h"
 #include "window/base/zl_button.h"
 #include "window/base/zl_resizable_frame_base.h"
+#include "window/image_util.h"
 
 namespace {
 // Used only when the theme has no background, so that the dialog stays usable.

@@ -5,7 +5,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 
-#include "util/image_util.h"
+#include "window/image_util.h"
 
 wxBEGIN_EVENT_TABLE(ZLHistogramCtrl, wxControl)
   EVT_PAINT(ZLHistogramCtrl::OnPaint)

@@ -5,7 +5,7 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
-#include "util/image_util.h"
+#include "window/image_util.h"
 
 namespace {
 constexpr int kLabelPadding = 16;

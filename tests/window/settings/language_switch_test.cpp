@@ -11,9 +11,9 @@
 
 #include "app/transfer_app.h"
 #include "app/transfer_frame.h"
+#include "core/util/zl_app_path.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
-#include "util/zl_app_path.h"
 #include "window/base/zl_menu_bar.h"
 #include "window/base/zl_menu_button.h"
 #include "window/base/zl_title_bar.h"
@@ -67,10 +67,8 @@ class LanguageSwitchTest : public testing::Test {
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(GLIDEPATH_STAGE_DIR "/Language");
   }
   void TearDown() override {
-    EXPECT_TRUE(glidepath_test::FinishDetection());
-    if (TransferFrame* frame = wxGetApp().frame_) frame->Destroy();
+    EXPECT_TRUE(glidepath_test::TakeDownMainWindow());
     wxTheApp->SetTopWindow(nullptr);
-    glidepath_test::PumpEvents();
   }
 
   TransferFrame* Build() {
@@ -79,7 +77,7 @@ class LanguageSwitchTest : public testing::Test {
     wxGetApp().frame_ = frame;
     wxTheApp->SetTopWindow(frame);
     frame->Show();
-    glidepath_test::PumpEvents();
+    EXPECT_TRUE(glidepath_test::PumpUntilIdle());
     return frame;
   }
 
@@ -87,7 +85,8 @@ class LanguageSwitchTest : public testing::Test {
   static void Choose(int code) {
     wxCommandEvent pick(wxEVT_MENU, code);
     wxGetApp().tool_bar_->GetEventHandler()->ProcessEvent(pick);
-    glidepath_test::PumpEvents();
+    // The switch is queued behind the menu's own events.
+    EXPECT_TRUE(glidepath_test::PumpUntilIdle());
   }
 
   // Everything that shows the language `code`, checked as the user sees it.
@@ -106,7 +105,7 @@ class LanguageSwitchTest : public testing::Test {
     ASSERT_FALSE(buttons.empty());
     EXPECT_EQ(buttons.front()->GetLabel().utf8_string(), looks.file_menu);
     ASSERT_NE(app.edit_menu_, nullptr);
-    EXPECT_EQ(app.edit_menu_->GetLabelText(ToolBar::kCheckAllId).utf8_string(), looks.check_all);
+    EXPECT_EQ(app.edit_menu_->GetLabelText(kCheckAllId).utf8_string(), looks.check_all);
     EXPECT_EQ(app.refresh_button_->GetLabel().utf8_string(), looks.refresh);
     EXPECT_TRUE(HasStaticText(reinterpret_cast<wxWindow*>(app.no_device_view_),
                               wxString::FromUTF8(looks.getting_started)));
@@ -123,8 +122,7 @@ TEST_F(LanguageSwitchTest, StartsInTheLanguageOfTheFile) {
     glidepath_test::WriteFile(ZLAppPath::GetLanguageFilePath(), c.file);
     Build();
     ExpectShown(c.code);
-    wxGetApp().frame_->Destroy();
-    glidepath_test::PumpEvents();
+    EXPECT_TRUE(glidepath_test::TakeDownMainWindow());
   }
 }
 
@@ -148,8 +146,8 @@ TEST_F(LanguageSwitchTest, OptionsDialogShowsEveryLabelWhole) {
     wxGetApp().frame_->SelectLanguage(looks.code);
     OptionDialog dialog(wxGetApp().frame_, wxID_ANY, _("Option"));
     dialog.Show();
-    glidepath_test::PumpEvents();
-    auto* rules = wxDynamicCast(dialog.FindWindow(OptionDialog::ID_COPY_RULE), wxRadioBox);
+    ASSERT_TRUE(glidepath_test::PumpUntilIdle());
+    auto* rules = wxDynamicCast(dialog.FindWindow(kCopyRuleRadioBoxId), wxRadioBox);
     ASSERT_NE(rules, nullptr);
     EXPECT_EQ(rules->GetString(0).utf8_string(), looks.ask_me);
     for (wxWindow* child : dialog.GetChildren()) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/option_data.h"
+#include "core/domain/option_data.h"
+#include "core/util/zl_app_path.h"
 #include "support/test_support.h"
-#include "util/zl_app_path.h"
 
 namespace {
 

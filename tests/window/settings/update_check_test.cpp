@@ -9,25 +9,29 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
-#include "app/my_event.h"
 #include "app/transfer_app.h"
 #include "app/transfer_frame.h"
-#include "domain/domain_option.h"
+#include "core/domain/domain_option.h"
+#include "core/events.h"
+#include "core/thread/report_target.h"
+#include "core/util/zl_app_path.h"
 #include "loopback_http_server.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
-#include "util/zl_app_path.h"
 #include "window/tool_bar.h"
 
 namespace {
 
 using glidepath_test::LoopbackHttpServer;
+using glidepath_test::WaitUntil;
 
 const char kNewer[] = "<v><p name=\"Ardentix Glidepath\" version=\"2.2.6\"/></v>";
 const char kSame[] = "<v><p name=\"Ardentix Glidepath\" version=\"2.2.5\"/></v>";
 
-// A top window that records the update check's answers.
+// A window that records the update check's answers.
 class UpdateCheckTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -35,10 +39,11 @@ class UpdateCheckTest : public testing::Test {
     wxTheApp->SetTopWindow(frame_);
     frame_->Bind(wxEVT_CHECK_FOR_UPDATE, [this](wxCommandEvent& event) {
       answers_.push_back(event.GetString().utf8_string());
-      if (loop_ != nullptr) loop_->Exit();
     });
+    target_ = std::make_unique<ReportTarget>(frame_);
   }
   void TearDown() override {
+    target_.reset();
     wxTheApp->SetTopWindow(nullptr);
     frame_->Destroy();
     wxTheApp->ProcessIdle();
@@ -52,16 +57,11 @@ class UpdateCheckTest : public testing::Test {
     return path;
   }
 
-  // Runs the window's event loop until the next answer arrives.
+  // Handles the window's events until the next answer arrives.
   std::string NextAnswer() {
     const size_t before = answers_.size();
-    wxEventLoop loop;
-    loop_ = &loop;
-    wxTimer give_up;
-    give_up.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-    give_up.StartOnce(20000);
-    loop.Run();
-    loop_ = nullptr;
+    EXPECT_TRUE(WaitUntil([this, before] { return answers_.size() > before; },
+                          "the update check to answer", 2 * glidepath_test::kDeadlineMs));
     return answers_.size() > before ? answers_.back() : "<no answer>";
   }
 
@@ -72,11 +72,11 @@ class UpdateCheckTest : public testing::Test {
   }
 
   wxFrame* frame_ = nullptr;
+  std::unique_ptr<ReportTarget> target_;
   std::vector<std::string> answers_;
-  wxEventLoop* loop_ = nullptr;
 };
 
-TEST_F(UpdateCheckTest, TheTopWindowGetsTheRemoteVersionOrEmpty) {
+TEST_F(UpdateCheckTest, TheWindowGetsTheRemoteVersionOrEmpty) {
   LoopbackHttpServer server;
   server.Serve("/newer-update.xml", {200, kNewer});
   server.Serve("/same-update.xml", {200, kSame});
@@ -92,7 +92,7 @@ TEST_F(UpdateCheckTest, TheTopWindowGetsTheRemoteVersionOrEmpty) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    DomainOption(UrlFile(c.update_entry)).StartCheckVersionNoForUpdate();
+    DomainOption(UrlFile(c.update_entry)).StartCheckVersionNoForUpdate(target_->link());
     EXPECT_EQ(NextAnswer(), c.answer) << c.update_entry;
   }
   EXPECT_EQ(
@@ -104,14 +104,14 @@ TEST_F(UpdateCheckTest, TheWindowKeepsWorkingWhileTheServerIsSlow) {
   LoopbackHttpServer server;
   server.Serve("/slow-update.xml", {200, "", true});
   DomainOption option(UrlFile(server.Url("/slow")));
-  option.StartCheckVersionNoForUpdate();
+  option.StartCheckVersionNoForUpdate(target_->link());
   ASSERT_TRUE(server.WaitForRequests(1));
 
   // The request is open, yet the window thread is free and has no answer.
   Drain();
   EXPECT_TRUE(answers_.empty());
   // A second click while the first check runs starts nothing new.
-  option.StartCheckVersionNoForUpdate();
+  option.StartCheckVersionNoForUpdate(target_->link());
 
   server.ReleaseHeld({200, kNewer});
   EXPECT_EQ(NextAnswer(), "2.2.6");
@@ -185,15 +185,17 @@ class UpdateAnswerTest : public testing::Test {
   }
 
   // Every address the browser was asked to open, one a line, once `lines`
-  // of them have arrived (the browser is started without waiting for it).
+  // of them have arrived and every browser started has ended (the program
+  // starts it without waiting for it).
   std::string Opened(size_t lines) {
-    std::string text;
-    for (int i = 0; i < 200; ++i) {
-      text = glidepath_test::ReadFile(opened_);
-      if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) break;
-      wxMilliSleep(50);
-    }
-    return text;
+    EXPECT_TRUE(WaitUntil(
+        [this, lines] {
+          const std::string text = glidepath_test::ReadFile(opened_);
+          return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) >= lines;
+        },
+        "the browser to be asked"));
+    EXPECT_TRUE(glidepath_test::ChildProcessesEnded());
+    return glidepath_test::ReadFile(opened_);
   }
 
   TransferFrame* frame_ = nullptr;
@@ -241,14 +243,12 @@ TEST_F(UpdateAnswerTest, CheckForUpdateCommandAsksTheServerOfTheUrlFile) {
   server.Serve("/glidepath/version-update.xml", {200, kNewer});
   WriteUrlFile(server.Url("/glidepath/version"));
   MessageAnswer answer(wxID_NO);
-  wxCommandEvent check(wxEVT_MENU, ToolBar::kCheckForUpdateId);
+  wxCommandEvent check(wxEVT_MENU, kCheckForUpdateId);
   wxGetApp().tool_bar_->GetEventHandler()->ProcessEvent(check);
 
   // The answer comes from a worker through the event queue.
-  for (int i = 0; i < 400 && answer.shown.empty(); ++i) {
-    wxTheApp->ProcessPendingEvents();
-    wxMilliSleep(50);
-  }
+  ASSERT_TRUE(WaitUntil([&answer] { return !answer.shown.empty(); }, "the update check to answer",
+                        2 * glidepath_test::kDeadlineMs));
   ASSERT_EQ(answer.shown.size(), 1u);
   EXPECT_EQ(answer.shown[0].message,
             "A new version of Ardentix Glidepath(2.2.6) is available. Click Yes to open download "

@@ -5,16 +5,18 @@
 #include <memory>
 #include <vector>
 
+#include "support/gui_test_support.h"
 #include "window/base/dh_word_button.h"
 #include "window/base/zl_button.h"
 #include "window/shell/shell_test_support.h"
 
 namespace {
 
+using glidepath_test::PumpUntilIdle;
+using glidepath_test::WaitUntil;
 using shell_test::Grab;
 using shell_test::MoveTo;
 using shell_test::Press;
-using shell_test::Pump;
 using shell_test::Release;
 using shell_test::Solid;
 
@@ -46,16 +48,17 @@ bool Near(const wxImage& image, const wxPoint& at, const wxColour& colour) {
 class ButtonsTest : public testing::Test {
  protected:
   void SetUp() override {
+    shell_test::Park();
     frame_ = new wxFrame(nullptr, wxID_ANY, "buttons", wxPoint(100, 100), wxSize(400, 200),
                          wxBORDER_NONE);
     panel_ = new wxPanel(frame_, wxID_ANY, wxPoint(0, 0), wxSize(400, 200));
     panel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { clicks_.push_back(event.GetId()); });
     frame_->Show();
-    Pump(200);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     frame_->Destroy();
-    Pump(100);
+    EXPECT_TRUE(glidepath_test::Gone(frame_));
   }
 
   // Looks of the picture buttons; they outlive the buttons.
@@ -97,16 +100,15 @@ class ClickRuleTest : public ButtonsTest, public testing::WithParamInterface<Cli
           Release();
           break;
       }
-      Pump(80);
+      ASSERT_TRUE(PumpUntilIdle());
     }
-    Pump(100);
   }
 };
 
 TEST_P(ClickRuleTest, ZLButton) {
   auto* button =
       new ZLButton(&background_, &normal_, &current_, &pressed_, panel_, 102, wxPoint(50, 40));
-  Pump(100);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(button->GetSize(), wxSize(40, 24));
   Play(button);
   EXPECT_EQ(clicks_, std::vector<int>(GetParam().clicks, 102));
@@ -121,7 +123,7 @@ TEST_P(ClickRuleTest, DhWordButton) {
   button->SetStatusBitmap(SlicedLook(28, kNormal), 10, 2, SlicedLook(28, kCurrent),
                           SlicedLook(28, kPressed));
   button->SetText("Export", button->GetFont());
-  Pump(100);
+  ASSERT_TRUE(PumpUntilIdle());
   Play(button);
   EXPECT_EQ(clicks_, std::vector<int>(GetParam().clicks, 101));
   EXPECT_EQ(button->state(), GetParam().dh_state);
@@ -172,26 +174,25 @@ TEST_F(ButtonsTest, WordButtonLooksPerState) {
   // No pressed look: pressing shows the normal one.
   button->SetStatusBitmap(SlicedLook(28, kNormal), 10, 2, SlicedLook(28, kCurrent), wxNullBitmap);
   button->SetText("Export", button->GetFont());
-  Pump(100);
   const wxPoint cap(4, 14);
 
+  // Grab waits until the windows are at rest: the input handled and the
+  // button painted.
   EXPECT_TRUE(Near(Grab(button), cap, kNormal));
   MoveTo(shell_test::CentreOf(button));
-  Pump(150);
-  EXPECT_EQ(button->state(), DhWordButton::kCurrent);
   EXPECT_TRUE(Near(Grab(button), cap, kCurrent));
+  EXPECT_EQ(button->state(), DhWordButton::kCurrent);
   Press();
-  Pump(150);
-  EXPECT_EQ(button->state(), DhWordButton::kPressed);
   EXPECT_TRUE(Near(Grab(button), cap, kNormal));
+  EXPECT_EQ(button->state(), DhWordButton::kPressed);
   Release();
-  Pump(150);
+  ASSERT_TRUE(PumpUntilIdle());
   // Released after a click: normal until the pointer leaves and comes back.
   EXPECT_EQ(button->state(), DhWordButton::kReleased);
   EXPECT_TRUE(Near(Grab(button), cap, kNormal));
 
   button->Disable();
-  Pump(150);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(button->state(), DhWordButton::kDisabled);
   // The disabled look is the normal one dimmed towards grey.
   const wxImage disabled = Grab(button);
@@ -199,7 +200,7 @@ TEST_F(ButtonsTest, WordButtonLooksPerState) {
   EXPECT_LT(red, kNormal.Red() - 20);
   EXPECT_GT(disabled.GetGreen(cap.x, cap.y), kNormal.Green() + 10);
   button->Enable();
-  Pump(150);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(button->state(), DhWordButton::kNormal);
   EXPECT_TRUE(Near(Grab(button), cap, kNormal));
 }
@@ -218,7 +219,7 @@ TEST_F(ButtonsTest, StripBackgroundTakesTheBandAtTheButtonsOffset) {
   button->SetStatusBitmap(wxBitmap(clear, 32), 10, 2, wxNullBitmap, wxNullBitmap);
   button->SetBackgroundMode(wxBitmap(strip), BgModeStrip);
   button->SetText("", button->GetFont());
-  Pump(150);
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(button->GetRect(), wxRect(60, 6, 18, 30));
   const wxImage shot = Grab(button);
   EXPECT_NEAR(shot.GetRed(3, 0), 6 * 5, 3);
@@ -253,9 +254,11 @@ TEST_F(MissingLookTest, AbsentNormalLookIsReportedAndDrawsNothing) {
   auto* button = new ZLButton(nullptr, nullptr, nullptr, nullptr, panel_, 102, wxPoint(5, 5));
   button->GetBestSize();
   button->Refresh();
-  Pump(200);
+  ASSERT_TRUE(WaitUntil([this] { return Count("ZLButton::OnPaint():normal != NULL failed") > 0; },
+                        "the button to be painted"));
+  // Painted a second time: PumpUntilIdle paints whatever waits for it.
   button->Refresh();
-  Pump(200);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(Count("ZLButton::Create():normal != NULL failed"), 1);
   EXPECT_GE(Count("ZLButton::DoGetBestSize():normal != NULL failed"), 1);
   // Reported once, not on every repaint.
@@ -266,7 +269,9 @@ TEST_F(MissingLookTest, AbsentNormalLookIsReportedAndDrawsNothing) {
 TEST_F(MissingLookTest, InvalidNormalLookIsReported) {
   wxBitmap invalid;
   new ZLButton(nullptr, &invalid, nullptr, nullptr, panel_, 102, wxPoint(5, 5));
-  Pump(200);
+  ASSERT_TRUE(WaitUntil([this] { return Count("ZLButton::OnPaint():normal->IsOk() failed") > 0; },
+                        "the button to be painted"));
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(Count("ZLButton::Create():normal->IsOk() failed"), 1);
   EXPECT_EQ(Count("ZLButton::OnPaint():normal->IsOk() failed"), 1);
 }

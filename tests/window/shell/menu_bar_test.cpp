@@ -5,20 +5,23 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <vector>
 
+#include "support/gui_test_support.h"
 #include "window/base/zl_menu_bar.h"
 #include "window/base/zl_menu_button.h"
 #include "window/shell/shell_test_support.h"
 
 namespace {
 
+using glidepath_test::PumpUntilIdle;
+using glidepath_test::WaitUntil;
 using shell_test::CentreOf;
 using shell_test::MoveTo;
 using shell_test::Press;
-using shell_test::Pump;
 using shell_test::Release;
 using shell_test::Script;
 
@@ -34,6 +37,34 @@ bool Visible(const wxMenu* menu) {
   return menu != nullptr && menu->m_menu != nullptr && gtk_widget_get_mapped(menu->m_menu);
 }
 
+// Whether the keyboard has put the selection on item `id` of an open menu.
+bool Selected(const wxMenu* menu, int id) {
+  const wxMenuItem* item = menu->FindItem(id);
+  return Visible(menu) && item != nullptr &&
+         gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu->m_menu)) == item->GetMenuItem();
+}
+
+// True once the bar's pointer watch has sampled the pointer since Start().
+// When the pointer moves within the open menu's own button nothing shows
+// that it has, so this waits for two of the watch's 15 ms turns on a timer
+// armed after the move: glib runs timers that are due in the order they
+// fall due, and the watch's timer was armed first.
+class WatchTurn {
+ public:
+  WatchTurn() {
+    timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { done_ = true; });
+  }
+  void Start() {
+    done_ = false;
+    timer_.StartOnce(2 * 15);
+  }
+  bool done() const { return done_; }
+
+ private:
+  wxTimer timer_;
+  bool done_ = false;
+};
+
 int TextWidth(const wxString& label) {
   wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   font.SetPointSize(10);
@@ -46,6 +77,7 @@ int TextWidth(const wxString& label) {
 class MenuBarTest : public testing::Test {
  protected:
   void SetUp() override {
+    shell_test::Park();
     frame_ =
         new wxFrame(nullptr, wxID_ANY, "menus", wxPoint(100, 100), wxSize(600, 400), wxBORDER_NONE);
     // A second child, so that the frame does not stretch the bar over itself.
@@ -55,11 +87,11 @@ class MenuBarTest : public testing::Test {
     Fill();
     frame_->Bind(wxEVT_MENU, [this](wxCommandEvent& event) { chosen_.push_back(event.GetId()); });
     frame_->Show();
-    Pump(200);
+    ASSERT_TRUE(PumpUntilIdle());
   }
   void TearDown() override {
     frame_->Destroy();
-    Pump(100);
+    EXPECT_TRUE(glidepath_test::Gone(frame_));
   }
   void Fill() {
     bar_->AppendMenuButton(kFile, MenuOf({1001, 1002}), "File", *wxWHITE, *wxCYAN);
@@ -99,7 +131,7 @@ TEST_F(MenuBarTest, ButtonsSitSideBySideAndTheRowIsBuiltAgainAfterClearing) {
   EXPECT_EQ(bar_->next_x(), x);
 
   bar_->ClearAllMenu();
-  Pump(50);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(bar_->FindWindow(kFile), nullptr);
   EXPECT_EQ(bar_->next_x(), 0);
   bar_->AppendMenuButton(kHelp, MenuOf({1004}), "Hilfe", *wxWHITE, *wxCYAN);
@@ -120,19 +152,19 @@ TEST_F(MenuBarTest, PressOpensTheMenuJustBelowWithTheButtonActive) {
   bool open = false, active = false;
   wxPoint menu_origin;
   Script script;
-  script
-      .Then(
-          [&] {
-            open = Visible(Menu(kFile));
-            active = Button(kFile)->state() == 1;
-            GtkWidget* popup = gtk_widget_get_toplevel(Menu(kFile)->m_menu);
-            gdk_window_get_origin(gtk_widget_get_window(popup), &menu_origin.x, &menu_origin.y);
-          },
-          400)
+  script.When([&] { return Visible(Menu(kFile)); }, "the File menu to open")
+      .Then([&] {
+        open = Visible(Menu(kFile));
+        active = Button(kFile)->state() == 1;
+        GtkWidget* popup = gtk_widget_get_toplevel(Menu(kFile)->m_menu);
+        gdk_window_get_origin(gtk_widget_get_window(popup), &menu_origin.x, &menu_origin.y);
+      })
       .Then([&] { MoveTo(frame_->ClientToScreen(wxPoint(550, 350))); })
+      .When([] { return ZLMenuBar::next_id_ == -1; }, "the bar to see the pointer leave it")
       .Then([] { Key(WXK_ESCAPE); })
-      .Then([this] { CloseAll(); }, 500);
+      .Finally([this] { CloseAll(); });
   ASSERT_TRUE(script.Run([&] { ClickStart(kFile); }));
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_TRUE(open);
   EXPECT_TRUE(active);
   const wxPoint below = Button(kFile)->ClientToScreen(wxPoint(0, Button(kFile)->GetSize().y + 1));
@@ -152,17 +184,28 @@ TEST_F(MenuBarTest, MovingOntoAnotherButtonSwitchesMenus) {
     seen.push_back(
         {Visible(Menu(kFile)), Visible(Menu(kEdit)), ZLMenuBar::current_id_, ZLMenuBar::next_id_});
   };
+  WatchTurn turn;
   Script script;
-  script.Then(look, 400)
+  script
+      .When([&] { return Visible(Menu(kFile)) && ZLMenuBar::next_id_ == -2; },
+            "the File menu to open with the pointer on its button")
+      .Then(look)
       .Then([&] { MoveTo(CentreOf(Button(kEdit))); })
-      .Then(look, 400)
-      .Then([&] { MoveTo(CentreOf(Button(kEdit)) + wxPoint(3, 0)); })
-      .Then(look, 200)
+      .When([&] { return Visible(Menu(kEdit)); }, "the Edit menu to open")
+      .Then(look)
+      .Then([&] {
+        MoveTo(CentreOf(Button(kEdit)) + wxPoint(3, 0));
+        turn.Start();
+      })
+      .When([&] { return turn.done(); }, "the bar to sample the pointer")
+      .Then(look)
       .Then([&] { MoveTo(frame_->ClientToScreen(wxPoint(550, 350))); })
-      .Then(look, 200)
+      .When([] { return ZLMenuBar::next_id_ == -1; }, "the bar to see the pointer leave it")
+      .Then(look)
       .Then([] { Key(WXK_ESCAPE); })
-      .Then([this] { CloseAll(); }, 500);
+      .Finally([this] { CloseAll(); });
   ASSERT_TRUE(script.Run([&] { ClickStart(kFile); }));
+  ASSERT_TRUE(PumpUntilIdle());
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_TRUE(seen[0].file_open);
   EXPECT_EQ(seen[0].current, kFile);
@@ -182,16 +225,20 @@ TEST_F(MenuBarTest, MovingOntoAnotherButtonSwitchesMenus) {
 TEST_F(MenuBarTest, ClickingTheOpenMenusButtonClosesItAndTheNextPressOpensIt) {
   bool open_first = false, open_after_close = true, open_again = false;
   Script script;
-  script.Then([&] { open_first = Visible(Menu(kFile)); }, 400)
+  script.When([&] { return Visible(Menu(kFile)); }, "the File menu to open")
+      .Then([&] { open_first = Visible(Menu(kFile)); })
       .Then([] {
         Press();
         Release();
       })
-      .Then([&] { open_after_close = bar_->tracking() || Visible(Menu(kFile)); }, 500)
+      // The press and the release have been handled: the menu has closed and
+      // has not opened again.
+      .Then([&] { open_after_close = bar_->tracking() || Visible(Menu(kFile)); })
       .Then([&] { ClickStart(kFile); })
-      .Then([&] { open_again = Visible(Menu(kFile)) && ZLMenuBar::current_id_ == kFile; }, 400)
+      .When([&] { return Visible(Menu(kFile)); }, "the File menu to open again")
+      .Then([&] { open_again = Visible(Menu(kFile)) && ZLMenuBar::current_id_ == kFile; })
       .Then([] { Key(WXK_ESCAPE); })
-      .Then([this] { CloseAll(); }, 500);
+      .Finally([this] { CloseAll(); });
   ASSERT_TRUE(script.Run([&] { ClickStart(kFile); }));
   EXPECT_TRUE(open_first);
   EXPECT_FALSE(open_after_close);
@@ -200,19 +247,23 @@ TEST_F(MenuBarTest, ClickingTheOpenMenusButtonClosesItAndTheNextPressOpensIt) {
 
 TEST_F(MenuBarTest, ChoosingAnItemClosesTheMenuAndTheNextPressOpensAnother) {
   bool edit_open = false;
+  // Away from where the menu opens, so that the pointer selects no item.
+  MoveTo(frame_->ClientToScreen(wxPoint(550, 350)));
+  ASSERT_TRUE(PumpUntilIdle());
   Script script;
-  script.Then([] { Key(WXK_DOWN); }, 400)
+  script.When([&] { return Visible(Menu(kFile)); }, "the File menu to open")
       .Then([] { Key(WXK_DOWN); })
+      .When([&] { return Selected(Menu(kFile), 1001); }, "the first item to be selected")
+      .Then([] { Key(WXK_DOWN); })
+      .When([&] { return Selected(Menu(kFile), 1002); }, "the second item to be selected")
       .Then([] { Key(WXK_RETURN); })
-      .Then([&] { ClickStart(kEdit); }, 400)
-      .Then([&] { edit_open = Visible(Menu(kEdit)); }, 400)
+      .When([&] { return !bar_->tracking(); }, "the File menu to close")
+      .Then([&] { ClickStart(kEdit); })
+      .When([&] { return Visible(Menu(kEdit)); }, "the Edit menu to open")
+      .Then([&] { edit_open = Visible(Menu(kEdit)); })
       .Then([] { Key(WXK_ESCAPE); })
-      .Then([this] { CloseAll(); }, 500);
-  ASSERT_TRUE(script.Run([&] {
-    MoveTo(frame_->ClientToScreen(wxPoint(550, 350)));
-    Pump(100);
-    ClickStart(kFile);
-  }));
+      .Finally([this] { CloseAll(); });
+  ASSERT_TRUE(script.Run([&] { ClickStart(kFile); }));
   EXPECT_EQ(chosen_, std::vector<int>({1002}));
   EXPECT_TRUE(edit_open);
 }

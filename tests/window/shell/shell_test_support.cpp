@@ -1,44 +1,22 @@
 #include "window/shell/shell_test_support.h"
 
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
 
-#include <memory>
+#include <cstdlib>
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
-#include <wx/evtloop.h>
-#include <wx/stopwatch.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
-#include <wx/utils.h>
+
+#include "support/gui_test_support.h"
 
 namespace shell_test {
-
-void Pump(int ms) {
-  // The tests run outside the application's main loop: lend them one, so
-  // that the toolkit's events are dispatched at all.
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  std::unique_ptr<wxGUIEventLoop> own;
-  std::unique_ptr<wxEventLoopActivator> activator;
-  if (loop == nullptr) {
-    own = std::make_unique<wxGUIEventLoop>();
-    activator = std::make_unique<wxEventLoopActivator>(own.get());
-    loop = own.get();
-  }
-  wxStopWatch watch;
-  do {
-    while (loop->Pending()) loop->Dispatch();
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->ProcessIdle();
-    wxMilliSleep(5);
-  } while (watch.Time() < ms);
-}
 
 wxImage Grab(const wxWindow* window) {
   // Read straight from the X server's root window, as a screenshot would;
   // the toolkit's screen drawing context can hand back stale pixels.
-  Pump(50);
-  gdk_display_sync(gdk_display_get_default());
+  EXPECT_TRUE(glidepath_test::PumpUntilIdle());
   const wxSize size = window->GetClientSize();
   const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
   GdkPixbuf* pixbuf =
@@ -86,36 +64,130 @@ wxPoint CentreOf(const wxWindow* window) {
   return window->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
 }
 
-void ClickOn(const wxWindow* window) {
-  MoveTo(CentreOf(window));
-  Pump(60);
-  Press();
-  Release();
-  Pump(300);
+void Park() {
+  // Warped by the toolkit itself: the input simulator needs a window.
+  GdkDisplay* display = gdk_display_get_default();
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  gdk_device_warp(pointer, gdk_display_get_default_screen(display), 0, 0);
+  gdk_display_flush(display);
 }
 
-Script& Script::Then(std::function<void()> step, int delay_ms) {
-  steps_.push_back({std::move(step), delay_ms});
+testing::AssertionResult ClickOn(const wxWindow* window) {
+  // Where the window is on the screen once laid out, not where it is headed.
+  testing::AssertionResult settled = glidepath_test::PumpUntilIdle();
+  if (!settled) return settled;
+  const wxPoint at = CentreOf(window);
+  // A press near the last one within the double-click time makes a double
+  // click, whose second press a control that takes single clicks never
+  // sees. A user's separate clicks come further apart: so do these.
+  static wxPoint last_at;
+  static wxStopWatch since_last;
+  static bool pressed_before = false;
+  gint double_click_ms = 0;
+  gint double_click_distance = 0;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &double_click_ms,
+               "gtk-double-click-distance", &double_click_distance, nullptr);
+  if (pressed_before && std::abs(at.x - last_at.x) <= double_click_distance &&
+      std::abs(at.y - last_at.y) <= double_click_distance) {
+    settled = glidepath_test::WaitUntil(
+        [double_click_ms] { return since_last.Time() > double_click_ms + 50; },
+        "the double-click time to pass");
+    if (!settled) return settled;
+  }
+  MoveTo(at);
+  Press();
+  last_at = at;
+  since_last.Start();
+  pressed_before = true;
+  Release();
+  return glidepath_test::PumpUntilIdle();
+}
+
+namespace {
+
+// How often a script looks whether its next step may run.
+constexpr int kTickMs = 10;
+
+}  // namespace
+
+Script& Script::When(std::function<bool()> condition, std::string what) {
+  condition_ = std::move(condition);
+  what_ = std::move(what);
   return *this;
 }
 
-bool Script::Run(const std::function<void()>& start, int timeout_ms) {
-  size_t next = 0;
-  wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    if (next >= steps_.size()) return;
-    // The step may itself open a modal loop; the next one is armed first.
-    Step& step = steps_[next++];
-    if (next < steps_.size()) timer.StartOnce(steps_[next].delay_ms);
-    step.action();
-  });
-  if (!steps_.empty()) timer.StartOnce(steps_[0].delay_ms);
+Script& Script::Then(std::function<void()> action) {
+  steps_.push_back({std::move(condition_), std::move(what_), std::move(action)});
+  condition_ = nullptr;
+  what_.clear();
+  return *this;
+}
+
+Script& Script::Finally(std::function<void()> cleanup) {
+  cleanup_ = std::move(cleanup);
+  return *this;
+}
+
+void Script::Fail(const std::string& message) {
+  failure_ = message;
+  done_ = true;
+  if (cleanup_) cleanup_();
+}
+
+void Script::Tick() {
+  if (done_) return;
+  // Armed before the step runs: the step may open a modal loop of its own,
+  // inside which the next ones still have to run.
+  timer_.StartOnce(kTickMs);
+  const bool last = next_ == steps_.size();
+  const Step* step = last ? nullptr : &steps_[next_];
+  const std::string what =
+      step != nullptr && step->condition ? step->what : "the windows to answer";
+  if (waiting_.Time() > glidepath_test::kDeadlineMs) {
+    Fail("step " + std::to_string(next_ + 1) + " waited " +
+         std::to_string(glidepath_test::kDeadlineMs / 1000) + " s in vain for " + what);
+    return;
+  }
+  if (step != nullptr && step->condition && !step->condition()) {
+    marked_ = false;
+    return;
+  }
+  // The condition holds: once the X server has answered a mark sent now,
+  // what came before it has been handled too.
+  if (!marked_) {
+    mark_ = glidepath_test::SendMark();
+    marked_ = true;
+    return;
+  }
+  if (!glidepath_test::Answered(mark_)) return;
+  // What the handlers deferred is part of their answer too (unless the
+  // program holds queued events back while a modal dialog is open).
+  wxTheApp->ProcessPendingEvents();
+  marked_ = false;
+  waiting_.Start();
+  if (last) {
+    done_ = true;
+    timer_.Stop();
+    if (cleanup_) cleanup_();
+    return;
+  }
+  ++next_;
+  step->action();
+}
+
+testing::AssertionResult Script::Run(const std::function<void()>& start) {
+  timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+  waiting_.Start();
+  timer_.StartOnce(kTickMs);
   start();
-  wxStopWatch watch;
-  while (next < steps_.size() && watch.Time() < timeout_ms) Pump(20);
-  Pump(100);
-  timer.Stop();
-  return next >= steps_.size();
+  // Every step fails on its own deadline; this one only guards against a
+  // timer that never comes.
+  const int deadline = static_cast<int>(steps_.size() + 2) * glidepath_test::kDeadlineMs;
+  testing::AssertionResult finished =
+      glidepath_test::WaitUntil([this] { return done_; }, "the script to end", deadline);
+  timer_.Stop();
+  if (!failure_.empty()) return testing::AssertionFailure() << failure_;
+  return finished;
 }
 
 }  // namespace shell_test

@@ -15,12 +15,12 @@
 
 #include "app/transfer_app.h"
 #include "app/transfer_frame.h"
-#include "domain/domain_option.h"
-#include "domain/option_data.h"
+#include "core/domain/domain_option.h"
+#include "core/domain/option_data.h"
+#include "core/util/string_util.h"
+#include "core/util/zl_app_path.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
-#include "util/string_util.h"
-#include "util/zl_app_path.h"
 #include "window/about_dialog.h"
 #include "window/base/dh_word_button.h"
 #include "window/base/zl_button.h"
@@ -34,7 +34,8 @@
 
 namespace {
 
-using shell_test::Pump;
+using glidepath_test::PumpUntilIdle;
+using glidepath_test::WaitUntil;
 
 std::vector<wxMenuItem*> Items(const wxMenu* menu) {
   std::vector<wxMenuItem*> items;
@@ -59,11 +60,8 @@ class ToolBarTest : public testing::Test {
     ASSERT_NE(tool_bar_, nullptr);
   }
   void TearDown() override {
-    EXPECT_TRUE(glidepath_test::FinishDetection());
-    // Closing would end the process; the window is torn down directly. The
-    // next test's frame enters itself in the registry again.
-    if (TransferFrame* frame = wxGetApp().frame_) frame->Destroy();
-    Pump(100);
+    // The next test's frame enters itself in the registry again.
+    EXPECT_TRUE(glidepath_test::TakeDownMainWindow());
   }
 
   void Command(int id) {
@@ -177,7 +175,10 @@ TEST_F(ToolBarTest, ChoosingALanguageTicksItAloneAndRebuildsTheMenus) {
   EXPECT_EQ(tool_bar_->language(), 112);
   // The switch itself waits until the menu has closed.
   EXPECT_EQ(tool_bar_->edit_menu(), old_edit);
-  Pump(200);
+  // The language is stored in the same step that builds the menus again.
+  ASSERT_TRUE(
+      WaitUntil([] { return glidepath_test::ReadFile(ZLAppPath::GetLanguageFilePath()) == "112"; },
+                "the chosen language to be stored"));
   EXPECT_EQ(glidepath_test::ReadFile(ZLAppPath::GetLanguageFilePath()), "112");
   EXPECT_NE(tool_bar_->edit_menu(), old_edit);
   EXPECT_EQ(wxGetApp().edit_menu_, tool_bar_->edit_menu());
@@ -285,17 +286,18 @@ INSTANTIATE_TEST_SUITE_P(
 class ViewButtonTest : public ToolBarTest {
  protected:
   void SetUp() override {
+    shell_test::Park();
     ToolBarTest::SetUp();
     frame_->Show();
-    Pump(300);
+    ASSERT_TRUE(PumpUntilIdle());
   }
-  void Click(ZLButton* button) { shell_test::ClickOn(button); }
+  void Click(ZLButton* button) { ASSERT_TRUE(shell_test::ClickOn(button)); }
 };
 
 TEST_F(ViewButtonTest, FilterPanelShowsOnceAndHidesWithListView) {
   TransferApp& app = wxGetApp();
   app.right_pane_->ZLShowView(3);
-  Pump(100);
+  ASSERT_TRUE(PumpUntilIdle());
   wxSplitterWindow* splitter = app.public_view_splitter_;
   Click(tool_bar_->list_view_button());
   EXPECT_FALSE(splitter->IsSplit());
@@ -342,7 +344,9 @@ TEST_F(ToolBarTest, OpenExportFolderHandsThePathOverAsOneArgument) {
   OptionData::data_.photo_path.clear();
   Command(260);  // Photos: no folder, nothing is started
   Command(250);
-  for (int i = 0; i < 100 && !wxFileExists(record); ++i) Pump(50);
+  EXPECT_TRUE(WaitUntil([&record] { return wxFileExists(record); }, "the file manager to start"));
+  // Every process started has ended: nothing more will be written.
+  EXPECT_TRUE(glidepath_test::ChildProcessesEnded());
   RestorePath();
   EXPECT_EQ(glidepath_test::ReadFile(record), awkward.ToStdString() + "\n");
   EXPECT_FALSE(wxFileExists(folder + "/pwned"));
@@ -384,51 +388,49 @@ TEST_P(AboutBoxTest, ShowsNameVersionNoticeAndTheSupportLink) {
   std::vector<int> spare;  // width of each text control beyond its text
   wxString product_text, rights_text, url, title;
   const wxString record = FakeFileManager();
+  auto find = [] {
+    AboutDialog* found = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (auto* about = wxDynamicCast(window, AboutDialog)) found = about;
+    }
+    return found;
+  };
   shell_test::Script script;
-  script
-      .Then(
-          [&] {
-            for (wxWindow* window : wxTopLevelWindows) {
-              if (auto* found = wxDynamicCast(window, AboutDialog)) about = found;
-            }
-            if (about == nullptr) return;
-            title = about->GetTitle();
-            client = wxRect(about->GetClientSize());
-            product = about->product_text()->GetRect();
-            rights = about->rights_text()->GetRect();
-            link = about->support_link()->GetRect();
-            product_text = about->product_text()->GetLabel();
-            rights_text = about->rights_text()->GetLabel();
-            url = about->support_url();
-            for (wxWindow* text : std::initializer_list<wxWindow*>{
-                     about->product_text(), about->rights_text(), about->support_link()}) {
-              spare.push_back(text->GetSize().x - text->GetTextExtent(text->GetLabel()).x);
-            }
-          },
-          500)
+  script.When([&] { return find() != nullptr && find()->IsModal(); }, "the About box to be shown")
       .Then([&] {
-        if (about != nullptr) shell_test::MoveTo(shell_test::CentreOf(about->support_link()));
+        about = find();
+        title = about->GetTitle();
+        client = wxRect(about->GetClientSize());
+        product = about->product_text()->GetRect();
+        rights = about->rights_text()->GetRect();
+        link = about->support_link()->GetRect();
+        product_text = about->product_text()->GetLabel();
+        rights_text = about->rights_text()->GetLabel();
+        url = about->support_url();
+        for (wxWindow* text : std::initializer_list<wxWindow*>{
+                 about->product_text(), about->rights_text(), about->support_link()}) {
+          spare.push_back(text->GetSize().x - text->GetTextExtent(text->GetLabel()).x);
+        }
       })
+      .Then([&] { shell_test::MoveTo(shell_test::CentreOf(about->support_link())); })
       .Then([] { shell_test::Press(); })
       .Then([] { shell_test::Release(); })
-      .Then([&] {
-        if (about != nullptr) shell_test::MoveTo(shell_test::CentreOf(about->close_button()));
-      })
+      .Then([&] { shell_test::MoveTo(shell_test::CentreOf(about->close_button())); })
       .Then([] { shell_test::Press(); })
       .Then([] { shell_test::Release(); })
       // Never left hanging in its modal loop, whatever happened above.
-      .Then(
-          [&] {
-            for (wxWindow* window : wxTopLevelWindows) {
-              auto* left = wxDynamicCast(window, AboutDialog);
-              if (left != nullptr && left->IsModal()) left->EndModal(wxID_CANCEL);
-            }
-          },
-          500);
+      .Finally([&] {
+        AboutDialog* left = find();
+        if (left != nullptr && left->IsModal()) left->EndModal(wxID_CANCEL);
+      });
+  shell_test::Park();
   frame_->Show();
   ASSERT_TRUE(script.Run([&] { Command(275); }));
-  for (int i = 0; i < 20 && !page.empty() && !wxFileExists(record); ++i) Pump(50);
-  Pump(300);
+  if (!page.empty()) {
+    EXPECT_TRUE(WaitUntil([&record] { return wxFileExists(record); }, "the browser to start"));
+  }
+  // Whatever was started has ended: a link that leads nowhere started nothing.
+  EXPECT_TRUE(glidepath_test::ChildProcessesEnded());
   RestorePath();
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(title, "About");
@@ -462,17 +464,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ToolBarTest, OptionsCommandOpensTheOptionDialog) {
   wxString title;
+  auto find = [] {
+    OptionDialog* found = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (auto* dialog = wxDynamicCast(window, OptionDialog)) found = dialog;
+    }
+    return found;
+  };
   shell_test::Script script;
-  script.Then(
-      [&] {
-        for (wxWindow* window : wxTopLevelWindows) {
-          if (auto* dialog = wxDynamicCast(window, OptionDialog)) {
-            title = dialog->GetTitle();
-            dialog->EndModal(wxID_CANCEL);
-          }
-        }
-      },
-      500);
+  script
+      .When([&] { return find() != nullptr && find()->IsModal(); }, "the Option dialog to be shown")
+      .Then([&] {
+        title = find()->GetTitle();
+        find()->EndModal(wxID_CANCEL);
+      })
+      .Finally([&] {
+        if (find() != nullptr && find()->IsModal()) find()->EndModal(wxID_CANCEL);
+      });
   frame_->Show();
   ASSERT_TRUE(script.Run([&] { Command(268); }));
   EXPECT_EQ(title, "Option");

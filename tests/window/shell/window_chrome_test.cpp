@@ -3,6 +3,7 @@
 #include <wx/gbsizer.h>
 #include <wx/stattext.h>
 
+#include "support/gui_test_support.h"
 #include "window/base/zl_border.h"
 #include "window/base/zl_button.h"
 #include "window/base/zl_fixed_dialog_base.h"
@@ -12,9 +13,11 @@
 
 namespace {
 
+using glidepath_test::Gone;
+using glidepath_test::PumpUntilIdle;
+using glidepath_test::WaitUntil;
 using shell_test::MoveTo;
 using shell_test::Press;
-using shell_test::Pump;
 using shell_test::Release;
 using shell_test::Solid;
 
@@ -23,6 +26,19 @@ const wxSize kMinimum(400, 300);
 
 wxBitmap* Look(const wxSize& size, const wxColour& colour) {
   return new wxBitmap(Solid(size, colour));
+}
+
+// Presses at `from`, moves by `delta` and releases there, each step handled
+// before the next.
+void Drag(const wxPoint& from, const wxPoint& delta) {
+  MoveTo(from);
+  ASSERT_TRUE(PumpUntilIdle());
+  Press();
+  ASSERT_TRUE(PumpUntilIdle());
+  MoveTo(from + delta);
+  ASSERT_TRUE(PumpUntilIdle());
+  Release();
+  ASSERT_TRUE(PumpUntilIdle());
 }
 
 // A frame laid out like the main window: border strips around a caption bar
@@ -79,26 +95,15 @@ class ChromeFrame : public ZLResizableFrameBase {
 class WindowChromeTest : public testing::Test {
  protected:
   void SetUp() override {
+    shell_test::Park();
     frame_ = new ChromeFrame;
     frame_->Show();
-    Pump(300);
+    ASSERT_TRUE(PumpUntilIdle());
     ASSERT_EQ(frame_->GetRect(), kStart);
   }
   void TearDown() override {
     frame_->Destroy();
-    Pump(100);
-  }
-
-  // Presses at `from`, moves by `delta` and releases there.
-  void Drag(const wxPoint& from, const wxPoint& delta) {
-    MoveTo(from);
-    Pump(60);
-    Press();
-    Pump(60);
-    MoveTo(from + delta);
-    Pump(100);
-    Release();
-    Pump(100);
+    EXPECT_TRUE(Gone(frame_));
   }
 
   ChromeFrame* frame_ = nullptr;
@@ -134,7 +139,7 @@ TEST_F(WindowChromeTest, TheCaptionTextDragsTooAndAMaximizedFrameStays) {
   EXPECT_EQ(frame_->GetPosition(), wxPoint(140, 110));
 
   frame_->Maximize(true);
-  Pump(100);
+  ASSERT_TRUE(PumpUntilIdle());
   const wxRect maximized = frame_->GetRect();
   Drag(frame_->title_bar->ClientToScreen(wxPoint(200, 10)), wxPoint(50, 50));
   EXPECT_EQ(frame_->GetRect(), maximized);
@@ -173,7 +178,7 @@ TEST_F(WindowChromeTest, MaximizeAndRestoreSwapTheButtonsAndTheRectangle) {
   EXPECT_TRUE(bar->maximize_button()->IsShown());
   EXPECT_FALSE(bar->restore_button()->IsShown());
 
-  shell_test::ClickOn(bar->maximize_button());
+  ASSERT_TRUE(shell_test::ClickOn(bar->maximize_button()));
   EXPECT_TRUE(frame_->IsMaximized());
   EXPECT_EQ(frame_->GetRect(), wxDisplay(0u).GetClientArea());
   EXPECT_FALSE(bar->maximize_button()->IsShown());
@@ -184,7 +189,7 @@ TEST_F(WindowChromeTest, MaximizeAndRestoreSwapTheButtonsAndTheRectangle) {
   Drag(shell_test::CentreOf(frame_->borders[7]) - wxPoint(2, 2), wxPoint(-40, -40));
   EXPECT_EQ(frame_->GetRect(), wxDisplay(0u).GetClientArea());
 
-  shell_test::ClickOn(bar->restore_button());
+  ASSERT_TRUE(shell_test::ClickOn(bar->restore_button()));
   EXPECT_FALSE(frame_->IsMaximized());
   EXPECT_EQ(frame_->GetRect(), kStart);
   EXPECT_TRUE(bar->maximize_button()->IsShown());
@@ -206,7 +211,7 @@ TEST_F(WindowChromeTest, CaptionLayoutFromTheRightEdge) {
 }
 
 TEST_F(WindowChromeTest, CloseButtonAsksTheFrameToClose) {
-  shell_test::ClickOn(frame_->title_bar->close_button());
+  ASSERT_TRUE(shell_test::ClickOn(frame_->title_bar->close_button()));
   EXPECT_EQ(frame_->close_requests, 1);
 }
 
@@ -233,6 +238,7 @@ TEST(RoundRectRegionTest, BottomCornersSquareUnlessAllAreRounded) {
 
 class FixedDialogTest : public testing::Test {
  protected:
+  void SetUp() override { shell_test::Park(); }
   ZLFixedDialogBase* Make() {
     return new ZLFixedDialogBase(Look(wxSize(400, 300), *wxWHITE), Look(wxSize(20, 20), *wxRED),
                                  Look(wxSize(20, 20), *wxGREEN), Look(wxSize(20, 20), *wxBLUE),
@@ -244,25 +250,19 @@ class FixedDialogTest : public testing::Test {
 TEST_F(FixedDialogTest, SizedByItsBackgroundWithTheCloseButtonInTheCorner) {
   ZLFixedDialogBase* dialog = Make();
   dialog->Show();
-  Pump(200);
+  ASSERT_TRUE(PumpUntilIdle());
   EXPECT_EQ(dialog->GetSize(), wxSize(400, 300));
   EXPECT_EQ(dialog->close_button()->GetRect(), wxRect(370, 6, 20, 20));
   EXPECT_EQ(dialog->close_button()->GetId(), 1001);
 
   // Dragging its surface moves it, without any screen test.
-  MoveTo(dialog->ClientToScreen(wxPoint(200, 150)));
-  Pump(60);
-  Press();
-  Pump(60);
-  MoveTo(dialog->ClientToScreen(wxPoint(200, 150)) + wxPoint(-150, 30));
-  Pump(100);
-  Release();
-  Pump(100);
+  Drag(dialog->ClientToScreen(wxPoint(200, 150)), wxPoint(-150, 30));
   EXPECT_EQ(dialog->GetPosition(), wxPoint(50, 230));
 
   // A modeless dialog goes away when closed.
   wxWindowID id = dialog->GetId();
-  shell_test::ClickOn(dialog->close_button());
+  ASSERT_TRUE(shell_test::ClickOn(dialog->close_button()));
+  EXPECT_TRUE(Gone(dialog));
   EXPECT_EQ(wxWindow::FindWindowById(id), nullptr);
 }
 
@@ -270,19 +270,19 @@ TEST_F(FixedDialogTest, TheCloseButtonEndsAModalLoopWith1001) {
   ZLFixedDialogBase* dialog = Make();
   int result = 0;
   shell_test::Script script;
-  script.Then([&] { MoveTo(shell_test::CentreOf(dialog->close_button())); }, 400)
+  script.When([&] { return dialog->IsModal(); }, "the dialog to be shown")
+      .Then([&] { MoveTo(shell_test::CentreOf(dialog->close_button())); })
       .Then([] { Press(); })
       .Then([] { Release(); })
-      // Never left hanging in its modal loop if the click went astray.
-      .Then(
-          [&] {
-            if (dialog->IsModal()) dialog->EndModal(0);
-          },
-          500);
+      // Runs once the release has been handled: never left hanging in its
+      // modal loop if the click went astray.
+      .Finally([&] {
+        if (dialog->IsModal()) dialog->EndModal(0);
+      });
   EXPECT_TRUE(script.Run([&] { result = dialog->ShowModal(); }));
   EXPECT_EQ(result, 1001);
   dialog->Destroy();
-  Pump(100);
+  EXPECT_TRUE(Gone(dialog));
 }
 
 }  // namespace

@@ -16,7 +16,29 @@ extern "C" {
 /// Return 0 to go on, -1 to abandon the copy.
 typedef int (*PodProgressCallback)(uint64_t total, uint64_t done, uint8_t state, void* user);
 
+/// What ExportFile and ExportDirectory return.
+enum PodExportResult {
+  kPodExportOk = 0,
+  kPodExportBadPath = 1,   /* the device path was refused */
+  kPodExportNoSource = 2,  /* missing or unreadable on the device */
+  kPodExportNoTarget = 3,  /* the local file could not be written */
+  kPodExportBroken = 4,    /* the transfer failed or came out short */
+  kPodExportAbandoned = 5, /* the progress callback asked to stop */
+  kPodExportNoSpace = 6,   /* the local file system is full */
+  kPodExportExists = 7,    /* ExportFileExclusive: the name was taken */
+};
+
 typedef struct PodDevice PodDevice;
+
+/// Why Init gave the result it gave, and whether the device went away since.
+typedef enum PodDeviceStatus {
+  POD_STATUS_READY = 0,
+  POD_STATUS_FAILED = 1,         // not opened yet, or failed for another reason
+  POD_STATUS_GONE = 2,           // not present, or unplugged since it was opened
+  POD_STATUS_PASSCODE = 3,       // locked with its passcode
+  POD_STATUS_TRUST_PENDING = 4,  // "Trust This Computer?" not answered, or our pairing forgotten
+  POD_STATUS_TRUST_DENIED = 5,   // the user answered "Don't Trust"
+} PodDeviceStatus;
 
 struct PodDevice {
   /// Opens the device with an existing, empty working folder (UTF-8).
@@ -25,7 +47,15 @@ struct PodDevice {
   plist_t (*GetInfo)(PodDevice* self);
   int (*ExportFile)(PodDevice* self, const char* source, const char* destination,
                     PodProgressCallback callback);
+  /// As ExportFile, but the copy takes the destination's name only while
+  /// nothing has it; kPodExportExists otherwise, and nothing is left behind.
+  int (*ExportFileExclusive)(PodDevice* self, const char* source, const char* destination,
+                             PodProgressCallback callback);
   int (*ExportDirectory)(PodDevice* self, const char* source, const char* destination);
+  /// As ExportDirectory, asking `callback` before each file (total and done
+  /// 0) and while each file is copied; -1 from it abandons the copy.
+  int (*ExportDirectoryWithProgress)(PodDevice* self, const char* source, const char* destination,
+                                     PodProgressCallback callback);
   /// Catalogue getters: null when the device holds nothing of that category.
   plist_t (*GetMusicList)(PodDevice* self, uint32_t first, uint32_t count);
   plist_t (*GetPlaylistList)(PodDevice* self, uint32_t first, uint32_t count);
@@ -38,6 +68,14 @@ struct PodDevice {
   plist_t (*GetPhotoList)(PodDevice* self, uint32_t first, uint32_t count);
   plist_t (*GetBookList)(PodDevice* self, uint32_t first, uint32_t count);
   plist_t (*GetCameraRollList)(PodDevice* self, uint32_t first, uint32_t count);
+  /// A PodDeviceStatus: Init's result 4 is POD_STATUS_PASSCODE or one of the
+  /// trust cases, result 3 POD_STATUS_GONE.
+  int (*GetStatus)(PodDevice* self);
+  /// Reads up to `length` bytes from `offset` of a device file into `buffer`;
+  /// fewer only where the file ends. 0 when every byte arrived (count in `got`),
+  /// other values: failure, and `got` is 0.
+  int (*ReadFileRange)(PodDevice* self, const char* source, uint64_t offset, uint32_t length,
+                       void* buffer, uint32_t* got);
   void* impl;
 };
 

@@ -28,6 +28,19 @@ std::string MakeTempDir(const char* prefix);
 /// name in `temp_path`.
 int CreateSiblingTemp(const std::string& destination, std::string* temp_path);
 
+/// Creates a new folder beside `destination` under a hidden name nobody
+/// uses, of the same pattern; "" on failure (errno tells why).
+std::string CreateSiblingTempDir(const std::string& destination);
+
+/// Removes from `folder` the temporary files and folders of the two calls
+/// above that a process of this user left behind when it ended without
+/// cleaning up. Temporaries of running processes and every other name stay.
+void RemoveStaleTemps(const std::string& folder);
+
+/// Gives `source` the name `destination` unless something has that name
+/// (EEXIST then); 0 or an errno value.
+int RenameNoReplace(const std::string& source, const std::string& destination);
+
 /// Writes all of `data`, going on after short writes and interruptions.
 bool WriteAll(int fd, const char* data, size_t length);
 

@@ -1,4 +1,0 @@
-#include "app/my_event.h"
-
-wxDEFINE_EVENT(wxEVT_CHECK_FOR_UPDATE, wxCommandEvent);
-wxDEFINE_EVENT(wxEVT_SELECT_LANGUAGE, wxCommandEvent);

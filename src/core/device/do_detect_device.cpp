@@ -1,0 +1,208 @@
+#include "core/device/do_detect_device.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <plist/plist.h>
+#include <wx/intl.h>
+
+#include "core/app_data.h"
+#include "core/category.h"
+#include "core/events.h"
+#include "core/util/plist_util.h"
+#include "core/util/zl_app_path.h"
+
+namespace {
+
+// The working folder also holds the options folder and the language file; a
+// device folder must never take one of their names.
+const char* const kReservedFolderNames[] = {"options"};
+
+constexpr size_t kMaxPlainNameLength = 64;
+constexpr size_t kMaxDerivedStemLength = 32;
+
+bool IsPlainNameChar(wxUniChar c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
+}
+
+// USB identifiers are hex digits with at most a dash; anything else (path
+// syntax, dots, spaces, non-ASCII) comes from a device that should not be
+// trusted to name a folder that is deleted recursively.
+bool IsPlainName(const wxString& id) {
+  if (id.empty() || id.length() > kMaxPlainNameLength) return false;
+  if (!std::all_of(id.begin(), id.end(), IsPlainNameChar)) return false;
+  for (const char* reserved : kReservedFolderNames) {
+    if (id.CmpNoCase(reserved) == 0) return false;
+  }
+  return true;
+}
+
+// FNV-1a keeps derived names of different identifiers apart.
+uint64_t HashOf(const wxScopedCharBuffer& bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (size_t i = 0; i < bytes.length(); ++i) {
+    hash ^= static_cast<unsigned char>(bytes.data()[i]);
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+void FetchCatalogues(DeviceContext& record) {
+  Device* device = record.device;
+  record.info = device->GetInfo();
+  if (!plist_util::ReadString(record.info, "DeviceName", &record.name)) {
+    record.name = _("Unknown Device");
+  }
+  for (const Category& category : kCategories) {
+    record.*category.catalogue = (device->*category.fetch)(0, 0);
+  }
+}
+
+void FillRecord(DeviceContext& record, plist_t entry, wxString* error) {
+  record.type = plist_util::String(entry, "type");
+  record.id = plist_util::String(entry, "value");
+  record.device =
+      AppData::device_service_.CreateDevice(record.id.utf8_str(), record.type.utf8_str());
+  record.connected = true;
+  if (DoInitDevice(&record, error) == 0) FetchCatalogues(record);
+}
+
+// Empties the device's folder and makes its "database" sub-folder; the
+// database path on success, empty when the disk refused.
+std::string ResetWorkingFolder(const wxString& id) {
+  namespace fs = std::filesystem;
+  const fs::path folder(GetDeviceWorkingDir(id).utf8_string());
+  const fs::path database = folder / "database";
+  std::error_code error;
+  // remove_all deletes a symbolic link itself, never what it points to.
+  fs::remove_all(folder, error);
+  if (error) return std::string();
+  fs::create_directory(folder, error);
+  if (error) return std::string();
+  fs::create_directory(database, error);
+  if (error) return std::string();
+  return database.string();
+}
+
+struct InitOutcome {
+  int result;
+  const char* message;
+};
+
+// Result 4 covers both a passcode lock and a computer the device does not
+// trust yet; `status` tells them apart, and each needs its own step from the user.
+InitOutcome MapInitResult(int init_result, int status) {
+  switch (init_result) {
+    case 0:
+      return {0, nullptr};
+    case 3:
+      return {3, wxTRANSLATE("No device detected, try to connect it.")};
+    case 4:
+      if (status == POD_STATUS_TRUST_PENDING) {
+        return {4, wxTRANSLATE("The device does not trust this computer yet: unlock it, tap Trust "
+                               "when it asks whether to trust this computer, then click Refresh.")};
+      }
+      if (status == POD_STATUS_TRUST_DENIED) {
+        return {4, wxTRANSLATE("The device was told not to trust this computer: unplug it, plug it "
+                               "in again, unlock it, tap Trust, then click Refresh.")};
+      }
+      return {4, wxTRANSLATE("Device is protected by passcode,unlock it first.")};
+    default:
+      return {1, wxTRANSLATE("Device connect failed.")};
+  }
+}
+
+}  // namespace
+
+void ReleaseDeviceRecord(DeviceContext& record) {
+  AppData::device_service_.FreeDevice(record.device);
+  record.device = nullptr;
+  // A record that failed to open holds no lists, so every handle that is set
+  // is one to free, whatever `connected` says.
+  auto release = [](plist_t& handle) {
+    if (handle != nullptr) plist_free(handle);
+    handle = nullptr;
+  };
+  release(record.info);
+  for (const Category& category : kCategories) release(record.*category.catalogue);
+}
+
+void IncrementPictureGenerations() {
+  {
+    wxMutexLocker lock(AppData::load_camera_roll_picture_count_lock_);
+    ++AppData::load_camera_roll_picture_count_;
+  }
+  wxMutexLocker lock(AppData::load_photo_picture_count_lock_);
+  ++AppData::load_photo_picture_count_;
+}
+
+wxString GetDeviceFolderName(const wxString& id) {
+  if (IsPlainName(id)) return id;
+  wxString stem;
+  for (wxUniChar c : id) {
+    if (stem.length() == kMaxDerivedStemLength) break;
+    stem += IsPlainNameChar(c) ? c : wxUniChar('_');
+  }
+  if (stem.empty()) stem = "device";
+  return wxString::Format("%s-%016llx", stem,
+                          static_cast<unsigned long long>(HashOf(id.utf8_str())));
+}
+
+wxString GetDeviceWorkingDir(const wxString& id) {
+  return ZLAppPath::GetTemporaryDir() + "/" + GetDeviceFolderName(id);
+}
+
+int DoInitDevice(DeviceContext* record, wxString* error) {
+  InitOutcome outcome{0, nullptr};
+  if (record->device == nullptr) {
+    // The library could not make the device: nothing to open or to ask.
+    outcome = MapInitResult(-1, POD_STATUS_FAILED);
+  } else if (record->type == "path") {
+    return 0;
+  } else {
+    const std::string database = ResetWorkingFolder(record->id);
+    // The library expects an existing, empty folder; without one the device
+    // cannot be opened.
+    const int result = database.empty() ? -1 : record->device->Init(database.c_str());
+    outcome = MapInitResult(result, result == 4 ? record->device->GetStatus() : POD_STATUS_FAILED);
+  }
+  if (outcome.result != 0) {
+    record->connected = false;
+    if (error->empty()) *error = outcome.message;
+  }
+  return outcome.result;
+}
+
+wxThread::ExitCode DoDetectDevice::Entry() {
+  IncrementPictureGenerations();
+
+  wxString error;
+  {
+    wxMutexLocker lock(AppData::current_device_list_lock_);
+    DeviceContextList& list = AppData::current_device_list_;
+    for (int i = 0; i < list.count; ++i) ReleaseDeviceRecord(list.items[i]);
+    list.count = 0;
+    list.current_index = 0;
+
+    plist_t devices = AppData::device_service_.GetDeviceList();
+    if (devices != nullptr && plist_get_node_type(devices) == PLIST_ARRAY) {
+      // There is room for ten records; further devices are not opened.
+      const uint32_t size = plist_array_get_size(devices);
+      list.count = static_cast<int32_t>(std::min<uint32_t>(size, kMaxDeviceCount));
+      for (int i = 0; i < list.count; ++i) {
+        FillRecord(list.items[i], plist_array_get_item(devices, i), &error);
+      }
+    }
+    if (devices != nullptr) plist_free(devices);
+  }
+
+  auto* event = new wxThreadEvent(wxEVT_THREAD, kThreadEventDetectDeviceCompleted);
+  event->SetString(error);
+  report_.Queue(event);
+  return 0;
+}

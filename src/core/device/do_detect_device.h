@@ -1,0 +1,51 @@
+#ifndef GLIDEPATH_CORE_DEVICE_DO_DETECT_DEVICE_H
+#define GLIDEPATH_CORE_DEVICE_DO_DETECT_DEVICE_H
+
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include "core/thread/report_target.h"
+
+struct DeviceContext;
+
+/// Detection worker: opens every listed device into
+/// AppData::current_device_list_ and then queues the detection-completed
+/// event, with the first failure message as its string, to the window it was
+/// given. Runs detached and touches no window.
+class DoDetectDevice : public wxThread {
+ public:
+  explicit DoDetectDevice(ReportLink report)
+      : wxThread(wxTHREAD_DETACHED), report_(std::move(report)) {}
+
+ protected:
+  ExitCode Entry() override;
+
+ private:
+  ReportLink report_;
+};
+
+/// Frees a record's device and property lists (those that are set) and
+/// leaves their handles null; its strings stay.
+void ReleaseDeviceRecord(DeviceContext& record);
+
+/// Moves both thumbnail generation numbers on, each under its lock, so that
+/// running thumbnail loaders stop.
+void IncrementPictureGenerations();
+
+/// Opens one device with a fresh working folder. Returns 0 when the device
+/// can be used, 3 when none is present, 4 when it is locked by its passcode
+/// or does not trust this computer (each with its own message) and 1 for any
+/// other failure; a failure clears `connected` and leaves its (untranslated)
+/// message in `error` unless an earlier one is there.
+int DoInitDevice(DeviceContext* record, wxString* error);
+
+/// Name of a device's folder inside the working folder: the identifier
+/// itself when it is a plain name, otherwise a name derived from it that
+/// stays one folder below the working folder and cannot meet the program's
+/// own files there.
+wxString GetDeviceFolderName(const wxString& id);
+
+/// The device's folder: working folder + "/" + GetDeviceFolderName(id).
+wxString GetDeviceWorkingDir(const wxString& id);
+
+#endif

@@ -1,0 +1,104 @@
+#include "core/domain/option_data.h"
+
+#include <cstdlib>
+
+#include <glib.h>
+#include <plist/plist.h>
+#include <wx/filefn.h>
+
+#include "core/category.h"
+#include "core/util/zl_app_path.h"
+
+OptionConfig OptionData::data_;
+
+namespace {
+
+plist_t Entry(plist_t dict, const char* key, plist_type type) {
+  plist_t node = plist_dict_get_item(dict, key);
+  return node != nullptr && plist_get_node_type(node) == type ? node : nullptr;
+}
+
+void ReadBool(plist_t dict, const char* key, bool* field) {
+  if (plist_t node = Entry(dict, key, PLIST_BOOLEAN)) {
+    uint8_t value = 0;
+    plist_get_bool_val(node, &value);
+    *field = value != 0;
+  }
+}
+
+}  // namespace
+
+bool OptionData::Init() {
+  SetOptionConfigDefault();
+  FillOptionConfigFromFile();
+  return true;
+}
+
+void OptionData::SetOptionConfigDefault() {
+  data_.select_folder = true;
+  data_.show_finished = true;
+  data_.copy_rule = kCopyRuleAsk;
+  const wxString data_dir = ZLAppPath::GetDataDir();
+  for (const Category& category : kCategories) {
+    wxString& path = data_.*category.folder;
+    path = data_dir + "/" + category.export_folder;
+    if (!wxDirExists(path)) wxMkdir(path, 0777);
+  }
+}
+
+void OptionData::FillOptionConfigFromFile() {
+  // utf8_str() points into its string, which must outlive the buffer.
+  const wxString path = ZLAppPath::GetOptionsFilePath();
+  const wxScopedCharBuffer file = path.utf8_str();
+  if (!g_file_test(file.data(), G_FILE_TEST_EXISTS)) return;
+  gchar* text = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(file.data(), &text, &length, nullptr) || length == 0) {
+    g_free(text);
+    return;
+  }
+  plist_t root = nullptr;
+  plist_from_xml(text, static_cast<uint32_t>(length), &root);
+  g_free(text);
+  if (root == nullptr) return;
+  if (plist_get_node_type(root) == PLIST_DICT) {
+    ReadBool(root, "select-folder", &data_.select_folder);
+    ReadBool(root, "show-finished", &data_.show_finished);
+    if (plist_t node = Entry(root, "copy-rule", PLIST_UINT)) {
+      uint64_t value = 0;
+      plist_get_uint_val(node, &value);
+      // A hand-edited value the export cannot act on means "ask".
+      data_.copy_rule = value <= kCopyRuleSkip ? static_cast<int32_t>(value) : kCopyRuleAsk;
+    }
+    for (const Category& category : kCategories) {
+      if (plist_t node = Entry(root, category.option_key, PLIST_STRING)) {
+        char* value = nullptr;
+        plist_get_string_val(node, &value);
+        if (value != nullptr) data_.*category.folder = wxString::FromUTF8(value);
+        free(value);
+      }
+    }
+  }
+  plist_free(root);
+}
+
+void OptionData::SaveOptionConfigToFile() {
+  plist_t root = plist_new_dict();
+  plist_dict_set_item(root, "select-folder", plist_new_bool(data_.select_folder));
+  plist_dict_set_item(root, "show-finished", plist_new_bool(data_.show_finished));
+  plist_dict_set_item(root, "copy-rule",
+                      plist_new_uint(static_cast<uint64_t>(static_cast<uint32_t>(data_.copy_rule))));
+  for (const Category& category : kCategories) {
+    plist_dict_set_item(root, category.option_key,
+                        plist_new_string((data_.*category.folder).utf8_str()));
+  }
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(root, &xml, &length);
+  plist_free(root);
+  if (xml == nullptr) return;
+  // g_file_set_contents writes a temporary file and renames it over the old one.
+  g_file_set_contents(ZLAppPath::GetOptionsFilePath().utf8_str(), xml,
+                      static_cast<gssize>(length), nullptr);
+  plist_to_xml_free(xml);
+}

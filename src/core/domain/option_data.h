@@ -1,0 +1,48 @@
+#ifndef GLIDEPATH_CORE_DOMAIN_OPTION_DATA_H
+#define GLIDEPATH_CORE_DOMAIN_OPTION_DATA_H
+
+#include <cstdint>
+
+#include <wx/string.h>
+
+/// What the export does when the destination file already exists.
+enum CopyRule : int32_t {
+  kCopyRuleAsk = 0,
+  kCopyRuleRename = 1,
+  kCopyRuleReplace = 2,
+  kCopyRuleSkip = 3,
+};
+
+struct OptionConfig {
+  bool select_folder = true;
+  bool show_finished = true;
+  int32_t copy_rule = kCopyRuleAsk;
+  /// The answer given with "Apply to all" during the running export; never stored.
+  int32_t apply_to_all_rule = kCopyRuleAsk;
+  wxString music_path;
+  wxString movie_path;
+  wxString tv_show_path;
+  wxString podcast_path;
+  wxString audiobook_path;
+  wxString book_path;
+  wxString ringtone_path;
+  wxString playlist_path;
+  wxString voice_memo_path;
+  wxString camera_roll_path;
+  wxString photo_path;
+};
+
+/// The user's export settings, loaded at start-up and saved by the Options dialog.
+class OptionData {
+ public:
+  OptionData() = delete;
+
+  static bool Init();
+  static void SetOptionConfigDefault();
+  static void FillOptionConfigFromFile();
+  static void SaveOptionConfigToFile();
+
+  static OptionConfig data_;
+};
+
+#endif

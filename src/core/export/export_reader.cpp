@@ -1,0 +1,78 @@
+#include "core/export/export_reader.h"
+
+#include "core/util/plist_util.h"
+
+namespace export_reader {
+namespace {
+
+using TitleOf = wxString (*)(plist_t item);
+
+wxString ItemTitle(plist_t item) { return plist_util::String(item, "title"); }
+
+wxString PictureItemTitle(plist_t item) { return PictureTitle(plist_util::String(item, "path")); }
+
+void AppendItems(ExportItemList& list, plist_t group, const wxString& catalog, TitleOf title_of) {
+  plist_t items = plist_util::Item(group, "item");
+  if (items == nullptr || plist_get_node_type(items) != PLIST_ARRAY) return;
+  const uint32_t count = plist_array_get_size(items);
+  for (uint32_t i = 0; i < count; ++i) {
+    plist_t item = plist_array_get_item(items, i);
+    list.push_back({plist_util::String(item, "path"), catalog, title_of(item)});
+  }
+}
+
+// Books and Playlists: an array of groups, each named under `name_key`.
+void AppendGroups(ExportItemList& list, plist_t groups, const char* name_key) {
+  if (groups == nullptr || plist_get_node_type(groups) != PLIST_ARRAY) return;
+  const uint32_t count = plist_array_get_size(groups);
+  for (uint32_t i = 0; i < count; ++i) {
+    plist_t group = plist_array_get_item(groups, i);
+    AppendItems(list, group, plist_util::String(group, name_key), ItemTitle);
+  }
+}
+
+}  // namespace
+
+void GetExportList(ExportItemList& list, plist_t catalogue) {
+  AppendItems(list, catalogue, wxString(), ItemTitle);
+}
+
+void GetVoiceMemoExportList(ExportItemList& list, plist_t catalogue) {
+  AppendItems(list, catalogue, wxString(), VoiceMemoTitle);
+}
+
+void GetBookExportList(ExportItemList& list, plist_t catalogue) {
+  AppendGroups(list, catalogue, "catalog");
+}
+
+void GetSubBookExportList(ExportItemList& list, plist_t catalogue) {
+  AppendItems(list, catalogue, plist_util::String(catalogue, "catalog"), ItemTitle);
+}
+
+void GetPlaylistExportList(ExportItemList& list, plist_t catalogue) {
+  AppendGroups(list, catalogue, "name");
+}
+
+void GetSubPlaylistExportList(ExportItemList& list, plist_t catalogue) {
+  AppendItems(list, catalogue, plist_util::String(catalogue, "name"), ItemTitle);
+}
+
+void GetPictureExportList(ExportItemList& list, plist_t catalogue) {
+  AppendItems(list, catalogue, wxString(), PictureItemTitle);
+}
+
+wxString VoiceMemoTitle(plist_t item) {
+  wxString name = plist_util::String(item, "name");
+  return name.empty() ? ItemTitle(item) : name;
+}
+
+wxString PictureTitle(const wxString& path) {
+  wxString name = path;
+  name.Replace("\\", "/");
+  name = name.AfterLast('/');
+  const size_t dot = name.rfind('.');
+  if (dot != wxString::npos && dot > 0) name.Truncate(dot);
+  return name;
+}
+
+}  // namespace export_reader

@@ -1,0 +1,56 @@
+// An export request: the category it came from, the folder it goes to and
+// the files to copy, in the order they are exported.
+#ifndef GLIDEPATH_CORE_EXPORT_EXPORT_REQUEST_H
+#define GLIDEPATH_CORE_EXPORT_EXPORT_REQUEST_H
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/string.h>
+
+// The category codes an export tells apart. A local stand-in, to be replaced
+// by the category table.
+enum ExportCategory : int32_t {
+  kExportMusic = 1,
+  kExportMovies = 2,
+  kExportTvShows = 3,
+  kExportPodcasts = 4,
+  kExportAudiobooks = 5,
+  kExportBooks = 6,
+  kExportBookCollection = 7,
+  kExportRingtones = 8,
+  kExportPlaylists = 9,
+  kExportPlaylist = 10,
+  kExportVoiceMemos = 11,
+  kExportCameraRoll = 12,
+  kExportPhotos = 13,
+};
+
+/// Whether items of this category go into a sub-folder per book collection
+/// or playlist, even one whose name is blank.
+inline bool IsGroupedExport(int32_t type) {
+  return type == kExportBooks || type == kExportBookCollection || type == kExportPlaylists ||
+         type == kExportPlaylist;
+}
+
+/// One file to export.
+struct ExportItemInfo {
+  /// The file's path on the device, as the catalogue gives it.
+  wxString path;
+  /// The book collection or playlist the item was taken from; empty otherwise.
+  wxString catalog;
+  /// The exported file is named after it.
+  wxString title;
+};
+
+using ExportItemList = std::vector<ExportItemInfo>;
+
+struct ExportCatalogInfo {
+  /// Category code of the request.
+  int32_t type = 0;
+  /// Destination folder; filled just before the export starts.
+  wxString folder;
+  ExportItemList items;
+};
+
+#endif

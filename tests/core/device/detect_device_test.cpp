@@ -1,0 +1,116 @@
+// The detection worker without windows: it fills the shared device records
+// and reports to the handler it was given, or to nobody once that is gone.
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/event.h>
+
+#include "core/app_data.h"
+#include "core/device/do_detect_device.h"
+#include "core/device/fake_device_service.h"
+#include "core/events.h"
+#include "core/thread/report_target.h"
+#include "support/test_support.h"
+
+namespace {
+
+using glidepath_test::FakeDeviceEntry;
+using glidepath_test::ScopedFakeDeviceService;
+
+// Runs the worker's body on the test's own thread.
+class InlineDetection : public DoDetectDevice {
+ public:
+  using DoDetectDevice::DoDetectDevice;
+  void RunHere() { Entry(); }
+};
+
+class Receiver : public wxEvtHandler {
+ public:
+  Receiver() {
+    Bind(
+        wxEVT_THREAD, [this](wxThreadEvent& event) { report = event.GetString(); },
+        kThreadEventDetectDeviceCompleted);
+  }
+  std::optional<wxString> report;
+};
+
+class DetectDeviceTest : public testing::Test {
+ protected:
+  void SetUp() override { glidepath_test::UseTemporaryDocuments(); }
+
+  static FakeDeviceEntry Device(const char* value, const char* name, int init_result = 0) {
+    FakeDeviceEntry entry{value};
+    entry.name = name;
+    entry.init_result = init_result;
+    return entry;
+  }
+};
+
+TEST_F(DetectDeviceTest, FillsTheRecordsAndReportsTheFirstFailureToItsWindow) {
+  ScopedFakeDeviceService service({Device("a", "Alpha", 4), Device("b", "Bravo")});
+  Receiver window;
+  ReportTarget target(&window);
+  InlineDetection(target.link()).RunHere();
+  wxTheApp->ProcessPendingEvents();
+
+  ASSERT_TRUE(window.report.has_value());
+  EXPECT_EQ(*window.report, "Device is protected by passcode,unlock it first.");
+  const DeviceContextList& list = AppData::current_device_list_;
+  ASSERT_EQ(list.count, 2);
+  EXPECT_FALSE(list.items[0].connected);
+  EXPECT_TRUE(list.items[1].connected);
+  EXPECT_EQ(list.items[1].name, "Bravo");
+  EXPECT_NE(list.items[1].music_list, nullptr);
+  EXPECT_EQ(list.items[1].movie_list, nullptr);
+}
+
+TEST_F(DetectDeviceTest, ADeviceThatDoesNotTrustThisComputerSaysSoApartFromAPasscodeLock) {
+  struct Case {
+    int status;
+    const char* report;
+  };
+  const Case cases[] = {
+      {POD_STATUS_PASSCODE, "Device is protected by passcode,unlock it first."},
+      {POD_STATUS_TRUST_PENDING,
+       "The device does not trust this computer yet: unlock it, tap Trust when it asks whether to "
+       "trust this computer, then click Refresh."},
+      {POD_STATUS_TRUST_DENIED,
+       "The device was told not to trust this computer: unplug it, plug it in again, unlock it, "
+       "tap Trust, then click Refresh."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    FakeDeviceEntry refusing = Device("a", "Alpha", 4);
+    refusing.status = c.status;
+    ScopedFakeDeviceService service({refusing, Device("b", "Bravo")});
+    Receiver window;
+    ReportTarget target(&window);
+    InlineDetection(target.link()).RunHere();
+    wxTheApp->ProcessPendingEvents();
+
+    ASSERT_TRUE(window.report.has_value());
+    EXPECT_EQ(*window.report, c.report);
+    const DeviceContextList& list = AppData::current_device_list_;
+    ASSERT_EQ(list.count, 2);
+    EXPECT_FALSE(list.items[0].connected);
+    EXPECT_TRUE(list.items[1].connected);
+  }
+}
+
+TEST_F(DetectDeviceTest, AWindowThatWentBeforeTheEndGetsNoReport) {
+  ScopedFakeDeviceService service({Device("b", "Bravo")});
+  auto window = std::make_unique<Receiver>();
+  auto target = std::make_unique<ReportTarget>(window.get());
+  InlineDetection worker(target->link());
+  target.reset();
+  window.reset();
+  worker.RunHere();
+  wxTheApp->ProcessPendingEvents();
+  // The records are filled all the same, for the next window to list.
+  EXPECT_EQ(AppData::current_device_list_.count, 1);
+  EXPECT_TRUE(AppData::current_device_list_.items[0].connected);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "core/device/fake_device_service.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "core/app_data.h"
+#include "core/device/do_detect_device.h"
+
+namespace glidepath_test {
+
+namespace {
+
+struct FakeDevice {
+  PodDevice table;
+  FakeDeviceService* service;
+  FakeDeviceEntry entry;
+};
+
+FakeDevice* Of(PodDevice* self) { return static_cast<FakeDevice*>(self->impl); }
+
+plist_t Group(const char* label_key, const char* label, uint64_t number) {
+  plist_t group = plist_new_dict();
+  plist_dict_set_item(group, label_key, plist_new_string(label));
+  plist_dict_set_item(group, "number", plist_new_uint(number));
+  plist_dict_set_item(group, "item", plist_new_array());
+  return group;
+}
+
+plist_t Catalogue(uint64_t number) {
+  plist_t catalogue = plist_new_dict();
+  plist_dict_set_item(catalogue, "number", plist_new_uint(number));
+  plist_dict_set_item(catalogue, "item", plist_new_array());
+  return catalogue;
+}
+
+plist_t Info(PodDevice* self) {
+  const FakeDeviceEntry& entry = Of(self)->entry;
+  plist_t info = plist_new_dict();
+  if (entry.name) plist_dict_set_item(info, "DeviceName", plist_new_string(entry.name->c_str()));
+  plist_dict_set_item(info, "Type", plist_new_string(entry.product_type.c_str()));
+  return info;
+}
+
+int Init(PodDevice* self, const char* folder) {
+  Of(self)->service->init_folders.push_back(folder);
+  return Of(self)->entry.init_result;
+}
+
+int Status(PodDevice* self) {
+  const FakeDeviceEntry& entry = Of(self)->entry;
+  if (entry.status) return *entry.status;
+  switch (entry.init_result) {
+    case 0:
+      return POD_STATUS_READY;
+    case 3:
+      return POD_STATUS_GONE;
+    case 4:
+      return POD_STATUS_PASSCODE;
+    default:
+      return POD_STATUS_FAILED;
+  }
+}
+
+plist_t None(PodDevice*, uint32_t, uint32_t) { return nullptr; }
+
+void FillTable(PodDevice* table) {
+  table->Init = Init;
+  table->GetInfo = Info;
+  table->ExportFile = [](PodDevice*, const char*, const char*, PodProgressCallback) { return -1; };
+  table->ExportDirectory = [](PodDevice*, const char*, const char*) { return -1; };
+  table->GetMusicList = [](PodDevice*, uint32_t, uint32_t) { return Catalogue(3); };
+  table->GetPlaylistList = [](PodDevice*, uint32_t, uint32_t) {
+    plist_t playlists = plist_new_array();
+    plist_array_append_item(playlists, Group("name", "Road Trip", 4));
+    return playlists;
+  };
+  table->GetMovieList = None;
+  table->GetPodcastList = None;
+  table->GetTVShowList = None;
+  table->GetAudiobookList = None;
+  table->GetVoiceMemoList = None;
+  table->GetRingtoneList = None;
+  table->GetPhotoList = [](PodDevice*, uint32_t, uint32_t) { return Catalogue(6); };
+  table->GetBookList = [](PodDevice*, uint32_t, uint32_t) {
+    plist_t books = plist_new_array();
+    plist_array_append_item(books, Group("catalog", "Novels", 2));
+    plist_array_append_item(books, Group("catalog", "Poems", 1));
+    return books;
+  };
+  table->GetCameraRollList = [](PodDevice*, uint32_t, uint32_t) { return Catalogue(5); };
+  table->GetStatus = Status;
+}
+
+void ReleaseRecords() {
+  wxMutexLocker lock(AppData::current_device_list_lock_);
+  DeviceContextList& list = AppData::current_device_list_;
+  for (int i = 0; i < list.count; ++i) {
+    ReleaseDeviceRecord(list.items[i]);
+    list.items[i].connected = false;
+  }
+  list.count = 0;
+  list.current_index = 0;
+}
+
+}  // namespace
+
+FakeDeviceService::FakeDeviceService(std::vector<FakeDeviceEntry> devices)
+    : devices_(std::move(devices)) {
+  table_.GetDeviceList = GetDeviceList;
+  table_.CreateDevice = CreateDevice;
+  table_.FreeDevice = FreeDevice;
+  table_.impl = this;
+}
+
+FakeDeviceService::~FakeDeviceService() = default;
+
+PodDevice* FakeDeviceService::Create(const FakeDeviceEntry& entry) {
+  auto* device = new FakeDevice{{}, this, entry};
+  FillTable(&device->table);
+  device->table.impl = device;
+  return &device->table;
+}
+
+plist_t FakeDeviceService::GetDeviceList(PodDeviceService* self) {
+  auto* service = static_cast<FakeDeviceService*>(self->impl);
+  plist_t list = plist_new_array();
+  for (const FakeDeviceEntry& entry : service->devices_) {
+    plist_t item = plist_new_dict();
+    plist_dict_set_item(item, "type", plist_new_string(entry.type.c_str()));
+    plist_dict_set_item(item, "value", plist_new_string(entry.value.c_str()));
+    plist_array_append_item(list, item);
+  }
+  return list;
+}
+
+PodDevice* FakeDeviceService::CreateDevice(PodDeviceService* self, const char* value,
+                                           const char* type) {
+  auto* service = static_cast<FakeDeviceService*>(self->impl);
+  service->created.push_back(value);
+  for (const FakeDeviceEntry& entry : service->devices_) {
+    if (entry.value == value && entry.type == type) {
+      return entry.create_fails ? nullptr : service->Create(entry);
+    }
+  }
+  return nullptr;
+}
+
+void FakeDeviceService::FreeDevice(PodDeviceService* self, PodDevice* device) {
+  auto* service = static_cast<FakeDeviceService*>(self->impl);
+  ++service->freed;
+  delete Of(device);
+}
+
+ScopedDeviceService::ScopedDeviceService(PodDeviceService* table)
+    : previous_(AppData::device_service_.Swap(table)) {}
+
+ScopedDeviceService::~ScopedDeviceService() {
+  ReleaseRecords();
+  AppData::device_service_.Swap(previous_);
+}
+
+ScopedFakeDeviceService::ScopedFakeDeviceService(std::vector<FakeDeviceEntry> devices)
+    : fake_(std::move(devices)), scope_(fake_.table()) {}
+
+}  // namespace glidepath_test

@@ -1,0 +1,747 @@
+// The export engine against folder devices the tests make, answering its
+// questions directly: names, clashes, sub-folders, books, the stop flag,
+// progress, hostile names and a destination that fills up.
+#include "core/export/export_engine.h"
+
+#include <glidepath/local_files.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <random>
+
+#include "demo_writers.h"
+#include "device_fixture.h"
+#include "usb_device.h"
+#include "usb_simulator.h"
+#include "core/domain/option_data.h"
+
+namespace {
+
+using device_test::TempFolder;
+
+// Answers the engine's questions as a test tells it to, and records them.
+class TestExchange : public ExportExchange {
+ public:
+  std::vector<ExportPosition> positions;
+  std::vector<std::string> questions;
+  std::vector<uint32_t> steps;
+  std::vector<ExportSummary> finished;
+  std::vector<ExportOutcome> outcomes;
+
+  /// Answers in turn; skip once they run out.
+  std::deque<FileExistData> answers;
+  /// StopRequested answers true from this call on (counted from 1); 0: never.
+  int stop_from_check = 0;
+  int checks = 0;
+  /// Questions and reports made after the stop flag was seen set.
+  int calls_after_stop = 0;
+  std::function<void(uint32_t)> on_step;
+
+  void CurrentFile(const ExportPosition& position) override {
+    Called();
+    positions.push_back(position);
+  }
+  void FileExists(FileExistData& question) override {
+    Called();
+    questions.push_back(question.path.utf8_string());
+    if (answers.empty()) return;
+    question.action = answers.front().action;
+    question.apply_to_all = answers.front().apply_to_all;
+    answers.pop_front();
+  }
+  void ProgressStep(uint32_t step) override {
+    Called();
+    steps.push_back(step);
+    if (on_step) on_step(step);
+  }
+  void Finished(const ExportSummary& summary) override { finished.push_back(summary); }
+  bool StopRequested() override {
+    ++checks;
+    if (stop_from_check != 0 && checks >= stop_from_check) stopped_ = true;
+    return stopped_;
+  }
+  void Settled(const ExportItemInfo&, const ExportOutcome& outcome) override {
+    outcomes.push_back(outcome);
+  }
+
+ private:
+  void Called() {
+    if (stopped_) ++calls_after_stop;
+  }
+  bool stopped_ = false;
+};
+
+FileExistData Answer(int32_t action, bool apply_to_all = false) {
+  FileExistData answer;
+  answer.action = action;
+  answer.apply_to_all = apply_to_all;
+  return answer;
+}
+
+std::string Content(const std::string& device_path) { return "content of " + device_path; }
+
+// Every entry below `relative` in `folder`, as paths relative to it, sorted;
+// links are listed, not followed.
+void Walk(const TempFolder& folder, const std::string& relative, const std::string& prefix,
+          std::vector<std::string>* out) {
+  for (const std::string& name : folder.List(relative)) {
+    out->push_back(prefix + name);
+    struct stat st;
+    if (lstat((folder / relative + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      Walk(folder, relative + "/" + name, prefix + name + "/", out);
+    }
+  }
+}
+
+bool HasHiddenEntry(const std::vector<std::string>& tree) {
+  for (const std::string& entry : tree) {
+    if (entry[0] == '.' || entry.find("/.") != std::string::npos) return true;
+  }
+  return false;
+}
+
+class ExportEngineTest : public testing::Test {
+ protected:
+  ExportEngineTest() : device_(phone_.path()) {}
+
+  /// A device file whose content names it.
+  void DeviceFile(const std::string& path, size_t size = 0) {
+    std::string content = Content(path);
+    if (size > content.size()) content.resize(size, 'z');
+    phone_.Write(path, content);
+  }
+
+  std::string Folder() const { return out_ / "Export"; }
+
+  /// Everything in the export folder.
+  std::vector<std::string> Tree() const {
+    std::vector<std::string> entries;
+    Walk(out_, "Export", "", &entries);
+    return entries;
+  }
+
+  ExportCatalogInfo Request(int32_t type, std::initializer_list<ExportItemInfo> items) const {
+    ExportCatalogInfo request;
+    request.type = type;
+    request.folder = wxString::FromUTF8(Folder());
+    request.items = items;
+    return request;
+  }
+
+  ExportSummary Export(const ExportCatalogInfo& request, int32_t rule = kCopyRuleAsk) {
+    ExportSettings settings;
+    settings.copy_rule = rule;
+    settings.progress_interval = std::chrono::milliseconds(0);
+    ExportEngine engine(device_.get(), exchange_, settings);
+    return engine.Run(request);
+  }
+
+  std::string Exported(const std::string& relative) const {
+    return out_.Read("Export/" + relative);
+  }
+
+  TempFolder phone_, out_;
+  device_test::FolderDevice device_;
+  TestExchange exchange_;
+};
+
+TEST_F(ExportEngineTest, FilesAreNamedAfterTheirTitlesWithTheDeviceExtension) {
+  DeviceFile("iTunes_Control/Music/F00/ABCD.mp3");
+  DeviceFile("iTunes_Control/Music/F01/EFGH.m4a");
+  DeviceFile("DCIM/100APPLE/IMG_0001.JPG");
+  ExportSummary summary =
+      Export(Request(kExportMusic, {{"iTunes_Control/Music/F00/ABCD.mp3", "", "AC/DC: Live?"},
+                                    {"iTunes_Control/Music/F01/EFGH.m4a", "", ""},
+                                    {"DCIM\\100APPLE\\IMG_0001.JPG", "", "IMG_0001"}}));
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"AC_DC_ Live_.mp3", "EFGH.m4a", "IMG_0001.JPG"}));
+  EXPECT_EQ(Exported("AC_DC_ Live_.mp3"), Content("iTunes_Control/Music/F00/ABCD.mp3"));
+  EXPECT_EQ(Exported("IMG_0001.JPG"), Content("DCIM/100APPLE/IMG_0001.JPG"));
+  EXPECT_EQ(summary.exported, 3);
+  EXPECT_EQ(summary.end, ExportEnd::kCompleted);
+  EXPECT_FALSE(summary.NeedsReport());
+  EXPECT_EQ(summary.folder, Folder());
+  ASSERT_EQ(exchange_.positions.size(), 3u);
+  EXPECT_EQ(exchange_.positions[1].number, 2);
+  EXPECT_EQ(exchange_.positions[1].total, 3);
+  EXPECT_EQ(exchange_.positions[0].title, "AC/DC: Live?");
+  EXPECT_EQ(exchange_.finished.size(), 1u);
+  // Nothing beside the export folder.
+  EXPECT_EQ(out_.List(""), std::vector<std::string>{"Export"});
+}
+
+TEST_F(ExportEngineTest, HostileTitlesAndNamesStayInsideTheExportFolder) {
+  std::string kanji;
+  for (int i = 0; i < 100; ++i) kanji += "\xe6\x9b\xb2";
+  const std::string hostile[] = {"..",
+                                 ".",
+                                 "a/b",
+                                 "",
+                                 "../../outside",
+                                 "/etc/passwd",
+                                 std::string(300, 'x'),
+                                 kanji,
+                                 "Evil\x1b]0;title\x07\x1b[2J",
+                                 ".hidden",
+                                 "tab\there\nnewline",
+                                 "back\\slash"};
+  ExportCatalogInfo request;
+  request.type = kExportPlaylists;
+  request.folder = wxString::FromUTF8(Folder());
+  int n = 0;
+  for (const std::string& title : hostile) {
+    for (const std::string& playlist : hostile) {
+      const std::string path = "Music/" + std::to_string(n++) + ".mp3";
+      DeviceFile(path);
+      request.items.push_back(
+          {path, wxString::FromUTF8(playlist.c_str()), wxString::FromUTF8(title.c_str())});
+    }
+  }
+  ExportSummary summary = Export(request, kCopyRuleRename);
+  EXPECT_EQ(summary.exported, n);
+  EXPECT_EQ(summary.failed, 0);
+  EXPECT_EQ(out_.List(""), std::vector<std::string>{"Export"});
+  const std::vector<std::string> tree = Tree();
+  EXPECT_FALSE(HasHiddenEntry(tree));
+  int files = 0;
+  for (const std::string& entry : tree) {
+    size_t slash = entry.rfind('/');
+    std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
+    EXPECT_LE(name.size(), 255u) << entry;
+    EXPECT_EQ(wxString::FromUTF8(name.c_str()).utf8_string(), name) << "not UTF-8: " << entry;
+    for (unsigned char c : name) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << entry;
+    EXPECT_EQ(glidepath::RealPath(Folder() + "/" + entry),
+              glidepath::RealPath(Folder()) + "/" + entry);
+    if (glidepath::IsRegularFile(Folder() + "/" + entry)) ++files;
+  }
+  EXPECT_EQ(files, n);
+  for (const ExportOutcome& outcome : exchange_.outcomes) {
+    EXPECT_EQ(out_.Read(outcome.destination.substr(out_.path().size() + 1)).rfind("content of ", 0),
+              0u)
+        << outcome.destination;
+  }
+}
+
+TEST_F(ExportEngineTest, ClashesFollowTheRule) {
+  struct Case {
+    const char* name;
+    int32_t rule;
+    std::deque<FileExistData> answers;
+    std::vector<std::string> tree;
+    const char* song;  // content of Song.mp3 afterwards
+    int exported, skipped, questions;
+  };
+  const std::string old_song = "the song that was there";
+  const std::string new_song = Content("Music/s.mp3");
+  const Case cases[] = {
+      {"rename", kCopyRuleRename, {}, {"Song (1).mp3", "Song.mp3"}, "old", 1, 0, 0},
+      {"replace", kCopyRuleReplace, {}, {"Song.mp3"}, "new", 1, 0, 0},
+      {"skip", kCopyRuleSkip, {}, {"Song.mp3"}, "old", 0, 1, 0},
+      {"ask, rename",
+       kCopyRuleAsk,
+       {Answer(kCopyRuleRename)},
+       {"Song (1).mp3", "Song.mp3"},
+       "old",
+       1,
+       0,
+       1},
+      {"ask, replace", kCopyRuleAsk, {Answer(kCopyRuleReplace)}, {"Song.mp3"}, "new", 1, 0, 1},
+      {"ask, skip", kCopyRuleAsk, {Answer(kCopyRuleSkip)}, {"Song.mp3"}, "old", 0, 1, 1},
+      // The dialog closed without a button.
+      {"ask, no answer", kCopyRuleAsk, {Answer(0)}, {"Song.mp3"}, "old", 0, 1, 1},
+      // A rule outside the four asks.
+      {"unknown rule", 7, {Answer(kCopyRuleReplace)}, {"Song.mp3"}, "new", 1, 0, 1},
+  };
+  DeviceFile("Music/s.mp3");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    glidepath::RemoveTree(Folder());
+    out_.Write("Export/Song.mp3", old_song);
+    exchange_ = TestExchange();
+    exchange_.answers = c.answers;
+    ExportSummary summary = Export(Request(kExportMusic, {{"Music/s.mp3", "", "Song"}}), c.rule);
+    EXPECT_EQ(Tree(), c.tree);
+    EXPECT_EQ(Exported("Song.mp3"), std::string(c.song) == "old" ? old_song : new_song);
+    if (c.tree.size() == 2) {
+      EXPECT_EQ(Exported("Song (1).mp3"), new_song);
+    }
+    EXPECT_EQ(summary.exported, c.exported);
+    EXPECT_EQ(summary.skipped, c.skipped);
+    EXPECT_EQ(summary.failed, 0);
+    ASSERT_EQ(exchange_.questions.size(), static_cast<size_t>(c.questions));
+    if (c.questions > 0) {
+      EXPECT_EQ(exchange_.questions[0], Folder() + "/Song.mp3");
+    }
+  }
+}
+
+TEST_F(ExportEngineTest, ApplyToAllLastsForOneExportOnly) {
+  for (const char* name : {"a", "b", "c"}) {
+    DeviceFile(std::string("Music/") + name + ".mp3");
+    out_.Write(std::string("Export/") + name + ".mp3", "old");
+  }
+  ExportCatalogInfo request = Request(
+      kExportMusic, {{"Music/a.mp3", "", "a"}, {"Music/b.mp3", "", "b"}, {"Music/c.mp3", "", "c"}});
+  ExportSettings settings;
+  ExportEngine engine(device_.get(), exchange_, settings);
+  // "Apply to all" is ticked on the second answer only.
+  exchange_.answers = {Answer(kCopyRuleReplace), Answer(kCopyRuleSkip, true)};
+  ExportSummary first = engine.Run(request);
+  EXPECT_EQ(exchange_.questions.size(), 2u);
+  EXPECT_EQ(first.exported, 1);
+  EXPECT_EQ(first.skipped, 2);
+  EXPECT_EQ(Exported("a.mp3"), Content("Music/a.mp3"));
+  EXPECT_EQ(Exported("c.mp3"), "old");
+
+  // The next export asks again.
+  exchange_.questions.clear();
+  exchange_.answers = {Answer(kCopyRuleRename, true)};
+  ExportSummary second = engine.Run(request);
+  EXPECT_EQ(exchange_.questions.size(), 1u);
+  EXPECT_EQ(second.exported, 3);
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"a (1).mp3", "a.mp3", "b (1).mp3", "b.mp3",
+                                              "c (1).mp3", "c.mp3"}));
+}
+
+TEST_F(ExportEngineTest, RenamingNumbersFromOne) {
+  DeviceFile("Music/s.mp3");
+  DeviceFile("Recordings/memo");
+  out_.Write("Export/Song.mp3", "old");
+  out_.Write("Export/Song (1).mp3", "old 1");
+  out_.MakeFolder("Export/Song (2).mp3");  // a folder takes a number too
+  out_.Write("Export/Memo", "old memo");
+  ExportSummary summary = Export(Request(kExportMusic, {{"Music/s.mp3", "", "Song"},
+                                                        {"Music/s.mp3", "", "Song"},
+                                                        {"Recordings/memo", "", "Memo"},
+                                                        {"Recordings/memo", "", "Memo"}}),
+                                 kCopyRuleRename);
+  EXPECT_EQ(summary.exported, 4);
+  EXPECT_EQ(Tree(),
+            (std::vector<std::string>{"Memo", "Memo (1)", "Memo (2)", "Song (1).mp3",
+                                      "Song (2).mp3", "Song (3).mp3", "Song (4).mp3", "Song.mp3"}));
+  EXPECT_EQ(Exported("Song (1).mp3"), "old 1");
+  EXPECT_EQ(Exported("Song (3).mp3"), Content("Music/s.mp3"));
+  EXPECT_EQ(Exported("Memo (2)"), Content("Recordings/memo"));
+  EXPECT_EQ(exchange_.outcomes[1].destination, Folder() + "/Song (4).mp3");
+}
+
+// The name was free when the copy started and taken when it ended: the file
+// that appeared meanwhile is never replaced unless the rule says so.
+TEST_F(ExportEngineTest, AClashThatAppearsDuringTheCopyIsSettledByTheRule) {
+  DeviceFile("Music/s.mp3");
+  struct Case {
+    int32_t rule;
+    std::deque<FileExistData> answers;
+    std::vector<std::string> tree;
+    bool replaced;
+    int questions;
+  };
+  const Case cases[] = {
+      {kCopyRuleAsk, {Answer(kCopyRuleRename)}, {"Song (1).mp3", "Song.mp3"}, false, 1},
+      {kCopyRuleAsk, {Answer(kCopyRuleSkip)}, {"Song.mp3"}, false, 1},
+      {kCopyRuleSkip, {}, {"Song.mp3"}, false, 0},
+      {kCopyRuleReplace, {}, {"Song.mp3"}, true, 0},
+  };
+  for (const Case& c : cases) {
+    glidepath::RemoveTree(Folder());
+    exchange_ = TestExchange();
+    exchange_.answers = c.answers;
+    exchange_.on_step = [this](uint32_t step) {
+      if (step == 10000 && !out_.Exists("Export/Song.mp3")) out_.Write("Export/Song.mp3", "theirs");
+    };
+    Export(Request(kExportMusic, {{"Music/s.mp3", "", "Song"}}), c.rule);
+    EXPECT_EQ(Tree(), c.tree) << c.rule;
+    EXPECT_EQ(Exported("Song.mp3"), c.replaced ? Content("Music/s.mp3") : "theirs") << c.rule;
+    EXPECT_EQ(exchange_.questions.size(), static_cast<size_t>(c.questions)) << c.rule;
+  }
+}
+
+TEST_F(ExportEngineTest, PlaylistsAndCollectionsGoIntoSubFolders) {
+  DeviceFile("Music/s.mp3");
+  DeviceFile("Music/t.mp3");
+  ExportSummary summary = Export(Request(kExportPlaylists, {{"Music/s.mp3", "Road Trip  ", "S"},
+                                                            {"Music/s.mp3", "Gym", "S"},
+                                                            {"Music/t.mp3", "Gym", "T"},
+                                                            {"Music/t.mp3", "", "T"},
+                                                            {"Music/t.mp3", "..", "U"}}));
+  EXPECT_EQ(summary.exported, 5);
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"Gym", "Gym/S.mp3", "Gym/T.mp3", "Road Trip",
+                                              "Road Trip/S.mp3", "_", "_/T.mp3", "_/U.mp3"}));
+  // The folder of the last item is the one to open.
+  EXPECT_EQ(summary.folder, Folder() + "/_");
+
+  // Outside playlists and collections an empty name means no sub-folder.
+  glidepath::RemoveTree(Folder());
+  Export(Request(kExportMusic, {{"Music/s.mp3", "", "S"}}));
+  EXPECT_EQ(Tree(), std::vector<std::string>{"S.mp3"});
+}
+
+bool PassesEpubcheck(const std::string& file, std::string* why) {
+  // Debian installs epubcheck as a bare jar.
+  const char* epubcheck = "/usr/bin/epubcheck";
+  if (access(epubcheck, R_OK) != 0 || system("java -version > /dev/null 2>&1") != 0) {
+    *why = "epubcheck is not installed";
+    return true;
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    freopen("/dev/null", "w", stdout);
+    execlp("java", "java", "-jar", epubcheck, file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  *why = "epubcheck found errors in " + file;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ExportEngineTest, BookFoldersArePackedIntoEpubFiles) {
+  ASSERT_TRUE(demo::WriteBookFolder(phone_ / "Books/Purchases/clouds.epub",
+                                    "A Field Guide to Clouds", "Ada Whitfield"));
+  ASSERT_TRUE(demo::WriteBookFolder(phone_ / "Books/Purchases/TIDES.EPUB", "Tides", "Ida Moss"));
+  DeviceFile("Books/Purchases/single.epub");  // a book kept as one file
+  DeviceFile("Books/Purchases/manual.pdf");
+  out_.Write("Export/Novels/Tides.epub", "an older Tides");
+  ExportSummary summary =
+      Export(Request(kExportBooks, {{"Books/Purchases/clouds.epub", "Novels", "Clouds"},
+                                    {"Books/Purchases/TIDES.EPUB", "Novels", "Tides"},
+                                    {"Books/Purchases/single.epub", "Novels", ""},
+                                    {"Books/Purchases/manual.pdf", "Manuals ", "Manual"}}),
+             kCopyRuleRename);
+  EXPECT_EQ(summary.exported, 4);
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"Manuals", "Manuals/Manual.pdf", "Novels",
+                                              "Novels/Clouds.epub", "Novels/Tides (1).epub",
+                                              "Novels/Tides.epub", "Novels/single.epub"}));
+  EXPECT_EQ(Exported("Novels/Tides.epub"), "an older Tides");
+  EXPECT_EQ(Exported("Novels/single.epub"), Content("Books/Purchases/single.epub"));
+  EXPECT_EQ(Exported("Novels/Clouds.epub").compare(30, 28, "mimetypeapplication/epub+zip"), 0);
+  std::string why;
+  EXPECT_TRUE(PassesEpubcheck(Folder() + "/Novels/Tides (1).epub", &why)) << why;
+  // Progress of a book: 0 when it starts, 10000 once packed.
+  EXPECT_EQ(exchange_.steps[0], 0u);
+  EXPECT_EQ(exchange_.steps[1], 10000u);
+}
+
+// Runs one export for every check of the stop flag, stopping there: each ends
+// at once, says so, and leaves only whole files behind.
+TEST_F(ExportEngineTest, TheStopFlagEndsTheExportAtEachOfItsChecks) {
+  DeviceFile("Music/big.mp3", 2 * 1024 * 1024 + 5000);  // three chunks, so checks mid-copy
+  DeviceFile("Music/clash.mp3");
+  ASSERT_TRUE(demo::WriteBookFolder(phone_ / "Books/b.epub", "B", "A"));
+  DeviceFile("Music/last.mp3");
+  const ExportCatalogInfo request = Request(kExportMusic, {{"Music/big.mp3", "", "Big"},
+                                                           {"Music/clash.mp3", "", "Clash"},
+                                                           {"Books/b.epub", "", "Book"},
+                                                           {"Music/last.mp3", "", "Last"}});
+  const std::map<std::string, std::string> sources = {{"Big.mp3", phone_.Read("Music/big.mp3")},
+                                                      {"Clash (1).mp3", Content("Music/clash.mp3")},
+                                                      {"Last.mp3", Content("Music/last.mp3")}};
+  auto run = [&](int stop_from) {
+    glidepath::RemoveTree(Folder());
+    out_.Write("Export/Clash.mp3", "old");
+    exchange_ = TestExchange();
+    exchange_.stop_from_check = stop_from;
+    exchange_.answers = {Answer(kCopyRuleRename)};
+    return Export(request);
+  };
+  run(0);
+  const int checks = exchange_.checks;
+  ASSERT_EQ(Tree().size(), 5u);
+  for (int k = 1; k <= checks; ++k) {
+    SCOPED_TRACE("stopped at check " + std::to_string(k));
+    ExportSummary summary = run(k);
+    EXPECT_EQ(summary.end, ExportEnd::kStopped);
+    EXPECT_TRUE(summary.NeedsReport());
+    EXPECT_EQ(exchange_.finished.size(), 1u);
+    EXPECT_EQ(exchange_.calls_after_stop, 0);
+    EXPECT_EQ(summary.exported + summary.skipped + summary.failed + summary.not_tried, 4);
+    EXPECT_LE(summary.failed, 1);
+    const std::vector<std::string> tree = Tree();
+    EXPECT_FALSE(HasHiddenEntry(tree));
+    int exported = 0;
+    for (const std::string& name : tree) {
+      if (name == "Clash.mp3") {
+        EXPECT_EQ(Exported(name), "old");
+      } else if (name == "Book.epub") {
+        ++exported;
+      } else {
+        ++exported;
+        EXPECT_EQ(Exported(name), sources.at(name)) << name;
+      }
+    }
+    EXPECT_EQ(exported, summary.exported);
+  }
+}
+
+TEST_F(ExportEngineTest, ProgressStepsRunFromZeroToTenThousandPerFile) {
+  DeviceFile("Music/big.mp3", 3 * 1024 * 1024);
+  DeviceFile("Music/empty.mp3");
+  phone_.Write("Music/empty.mp3", "");
+  Export(Request(kExportMusic, {{"Music/big.mp3", "", "Big"}, {"Music/empty.mp3", "", "Empty"}}));
+  EXPECT_EQ(exchange_.steps, (std::vector<uint32_t>{0, 3333, 6666, 10000, 0, 10000}));
+
+  // With the usual pace a fast copy reports less, but always its end.
+  exchange_ = TestExchange();
+  glidepath::RemoveTree(Folder());
+  ExportEngine engine(device_.get(), exchange_);
+  engine.Run(Request(kExportMusic, {{"Music/big.mp3", "", "Big"}}));
+  ASSERT_GE(exchange_.steps.size(), 2u);
+  EXPECT_EQ(exchange_.steps.front(), 0u);
+  EXPECT_EQ(exchange_.steps.back(), 10000u);
+  EXPECT_TRUE(std::is_sorted(exchange_.steps.begin(), exchange_.steps.end()));
+}
+
+TEST(ExportStepTest, StepValues) {
+  struct Case {
+    uint64_t total, done;
+    uint8_t state;
+    uint32_t step;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},           {1000, 0, 0, 0},
+      {1000, 250, 0, 2500},   {1000, 999, 0, 9990},
+      {1000, 1000, 0, 10000}, {1000, 1000, 1, 10000},
+      {0, 0, 1, 10000},       {1000, 500, 7, 0},
+      {1000, 2000, 0, 10000}, {UINT64_MAX, UINT64_MAX / 2, 0, 4999},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExportStepValue(c.total, c.done, c.state), c.step)
+        << c.total << " " << c.done << " " << int(c.state);
+  }
+}
+
+// A device table whose copies fail as told, around the real device.
+PodDevice g_real;
+int g_copies_until_full = 0;
+
+int CopyUntilFull(PodDevice* self, const char* source, const char* destination,
+                  PodProgressCallback callback) {
+  if (g_copies_until_full-- <= 0) return kPodExportNoSpace;
+  return g_real.ExportFileExclusive(self, source, destination, callback);
+}
+
+void ExpectStoppedByAFullDisk(const ExportSummary& summary, const TestExchange& exchange) {
+  EXPECT_EQ(summary.end, ExportEnd::kDiskFull);
+  EXPECT_TRUE(summary.NeedsReport());
+  EXPECT_EQ(summary.exported, 1);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_EQ(summary.not_tried, 1);
+  ASSERT_EQ(exchange.outcomes.size(), 2u);
+  EXPECT_EQ(exchange.outcomes[1].failure, ExportFailure::kDiskFull);
+  EXPECT_EQ(exchange.positions.size(), 2u);
+  EXPECT_EQ(exchange.finished.size(), 1u);
+}
+
+TEST_F(ExportEngineTest, AFullDiskStopsTheExportWithOneFailure) {
+  DeviceFile("Music/a.mp3", 300 * 1024);
+  DeviceFile("Music/b.mp3", 900 * 1024);
+  DeviceFile("Music/c.mp3", 10 * 1024);
+  out_.MakeFolder("Export");
+  const ExportCatalogInfo request = Request(
+      kExportMusic, {{"Music/a.mp3", "", "A"}, {"Music/b.mp3", "", "B"}, {"Music/c.mp3", "", "C"}});
+  if (mount("tmpfs", Folder().c_str(), "tmpfs", 0, "size=1m") == 0) {
+    ExportSummary summary = Export(request);
+    std::vector<std::string> tree = Tree();
+    umount2(Folder().c_str(), MNT_DETACH);
+    ExpectStoppedByAFullDisk(summary, exchange_);
+    EXPECT_EQ(tree, std::vector<std::string>{"A.mp3"});
+  } else {
+    std::cout << "no tmpfs could be mounted; the full disk is only simulated\n";
+  }
+  // The same through a device that reports the full disk.
+  glidepath::RemoveTree(Folder());
+  exchange_ = TestExchange();
+  g_real = *device_.get();
+  PodDevice failing = g_real;
+  failing.ExportFileExclusive = CopyUntilFull;
+  g_copies_until_full = 1;
+  ExportSettings settings;
+  ExportEngine engine(&failing, exchange_, settings);
+  ExportSummary summary = engine.Run(request);
+  ExpectStoppedByAFullDisk(summary, exchange_);
+  EXPECT_EQ(Tree(), std::vector<std::string>{"A.mp3"});
+}
+
+// The book's files arrive, but its EPUB file no longer fits beside them.
+TEST_F(ExportEngineTest, ABookThatNoLongerFitsStopsTheExport) {
+  DeviceFile("Music/a.mp3", 300 * 1024);
+  ASSERT_TRUE(demo::WriteBookFolder(phone_ / "Books/big.epub", "Big", "A"));
+  std::mt19937 random(7);
+  std::string noise(400 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  phone_.Write("Books/big.epub/OEBPS/images/noise.png", noise);
+  DeviceFile("Music/c.mp3");
+  out_.MakeFolder("Export");
+  if (mount("tmpfs", Folder().c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted";
+  }
+  ExportSummary summary = Export(
+      Request(kExportMusic,
+              {{"Music/a.mp3", "", "A"}, {"Books/big.epub", "", "Big"}, {"Music/c.mp3", "", "C"}}));
+  std::vector<std::string> tree = Tree();
+  umount2(Folder().c_str(), MNT_DETACH);
+  ExpectStoppedByAFullDisk(summary, exchange_);
+  EXPECT_EQ(tree, std::vector<std::string>{"A.mp3"});
+}
+
+TEST_F(ExportEngineTest, FailuresAreSaidAndNeverCountedAsExported) {
+  DeviceFile("Music/a.mp3");
+  TempFolder outside;
+  out_.MakeFolder("Export");
+  out_.Write("Export/Blocked", "a file where a playlist folder would go");
+  ASSERT_EQ(symlink(outside.path().c_str(), (Folder() + "/Linked").c_str()), 0);
+  out_.MakeFolder("Export/Folder.mp3");
+  ASSERT_EQ(symlink((outside / "victim").c_str(), (Folder() + "/Dangling.mp3").c_str()), 0);
+  struct Case {
+    ExportItemInfo item;
+    int32_t rule;
+    ExportOutcome::Kind kind;
+    ExportFailure failure;
+  };
+  const Case cases[] = {
+      {{"Music/missing.mp3", "P", "Missing"},
+       kCopyRuleAsk,
+       ExportOutcome::kFailed,
+       ExportFailure::kNotOnDevice},
+      {{"../../etc/passwd", "P", "Escape"},
+       kCopyRuleAsk,
+       ExportOutcome::kFailed,
+       ExportFailure::kDevicePath},
+      {{"Music/a.mp3", "Blocked", "A"},
+       kCopyRuleAsk,
+       ExportOutcome::kFailed,
+       ExportFailure::kFolder},
+      // A link in a playlist folder's place is not followed.
+      {{"Music/a.mp3", "Linked", "A"},
+       kCopyRuleAsk,
+       ExportOutcome::kFailed,
+       ExportFailure::kFolder},
+      {{"Music/a.mp3", "", "Folder"},
+       kCopyRuleReplace,
+       ExportOutcome::kFailed,
+       ExportFailure::kNameTaken},
+      // Replacing a link replaces the link, never what it points to.
+      {{"Music/a.mp3", "", "Dangling"},
+       kCopyRuleReplace,
+       ExportOutcome::kExported,
+       ExportFailure::kNone},
+  };
+  for (const Case& c : cases) {
+    exchange_ = TestExchange();
+    ExportCatalogInfo request = Request(kExportMusic, {c.item});
+    ExportSummary summary = Export(request, c.rule);
+    SCOPED_TRACE(c.item.title.utf8_string());
+    ASSERT_EQ(exchange_.outcomes.size(), 1u);
+    EXPECT_EQ(exchange_.outcomes[0].kind, c.kind);
+    EXPECT_EQ(exchange_.outcomes[0].failure, c.failure);
+    EXPECT_EQ(summary.exported, c.kind == ExportOutcome::kExported ? 1 : 0);
+    EXPECT_EQ(summary.failed, c.kind == ExportOutcome::kFailed ? 1 : 0);
+    EXPECT_EQ(summary.NeedsReport(), c.kind == ExportOutcome::kFailed);
+    EXPECT_NE(std::string(DescribeFailure(c.failure)).empty(), c.failure != ExportFailure::kNone);
+  }
+  EXPECT_TRUE(outside.List("").empty());
+  EXPECT_EQ(Tree(),
+            (std::vector<std::string>{"Blocked", "Dangling.mp3", "Folder.mp3", "Linked", "P"}));
+  EXPECT_TRUE(glidepath::IsRegularFile(Folder() + "/Dangling.mp3"));
+}
+
+TEST_F(ExportEngineTest, TemporariesOfAnEndedExportAreRemovedByTheNext) {
+  pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string stale = ".glidepath-" + std::to_string(ended) + "-4.part";
+  const std::string staging = ".glidepath-" + std::to_string(ended) + "-5.dir";
+  out_.Write("Export/Road Trip/" + stale, "half a song");
+  out_.Write("Export/Road Trip/" + staging + "/OEBPS/x.xhtml", "half a book");
+  out_.Write("Export/Road Trip/.mine", "the user's own hidden file");
+  DeviceFile("Music/s.mp3");
+  Export(Request(kExportPlaylist, {{"Music/s.mp3", "Road Trip", "S"}}));
+  EXPECT_EQ(out_.List("Export/Road Trip"), (std::vector<std::string>{".mine", "S.mp3"}));
+}
+
+// Unplugged over USB in the middle of an export, or before it: the item
+// being copied fails for that reason with nothing of it left, the rest is not
+// tried, and once plugged in again the device is listed, opens and exports.
+TEST_F(ExportEngineTest, AnUnplugEndsAUsbExportWithOneFailure) {
+  const char kPhone[] = "00008030-000A11CE00000001";
+  DeviceFile("Music/a.mp3");
+  DeviceFile("Music/big/b.mp3", 3u << 20);
+  DeviceFile("Music/c.mp3");
+  const ExportCatalogInfo request =
+      Request(kExportMusic, {{"Music/a.mp3", "", "A"},
+                             {"Music/big/b.mp3", "", "B"},
+                             {"Music/c.mp3", "", "C"}});
+  struct Case {
+    const char* what;
+    bool unplug_first;
+    std::vector<std::string> tree;
+  };
+  const Case cases[] = {
+      {"cut in the middle of the second file", false, {"A.mp3"}},
+      {"unplugged before the export", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    glidepath::RemoveTree(Folder());
+    exchange_ = TestExchange();
+    device_test::UsbSimulator sim(
+        {{kPhone,
+          phone_.path(),
+          "trusted",
+          {{"cut_read_after", "1000000"}, {"fault_match", "\"Music/big\""}}}});
+    ASSERT_TRUE(sim.ready());
+    TempFolder work;
+    device_test::FolderDevice usb(kPhone, "usb");
+    ASSERT_EQ(usb->Init(usb.get(), work.path().c_str()), 0);
+    if (c.unplug_first) sim.Unplug(kPhone);
+    ExportEngine engine(usb.get(), exchange_);
+    ExportSummary summary;
+    ASSERT_TRUE(device_test::FinishesWithin<ExportSummary>(
+        std::chrono::seconds(60), [&engine, &request] { return engine.Run(request); }, &summary));
+    const int exported = static_cast<int>(c.tree.size());
+    EXPECT_EQ(summary.end, ExportEnd::kDeviceGone);
+    EXPECT_EQ(summary.exported, exported);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(summary.not_tried, 2 - exported);
+    ASSERT_EQ(exchange_.outcomes.size(), c.tree.size() + 1);
+    EXPECT_EQ(exchange_.outcomes.back().failure, ExportFailure::kDeviceGone);
+    EXPECT_EQ(exchange_.finished.size(), 1u);
+    // Neither the broken copy nor its temporary is left.
+    EXPECT_EQ(Tree(), c.tree);
+
+    sim.Set(kPhone, "cut_read_after", "null");
+    sim.Plug(kPhone);
+    EXPECT_EQ(glidepath::ListUsbDevices(), std::vector<std::string>{kPhone});
+    TempFolder again_work;
+    device_test::FolderDevice again(kPhone, "usb");
+    ASSERT_EQ(again->Init(again.get(), again_work.path().c_str()), 0);
+    exchange_ = TestExchange();
+    ExportSettings settings;
+    settings.copy_rule = kCopyRuleReplace;
+    EXPECT_EQ(ExportEngine(again.get(), exchange_, settings).Run(request).exported, 3);
+    EXPECT_TRUE(Exported("B.mp3") == phone_.Read("Music/big/b.mp3"));
+    EXPECT_TRUE(sim.WriteAttempts().empty());
+  }
+}
+
+TEST_F(ExportEngineTest, TheExportFolderIsMadeWithItsParents) {
+  DeviceFile("Music/s.mp3");
+  ExportCatalogInfo request = Request(kExportMusic, {{"Music/s.mp3", "", "S"}});
+  request.folder = wxString::FromUTF8(out_ / "Ardentix/Ardentix Glidepath/Music");
+  EXPECT_EQ(Export(request).exported, 1);
+  EXPECT_TRUE(out_.Exists("Ardentix/Ardentix Glidepath/Music/S.mp3"));
+
+  exchange_ = TestExchange();
+  request.folder.clear();
+  ExportSummary summary = Export(request);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_EQ(exchange_.outcomes[0].failure, ExportFailure::kFolder);
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+// A core header that reaches up into the windows: the check must refuse it.
+#include "window/pane.h"

@@ -1,0 +1,435 @@
+// Detection end to end on real windows: the worker runs against a fake device
+// table and its completion event is handled by the navigation pane.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+
+#include "app/client.h"
+#include "app/transfer_app.h"
+#include "core/app_data.h"
+#include "core/device/fake_device_service.h"
+#include "core/events.h"
+#include "core/util/zl_app_path.h"
+#include "support/test_support.h"
+#include "usb_simulator.h"
+#include "window/left_pane.h"
+#include "window/right_pane.h"
+#include "window/status_bar.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using glidepath_test::FakeDeviceEntry;
+using glidepath_test::ScopedDeviceService;
+using glidepath_test::ScopedFakeDeviceService;
+
+// The library's own service table, with one folder device after the USB ones.
+struct LibraryService {
+  explicit LibraryService(const std::string& folder) : table(CreatePodDeviceService()) {
+    PodDeviceServiceAddFolder(table, folder.c_str());
+  }
+  ~LibraryService() { FreePodDeviceService(table); }
+  PodDeviceService* table;
+};
+
+// Answers every modal dialog at once and keeps what the message boxes said.
+class MessageBoxRecorder : public wxModalDialogHook {
+ public:
+  MessageBoxRecorder() { Register(); }
+  ~MessageBoxRecorder() override { Unregister(); }
+
+  std::vector<wxString> captions;
+  std::vector<wxString> messages;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+      captions.push_back(box->GetCaption());
+      messages.push_back(box->GetMessage());
+    }
+    return wxID_OK;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+FakeDeviceEntry Healthy(const std::string& value, const std::string& name) {
+  FakeDeviceEntry entry{value};
+  entry.name = name;
+  return entry;
+}
+
+FakeDeviceEntry Failing(const std::string& value, int init_result) {
+  FakeDeviceEntry entry = Healthy(value, value);
+  entry.init_result = init_result;
+  return entry;
+}
+
+std::vector<wxString> Labels(wxComboBox* combo) {
+  std::vector<wxString> labels;
+  for (unsigned i = 0; i < combo->GetCount(); ++i) labels.push_back(combo->GetString(i));
+  return labels;
+}
+
+class DetectionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    glidepath_test::UseTemporaryDocuments();
+    frame_ = new wxFrame(nullptr, wxID_ANY, "detection", wxDefaultPosition, wxSize(1000, 700));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new Client(frame_, wxID_ANY, wxDefaultPosition, wxDefaultSize), 1, wxEXPAND);
+    app().status_bar_ = new StatusBar(frame_, wxID_ANY, wxDefaultPosition, wxSize(-1, 30));
+    sizer->Add(app().status_bar_, 0, wxEXPAND);
+    frame_->SetSizer(sizer);
+    frame_->Show();
+    left()->Bind(wxEVT_THREAD, &DetectionTest::OnDetectionCompleted, this,
+                 kThreadEventDetectDeviceCompleted);
+  }
+
+  void TearDown() override {
+    left()->Unbind(wxEVT_THREAD, &DetectionTest::OnDetectionCompleted, this,
+                   kThreadEventDetectDeviceCompleted);
+    delete frame_;
+    TransferApp& registry = app();
+    registry.left_pane_ = nullptr;
+    registry.right_pane_ = nullptr;
+    registry.status_bar_ = nullptr;
+    registry.device_combo_box_ = nullptr;
+    registry.refresh_button_ = nullptr;
+    registry.navigation_tree_ = nullptr;
+    registry.no_device_view_ = nullptr;
+    registry.device_info_view_ = nullptr;
+    registry.device_content_view_ = nullptr;
+    // The records borrowed by the windows go after the windows, and the
+    // devices they were read from after the records.
+    service_.reset();
+    library_scope_.reset();
+    library_.reset();
+    sim_.reset();
+    media_.reset();
+  }
+
+  static TransferApp& app() { return wxGetApp(); }
+  static LeftPane* left() { return app().left_pane_; }
+  static wxComboBox* combo() { return app().device_combo_box_; }
+  static wxTreeCtrl* tree() { return app().navigation_tree_; }
+  static wxString status() { return app().status_bar_->hint()->GetLabel(); }
+
+  // Runs a detection of `devices` and waits for the worker's report.
+  void Detect(std::vector<FakeDeviceEntry> devices) {
+    service_.reset();
+    service_ = std::make_unique<ScopedFakeDeviceService>(std::move(devices));
+    left()->ZLDetectDevice();
+    WaitForCompletion();
+  }
+
+  void WaitForCompletion() {
+    completed_ = false;
+    wxGUIEventLoop loop;
+    loop_ = &loop;
+    wxTimer timeout;
+    timeout.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.ScheduleExit(); });
+    timeout.StartOnce(20000);
+    loop.Run();
+    loop_ = nullptr;
+    ASSERT_TRUE(completed_) << "the detection worker never reported";
+  }
+
+  void OnDetectionCompleted(wxThreadEvent& event) {
+    // The pane's own handler runs right after this one.
+    event.Skip();
+    completed_ = true;
+    if (loop_ != nullptr) loop_->ScheduleExit();
+  }
+
+  glidepath_test::FakeDeviceService& fake() { return service_->fake(); }
+
+  wxFrame* frame_ = nullptr;
+  std::unique_ptr<ScopedFakeDeviceService> service_;
+  std::unique_ptr<device_test::TempFolder> media_;
+  std::unique_ptr<device_test::UsbSimulator> sim_;
+  std::unique_ptr<LibraryService> library_;
+  std::unique_ptr<ScopedDeviceService> library_scope_;
+  MessageBoxRecorder boxes_;
+  wxGUIEventLoop* loop_ = nullptr;
+  bool completed_ = false;
+};
+
+struct Scenario {
+  const char* what;
+  std::vector<FakeDeviceEntry> devices;
+  std::vector<wxString> messages;
+  std::vector<wxString> listed;
+};
+
+TEST_F(DetectionTest, ListsOpenedDevicesByNameAndReportsTheFirstFailure) {
+  const char* kLocked = "Device is protected by passcode,unlock it first.";
+  const char* kAbsent = "No device detected, try to connect it.";
+  const char* kFailed = "Device connect failed.";
+  FakeDeviceEntry unnamed{"u1"};
+  FakeDeviceEntry not_made = Healthy("m1", "Never");
+  not_made.create_fails = true;
+
+  const Scenario scenarios[] = {
+      {"no device", {}, {}, {}},
+      {"locked, then healthy", {Failing("a", 4), Healthy("b", "Bravo")}, {kLocked}, {"Bravo"}},
+      {"two failures", {Failing("a", 3), Failing("b", 9)}, {kAbsent}, {}},
+      {"names sort against detection order",
+       {Healthy("a", "Zulu"), Healthy("b", "Alpha"), Healthy("c", "Mike")},
+       {},
+       {"Alpha", "Mike", "Zulu"}},
+      {"no name", {unnamed}, {}, {"Unknown Device"}},
+      {"library makes no device", {not_made, Healthy("b", "Bravo")}, {kFailed}, {"Bravo"}},
+  };
+  for (const Scenario& s : scenarios) {
+    SCOPED_TRACE(s.what);
+    boxes_.messages.clear();
+    boxes_.captions.clear();
+    Detect(s.devices);
+
+    EXPECT_EQ(boxes_.messages, s.messages);
+    EXPECT_EQ(boxes_.captions, std::vector<wxString>(s.messages.size(), "Warn!"));
+    EXPECT_EQ(Labels(combo()), s.listed);
+    EXPECT_TRUE(app().refresh_button_->IsEnabled());
+    EXPECT_EQ(status(), "");
+    if (s.listed.empty()) {
+      EXPECT_TRUE(app().right_pane_->ZLIsShown(0));
+      EXPECT_EQ(tree()->GetCount(), 0u);
+    } else {
+      // The first device in the selector's order is selected and shown.
+      EXPECT_EQ(combo()->GetSelection(), 0);
+      EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), s.listed[0]);
+      EXPECT_EQ(tree()->GetSelection(), tree()->GetRootItem());
+      EXPECT_TRUE(app().right_pane_->ZLIsShown(1));
+      const DeviceContextList& list = AppData::current_device_list_;
+      EXPECT_EQ(list.items[list.current_index].name, s.listed[0]);
+    }
+  }
+}
+
+TEST_F(DetectionTest, OpensTheFirstTenDevicesOnly) {
+  std::vector<FakeDeviceEntry> devices;
+  for (int i = 0; i < 11; ++i) {
+    devices.push_back(Healthy("dev" + std::to_string(i), "Device " + std::to_string(i + 10)));
+  }
+  Detect(devices);
+  EXPECT_EQ(AppData::current_device_list_.count, 10);
+  EXPECT_EQ(combo()->GetCount(), 10u);
+  EXPECT_EQ(fake().created.size(), 10u);
+  EXPECT_EQ(fake().init_folders.size(), 10u);
+  EXPECT_EQ(combo()->FindString("Device 20"), wxNOT_FOUND);
+  EXPECT_TRUE(boxes_.messages.empty());
+}
+
+TEST_F(DetectionTest, PathEntryIsListedWithoutAWorkingFolder) {
+  const fs::path working(ZLAppPath::GetTemporaryDir().utf8_string());
+  const auto before = std::distance(fs::directory_iterator(working), fs::directory_iterator());
+  FakeDeviceEntry mirror = Healthy("/media/mirror", "Mirror");
+  mirror.type = "path";
+  Detect({mirror});
+  EXPECT_EQ(Labels(combo()), std::vector<wxString>{"Mirror"});
+  EXPECT_TRUE(fake().init_folders.empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(working), fs::directory_iterator()), before);
+}
+
+TEST_F(DetectionTest, RefreshEmptiesTheSelectorAndTreeThenSelectsTheFirstDeviceAgain) {
+  Detect({Healthy("a", "Zulu"), Healthy("b", "Alpha")});
+  combo()->SetSelection(1);
+  wxCommandEvent select(wxEVT_COMBOBOX, kDeviceComboBoxId);
+  select.SetInt(1);
+  left()->GetEventHandler()->ProcessEvent(select);
+  ASSERT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Zulu");
+  ASSERT_EQ(AppData::current_device_list_.current_index, 0);
+
+  wxCommandEvent click(wxEVT_BUTTON, kRefreshButtonId);
+  left()->GetEventHandler()->ProcessEvent(click);
+  // Detecting: nothing that borrows the records is left.
+  EXPECT_EQ(tree()->GetCount(), 0u);
+  EXPECT_TRUE(combo()->IsListEmpty());
+  EXPECT_TRUE(app().right_pane_->ZLIsShown(0));
+  EXPECT_FALSE(app().refresh_button_->IsEnabled());
+  EXPECT_EQ(status(), "Detecting ...");
+
+  WaitForCompletion();
+  // The worker released both records of the first detection before reopening.
+  EXPECT_EQ(fake().freed, 2);
+  EXPECT_EQ(Labels(combo()), (std::vector<wxString>{"Alpha", "Zulu"}));
+  EXPECT_EQ(combo()->GetSelection(), 0);
+  EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Alpha");
+  EXPECT_TRUE(app().refresh_button_->IsEnabled());
+}
+
+std::vector<std::pair<wxString, int>> Children(wxTreeCtrl* tree, const wxTreeItemId& parent) {
+  std::vector<std::pair<wxString, int>> children;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk();
+       item = tree->GetNextChild(parent, cookie)) {
+    children.emplace_back(tree->GetItemText(item), tree->GetItemImage(item));
+  }
+  return children;
+}
+
+wxTreeItemId Find(wxTreeCtrl* tree, const wxTreeItemId& from, const wxString& label) {
+  if (tree->GetItemText(from) == label) return from;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree->GetFirstChild(from, cookie); item.IsOk();
+       item = tree->GetNextChild(from, cookie)) {
+    const wxTreeItemId found = Find(tree, item, label);
+    if (found.IsOk()) return found;
+  }
+  return wxTreeItemId();
+}
+
+using Nodes = std::vector<std::pair<wxString, int>>;
+
+// The library itself, a simulated USB device and a folder device: both are
+// listed, each with its own tree, and one that waits for "Trust" says so.
+TEST_F(DetectionTest, ListsAUsbDeviceBesideAFolderDevice) {
+  const char kPhone[] = "00008030-000A11CE00000001";
+  const char kPending[] = "00008030-000A11CE00000002";
+  media_ = std::make_unique<device_test::TempFolder>();
+  const std::string media = *media_ / "media";
+  device_test::ToolRun demo = device_test::RunProgram(GLIDEPATH_DEMO_DEVICE_TOOL, {"--out", media});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  const std::string before = device_test::TreeSnapshot(media);
+  sim_ = std::make_unique<device_test::UsbSimulator>(std::vector<device_test::SimDevice>{
+      {kPhone, media, "trusted", {{"name", "\"Ada's iPhone\""}}}, {kPending, media, "pending"}});
+  ASSERT_TRUE(sim_->ready());
+  library_ = std::make_unique<LibraryService>(media);
+  library_scope_ = std::make_unique<ScopedDeviceService>(library_->table);
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+
+  EXPECT_EQ(boxes_.messages,
+            std::vector<wxString>{"The device does not trust this computer yet: unlock it, tap "
+                                  "Trust when it asks whether to trust this computer, then click "
+                                  "Refresh."});
+  EXPECT_EQ(Labels(combo()), (std::vector<wxString>{"Ada's iPhone", "Demo iPhone"}));
+  const DeviceContextList& list = AppData::current_device_list_;
+  ASSERT_EQ(list.count, 3);
+  EXPECT_EQ(list.items[0].type, "usb");
+  EXPECT_EQ(list.items[0].id, kPhone);
+  EXPECT_FALSE(list.items[1].connected);
+  EXPECT_EQ(list.items[2].type, "path");
+  // The same media area gives the same tree over USB as from the folder.
+  EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Ada's iPhone");
+  const Nodes usb = Children(tree(), tree()->GetRootItem());
+  EXPECT_GE(usb.size(), 5u);
+  combo()->SetSelection(1);
+  wxCommandEvent select(wxEVT_COMBOBOX, kDeviceComboBoxId);
+  select.SetInt(1);
+  left()->GetEventHandler()->ProcessEvent(select);
+  EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Demo iPhone");
+  EXPECT_EQ(Children(tree(), tree()->GetRootItem()), usb);
+
+  EXPECT_TRUE(sim_->WriteAttempts().empty());
+  EXPECT_EQ(device_test::TreeSnapshot(media), before);
+}
+
+TEST_F(DetectionTest, DeviceSelectionBuildsOneNodePerCategoryWithCounts) {
+  Detect({Healthy("udid", "Demo iPhone")});
+  const wxTreeItemId root = tree()->GetRootItem();
+  EXPECT_EQ(tree()->GetItemText(root), "Demo iPhone");
+  EXPECT_EQ(tree()->GetItemImage(root), 1);
+  // No Movies, TV Shows, Podcasts, Audiobooks, Ringtones or Voice Memos; the
+  // others keep their own images.
+  EXPECT_EQ(Children(tree(), root), (Nodes{{"Music (3)", 4},
+                                           {"Books (2)", 9},
+                                           {"Playlists (1)", 11},
+                                           {"Camera Roll (5)", 13},
+                                           {"Photos (6)", 14}}));
+  const wxTreeItemId books = Find(tree(), root, "Books (2)");
+  EXPECT_EQ(Children(tree(), books), (Nodes{{"Novels (2)", 9}, {"Poems (1)", 9}}));
+  EXPECT_EQ(Children(tree(), Find(tree(), root, "Playlists (1)")), (Nodes{{"Road Trip (4)", 11}}));
+  EXPECT_TRUE(tree()->IsExpanded(root));
+  EXPECT_TRUE(tree()->IsExpanded(books));
+}
+
+TEST_F(DetectionTest, SelectingANodeShowsItsViewAndClearsTheStatusLine) {
+  Detect({Healthy("udid", "Demo iPhone")});
+  const struct {
+    const char* label;
+    int view;
+  } cases[] = {{"Music (3)", 3},       {"Novels (2)", 3}, {"Road Trip (4)", 3},
+               {"Camera Roll (5)", 4}, {"Photos (6)", 6}, {"Demo iPhone", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    app().status_bar_->SetStatusText("stale");
+    const wxTreeItemId item = Find(tree(), tree()->GetRootItem(), c.label);
+    ASSERT_TRUE(item.IsOk());
+    tree()->SelectItem(item);
+    EXPECT_TRUE(app().right_pane_->ZLIsShown(c.view));
+    EXPECT_EQ(status(), "");
+  }
+}
+
+TEST_F(DetectionTest, RootImageFollowsTheProductType) {
+  const struct {
+    const char* type;
+    int image;
+  } cases[] = {{"iPad13,1", 0},  {"iPhone14,2", 1}, {"iPod9,1", 2},          {"", 3},
+               {"ipad mini", 3}, {"Watch6,1", 3},   {"iPhone with iPad", 0}, {"iPod iPhone", 1}};
+  std::vector<FakeDeviceEntry> devices;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    devices.push_back(Healthy("d" + std::to_string(i), "T" + std::to_string(i)));
+    devices.back().product_type = cases[i].type;
+  }
+  Detect(devices);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].type);
+    combo()->SetSelection(static_cast<int>(i));
+    wxCommandEvent select(wxEVT_COMBOBOX, kDeviceComboBoxId);
+    select.SetInt(static_cast<int>(i));
+    left()->GetEventHandler()->ProcessEvent(select);
+    EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "T" + std::to_string(i));
+    EXPECT_EQ(tree()->GetItemImage(tree()->GetRootItem()), cases[i].image);
+  }
+}
+
+TEST_F(DetectionTest, ChangeLanguageRelabelsTheCategoryNodesOnly) {
+  Detect({Healthy("udid", "Demo iPhone")});
+  const wxTreeItemId root = tree()->GetRootItem();
+  const wxTreeItemId music = Find(tree(), root, "Music (3)");
+  const wxTreeItemId novels = Find(tree(), root, "Novels (2)");
+  tree()->SetItemText(music, "stale");
+  tree()->SetItemText(novels, "kept");
+  left()->ChangeLanguage();
+  EXPECT_EQ(tree()->GetItemText(music), "Music (3)");
+  EXPECT_EQ(tree()->GetItemText(novels), "kept");
+  EXPECT_EQ(tree()->GetItemText(root), "Demo iPhone");
+}
+
+TEST_F(DetectionTest, NodeMenuOffersTheExportCommandOfItsKind) {
+  const struct {
+    int kind;
+    int id;
+    const char* label;
+  } cases[] = {{1, 236, "Export All Music"},          {6, 241, "Export All Books"},
+               {7, 242, "Export Selected Book"},      {8, 243, "Export All Ringtones"},
+               {10, 245, "Export Selected Playlist"}, {11, 246, "Export All Voice Memos"},
+               {13, 248, "Export All Photos"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::unique_ptr<wxMenu> menu(left()->CreateNavigationPopupMenu(c.kind, nullptr));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->GetMenuItemCount(), 1u);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetId(), c.id);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), c.label);
+  }
+  for (int kind : {0, 14}) EXPECT_EQ(left()->CreateNavigationPopupMenu(kind, nullptr), nullptr);
+}
+
+}  // namespace
