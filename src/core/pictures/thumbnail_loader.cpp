@@ -46,6 +46,21 @@ int StopAwareProgress(uint64_t, uint64_t, uint8_t, void*) {
   return t_copy_stop != nullptr && Stopped(*t_copy_stop) ? -1 : 0;
 }
 
+DeviceFileAccess LibraryAccess(PodDevice* device) {
+  DeviceFileAccess access;
+  if (device == nullptr) return access;
+  if (device->ReadFileRange != nullptr) {
+    access.read = [device](const std::string& path, uint64_t offset, uint32_t length,
+                           uint8_t* buffer, uint32_t* got) {
+      return device->ReadFileRange(device, path.c_str(), offset, length, buffer, got) == 0;
+    };
+  }
+  access.download = [device](const std::string& path, const std::string& local) {
+    return device->ExportFile(device, path.c_str(), local.c_str(), &StopAwareProgress) == 0;
+  };
+  return access;
+}
+
 ThumbnailLoader::ThumbnailLoader(DeviceFileAccess access, std::shared_ptr<ThumbnailCache> cache,
                                  std::string download_folder)
     : access_(std::move(access)),

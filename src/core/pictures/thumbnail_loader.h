@@ -31,6 +31,11 @@ struct DeviceFileAccess {
   std::function<bool(const std::string& path, const std::string& local)> download;
 };
 
+/// A device of the device library: its ranged read, and its copy where the
+/// library has no ranged read. Calls on the device from a loader thread are
+/// the caller's to order with other users of the device.
+DeviceFileAccess LibraryAccess(PodDevice* device);
+
 enum class LoadOutcome {
   kMade,         // made from the device (and stored in the cache)
   kCached,       // taken from the cache

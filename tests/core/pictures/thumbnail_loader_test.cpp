@@ -202,7 +202,7 @@ TEST_F(LoaderTest, DeviceNamesNeverNameLocalFiles) {
     return false;
   };
   ThumbnailLoader loader(access, Cache(), DownloadFolder());
-  for (const std::string& path :
+  for (const char* path :
        {"../../../x.jpg", "DCIM/100APPLE/..", "DCIM/100APPLE/.", "/etc/shadow.jpg",
         "DCIM\\..\\..\\y.jpg", ".jpg", "DCIM/100APPLE/IMG_0001.JPG"}) {
     EXPECT_NE(loader.Load(path, 10, "", {}).outcome, LoadOutcome::kMade) << path;
