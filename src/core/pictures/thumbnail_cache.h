@@ -27,7 +27,7 @@ struct PictureKey {
 /// the loaders of the device; safe to use from several threads.
 class ThumbnailCache {
  public:
-  /// About 60,000 thumbnails.
+  /// 50,000 thumbnails or more (they take 2 to 5 KB).
   static constexpr uint64_t kDefaultCapBytes = 256ull << 20;
 
   /// The cache folder of a device: "thumbnails" in its working folder,
