@@ -1,0 +1,203 @@
+#include "core/pictures/jpeg_codec.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include <jpeglib.h>
+
+#include "core/pictures/jpeg_eighth.h"
+
+namespace pictures {
+
+namespace {
+
+// libjpeg's own error handling ends the process; ours jumps back to the
+// call. The functions that set the jump point hold nothing that needs a
+// destructor between the jump point and a jump.
+struct ErrorJump {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+[[noreturn]] void JumpOnError(j_common_ptr info) {
+  longjmp(reinterpret_cast<ErrorJump*>(info->err)->jump, 1);
+}
+
+// Warnings (a picture cut short, bad bytes in a scan) are not shown: a
+// damaged picture still makes a thumbnail of what decodes.
+void Quiet(j_common_ptr) {}
+
+void UseErrorJump(jpeg_error_mgr* manager) {
+  jpeg_std_error(manager);
+  manager->error_exit = JumpOnError;
+  manager->output_message = Quiet;
+}
+
+// A progressive JPEG is decoded scan by scan; one with thousands of tiny
+// scans would take minutes, so past this many it counts as broken.
+constexpr int kMaxScans = 100;
+// Larger coefficient buffers (progressive pictures keep one for the whole
+// picture) fail instead of growing without bound.
+constexpr long kMaxDecoderMemory = 256l << 20;
+
+void LimitScans(j_common_ptr info) {
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+    JumpOnError(info);
+  }
+}
+
+// The numerator over 8 of the smallest factor that keeps `min_long_side`.
+unsigned int ScaleNumerator(const jpeg_decompress_struct& info, int min_long_side) {
+  const unsigned long long longer =
+      info.image_width > info.image_height ? info.image_width : info.image_height;
+  for (unsigned int numerator = 1; numerator < 8; ++numerator) {
+    if ((longer * numerator + 7) / 8 >= static_cast<unsigned long long>(min_long_side)) {
+      return numerator;
+    }
+  }
+  return 8;
+}
+
+void CmykToRgb(const uint8_t* cmyk, int width, bool inverted, uint8_t* rgb) {
+  for (int x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+    // Adobe's JPEGs store the inks inverted: 255 is no ink.
+    const int k = inverted ? cmyk[3] : 255 - cmyk[3];
+    for (int c = 0; c < 3; ++c) {
+      const int ink = inverted ? cmyk[c] : 255 - cmyk[c];
+      rgb[c] = static_cast<uint8_t>(ink * k / 255);
+    }
+  }
+}
+
+// Compressed bytes gathered in a string.
+struct StringSink {
+  jpeg_destination_mgr manager;
+  std::string bytes;
+  JOCTET buffer[16384];
+
+  static StringSink* Of(j_compress_ptr info) { return reinterpret_cast<StringSink*>(info->dest); }
+  static void Start(j_compress_ptr info) {
+    StringSink* sink = Of(info);
+    sink->manager.next_output_byte = sink->buffer;
+    sink->manager.free_in_buffer = sizeof sink->buffer;
+  }
+  static boolean Flush(j_compress_ptr info) {
+    StringSink* sink = Of(info);
+    sink->bytes.append(reinterpret_cast<const char*>(sink->buffer), sizeof sink->buffer);
+    Start(info);
+    return TRUE;
+  }
+  static void Finish(j_compress_ptr info) {
+    StringSink* sink = Of(info);
+    sink->bytes.append(reinterpret_cast<const char*>(sink->buffer),
+                       sizeof sink->buffer - sink->manager.free_in_buffer);
+  }
+};
+
+}  // namespace
+
+bool DecodeJpeg(const uint8_t* data, size_t size, int min_long_side, RgbImage* image) {
+  jpeg_decompress_struct info;
+  ErrorJump error;
+  jpeg_progress_mgr progress;
+  // Rows of a CMYK picture before conversion; malloc'ed so that a jump
+  // leaves nothing to destroy.
+  uint8_t* volatile cmyk_row = nullptr;
+  info.err = &error.manager;
+  UseErrorJump(&error.manager);
+  if (setjmp(error.jump) != 0) {
+    std::free(cmyk_row);
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  info.mem->max_memory_to_use = kMaxDecoderMemory;
+  progress.progress_monitor = LimitScans;
+  info.progress = &progress;
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  if (static_cast<uint64_t>(info.image_width) * info.image_height > kMaxJpegPixels) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
+  info.scale_num = ScaleNumerator(info, min_long_side);
+  info.scale_denom = 8;
+  // At a reduced size the smoother upsampling of colour makes no visible
+  // difference and costs time.
+  info.do_fancy_upsampling = FALSE;
+  if (info.scale_num == 1 && !cmyk && !info.progressive_mode && !info.arith_code &&
+      DecodeJpegEighth(data, size, image)) {
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
+  jpeg_start_decompress(&info);
+  *image = RgbImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+  if (cmyk) cmyk_row = static_cast<uint8_t*>(std::malloc(size_t{info.output_width} * 4));
+  while (info.output_scanline < info.output_height) {
+    const int y = static_cast<int>(info.output_scanline);
+    JSAMPROW row = cmyk ? cmyk_row : image->row(y);
+    if (jpeg_read_scanlines(&info, &row, 1) != 1) break;
+    if (cmyk) CmykToRgb(cmyk_row, image->width, info.saw_Adobe_marker, image->row(y));
+  }
+  std::free(cmyk_row);
+  cmyk_row = nullptr;
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+bool ReadJpegSize(const uint8_t* data, size_t size, int* width, int* height) {
+  jpeg_decompress_struct info;
+  ErrorJump error;
+  info.err = &error.manager;
+  UseErrorJump(&error.manager);
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  *width = static_cast<int>(info.image_width);
+  *height = static_cast<int>(info.image_height);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+std::string EncodeJpeg(const RgbImage& image, int quality) {
+  if (image.empty()) return std::string();
+  jpeg_compress_struct info;
+  ErrorJump error;
+  StringSink sink;
+  info.err = &error.manager;
+  UseErrorJump(&error.manager);
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_compress(&info);
+    return std::string();
+  }
+  jpeg_create_compress(&info);
+  sink.manager.init_destination = StringSink::Start;
+  sink.manager.empty_output_buffer = StringSink::Flush;
+  sink.manager.term_destination = StringSink::Finish;
+  info.dest = &sink.manager;
+  info.image_width = static_cast<JDIMENSION>(image.width);
+  info.image_height = static_cast<JDIMENSION>(image.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(image.row(static_cast<int>(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return std::move(sink.bytes);
+}
+
+}  // namespace pictures
