@@ -12,7 +12,7 @@ packages=(
   libimobiledevice-dev libusbmuxd-dev libcurl4-openssl-dev libtag1-dev libjpeg62-turbo-dev
   libheif-dev libheif-examples libwebp-dev libgif-dev
   zlib1g-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
-  librsvg2-bin zip unzip gettext ca-certificates
+  librsvg2-bin zip unzip gettext ca-certificates clang-format
   xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-noto-cjk epubcheck python3 locales openssl
 )
 

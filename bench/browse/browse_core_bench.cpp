@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "bench_library.h"
-#include "core/category.h"
 #include "core/browse/media_list.h"
 #include "core/browse/status_hint.h"
+#include "core/category.h"
 
 namespace {
 

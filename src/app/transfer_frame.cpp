@@ -96,11 +96,11 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   auto* title_bar = new ZLTitleBar(
       ZLTitleBar::kShowIcon | ZLTitleBar::kCentreVertically, caption("title_bg.png"),
       caption("icon.png"), caption("minimize_normal.png"), caption("minimize_hover.png"),
-      caption("minimize_pressed.png"), caption("maximize_normal.png"), caption("maximize_hover.png"),
-      caption("maximize_pressed.png"), caption("restore_normal.png"), caption("restore_hover.png"),
-      caption("restore_pressed.png"), caption("close_normal.png"), caption("close_hover.png"),
-      caption("close_pressed.png"), this, wxID_ANY, title, wxDefaultPosition, wxSize(-1, 20),
-      wxPoint(5, 5), wxPoint(5, 5), 5, 0);
+      caption("minimize_pressed.png"), caption("maximize_normal.png"),
+      caption("maximize_hover.png"), caption("maximize_pressed.png"), caption("restore_normal.png"),
+      caption("restore_hover.png"), caption("restore_pressed.png"), caption("close_normal.png"),
+      caption("close_hover.png"), caption("close_pressed.png"), this, wxID_ANY, title,
+      wxDefaultPosition, wxSize(-1, 20), wxPoint(5, 5), wxPoint(5, 5), 5, 0);
   title_bar->title_text()->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
   title_bar->title_text()->SetLabel(title);
   title_bar->set_frame(this);

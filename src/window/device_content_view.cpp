@@ -30,8 +30,8 @@ void AppendTypeColumn(wxDataViewListCtrl* list) {
 }
 
 void AppendTextColumn(wxDataViewListCtrl* list, int width, wxAlignment cell_align) {
-  wxDataViewColumn* column = list->AppendTextColumn(
-      wxEmptyString, wxDATAVIEW_CELL_INERT, width, cell_align, wxDATAVIEW_COL_RESIZABLE);
+  wxDataViewColumn* column = list->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, width,
+                                                    cell_align, wxDATAVIEW_COL_RESIZABLE);
   // Headings are centred even where the cells are not.
   column->SetAlignment(wxALIGN_CENTER);
   column->GetRenderer()->SetAlignment(cell_align | wxALIGN_CENTER_VERTICAL);
@@ -63,13 +63,16 @@ int FilterIndex(int filter_id) {
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(DeviceContentView, wxPanel)
-  EVT_DATAVIEW_COLUMN_HEADER_CLICK(kPublicListViewId, DeviceContentView::OnPublicColumnHeaderClicked)
+  EVT_DATAVIEW_COLUMN_HEADER_CLICK(kPublicListViewId,
+                                   DeviceContentView::OnPublicColumnHeaderClicked)
   EVT_DATAVIEW_ITEM_VALUE_CHANGED(kPublicListViewId, DeviceContentView::OnPublicValueChanged)
   EVT_DATAVIEW_ITEM_CONTEXT_MENU(kPublicListViewId, DeviceContentView::OnPublicItemContextMenu)
   EVT_DATAVIEW_COLUMN_HEADER_CLICK(kCameraRollListViewId,
                                    DeviceContentView::OnPictureColumnHeaderClicked)
-  EVT_DATAVIEW_COLUMN_HEADER_CLICK(kPhotoListViewId, DeviceContentView::OnPictureColumnHeaderClicked)
-  EVT_DATAVIEW_SELECTION_CHANGED(kCameraRollListViewId, DeviceContentView::OnPictureSelectionChanged)
+  EVT_DATAVIEW_COLUMN_HEADER_CLICK(kPhotoListViewId,
+                                   DeviceContentView::OnPictureColumnHeaderClicked)
+  EVT_DATAVIEW_SELECTION_CHANGED(kCameraRollListViewId,
+                                 DeviceContentView::OnPictureSelectionChanged)
   EVT_DATAVIEW_SELECTION_CHANGED(kPhotoListViewId, DeviceContentView::OnPictureSelectionChanged)
   EVT_DATAVIEW_ITEM_VALUE_CHANGED(kCameraRollListViewId, DeviceContentView::OnPictureValueChanged)
   EVT_DATAVIEW_ITEM_VALUE_CHANGED(kPhotoListViewId, DeviceContentView::OnPictureValueChanged)

@@ -31,9 +31,7 @@ const Usage kUsages[] = {
     {"Available", "percentage_available.png", "sample_available.png"},
 };
 
-wxString DeviceInfoImage(const char* name) {
-  return wxString("image/client/device-info/") + name;
-}
+wxString DeviceInfoImage(const char* name) { return wxString("image/client/device-info/") + name; }
 
 wxFont RomanFont(int points, wxFontStyle style, wxFontWeight weight) {
   return wxFont(points, wxFONTFAMILY_ROMAN, style, weight);
@@ -49,8 +47,8 @@ DeviceInfoView::DeviceInfoView(wxBitmap* background, wxWindow* parent, wxWindowI
 
   auto* sizer = new wxGridBagSizer(0, 0);
   auto* top = new wxGridSizer(1, 2, 0, 0);
-  device_picture_ = new wxStaticBitmap(this, wxID_ANY, ImageUtil::GetBitmapResource(
-                                                           kDevicePictures[3]));
+  device_picture_ =
+      new wxStaticBitmap(this, wxID_ANY, ImageUtil::GetBitmapResource(kDevicePictures[3]));
   top->Add(device_picture_, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxRIGHT, 40);
   auto* parameters = new wxGridBagSizer(0, 0);
   LayoutDeviceParameterPart(parameters);
@@ -84,8 +82,7 @@ void DeviceInfoView::LayoutDeviceParameterPart(wxGridBagSizer* sizer) {
   wxStaticText** values[] = {&type_text_, &capacity_text_, &version_text_, &serial_text_};
   for (int row = 0; row < 4; ++row) {
     *captions[row] = text(bold);
-    sizer->Add(*captions[row], wxGBPosition(row + 1, 0), wxGBSpan(1, 1),
-               wxEXPAND | wxALIGN_RIGHT);
+    sizer->Add(*captions[row], wxGBPosition(row + 1, 0), wxGBSpan(1, 1), wxEXPAND | wxALIGN_RIGHT);
     *values[row] = text(plain);
     sizer->Add(*values[row], wxGBPosition(row + 1, 1), wxGBSpan(1, 1), wxEXPAND);
   }
@@ -95,8 +92,8 @@ void DeviceInfoView::LayoutHistogramCapacityPart(wxGridBagSizer* sizer) {
   sizer->Add(2, 2, wxGBPosition(0, 0), wxGBSpan(2, 2));
   sizer->Add(2, 2, wxGBPosition(0, 14), wxGBSpan(2, 2));
 
-  histogram_ = new ZLHistogramCtrl(nullptr, this, wxID_ANY, wxDefaultPosition, wxSize(-1, 28),
-                                   3.25);
+  histogram_ =
+      new ZLHistogramCtrl(nullptr, this, wxID_ANY, wxDefaultPosition, wxSize(-1, 28), 3.25);
   for (const Usage& usage : kUsages) {
     histogram_->ZLAppendHistogramPart(ImageUtil::GetBitmapResourceP(DeviceInfoImage(usage.segment)),
                                       0.0);
@@ -144,7 +141,8 @@ void DeviceInfoView::ChangeLanguage() {
 }
 
 int DeviceInfoView::GetDeviceType(void* info) {
-  const wxString type = info != nullptr ? plist_util::String(static_cast<plist_t>(info), "Type") : wxString();
+  const wxString type =
+      info != nullptr ? plist_util::String(static_cast<plist_t>(info), "Type") : wxString();
   if (type.Contains("iPad")) return 0;
   if (type.Contains("iPhone")) return 1;
   if (type.Contains("iPod")) return 2;

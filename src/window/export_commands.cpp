@@ -137,9 +137,7 @@ wxString ExportReportText(const ExportSummary& summary) {
 }
 
 ExportCommands::ExportCommands(wxEvtHandler* window)
-    : window_(window),
-      report_target_(window),
-      attachment_(std::make_shared<Handshake>(), window) {}
+    : window_(window), report_target_(window), attachment_(std::make_shared<Handshake>(), window) {}
 
 ExportCommands::~ExportCommands() {
   // A worker of this window must not go on copying for nobody.
@@ -231,11 +229,10 @@ void ExportCommands::Start(ExportCatalogInfo request) {
   generation_ = token.generation();
   running_ = true;
   awaiting_report_ = true;
-  auto* worker = new DoExportDeviceFile(std::move(request),
-                                        device != nullptr && device->device != nullptr
-                                            ? device->device->table()
-                                            : nullptr,
-                                        settings, std::move(token), report_target_.link());
+  auto* worker = new DoExportDeviceFile(
+      std::move(request),
+      device != nullptr && device->device != nullptr ? device->device->table() : nullptr, settings,
+      std::move(token), report_target_.link());
   if (worker->Create() != wxTHREAD_NO_ERROR) {
     delete worker;
   } else if (worker->Run() == wxTHREAD_NO_ERROR) {
@@ -275,10 +272,10 @@ void ExportCommands::OnProgressClose(wxCloseEvent&) { Cancel(); }
 void ExportCommands::UpdateProgress(int value, const wxString& line) {
   wxProgressDialog* progress = GetWindowRegistry().progress_dialog_;
   if (!running_ || progress == nullptr) return;
-  const wxString shown =
-      line.empty() ? line
-                   : wxControl::Ellipsize(line, wxClientDC(progress), wxELLIPSIZE_MIDDLE,
-                                          kProgressLineWidth);
+  const wxString shown = line.empty()
+                             ? line
+                             : wxControl::Ellipsize(line, wxClientDC(progress), wxELLIPSIZE_MIDDLE,
+                                                    kProgressLineWidth);
   if (!progress->Update(value < 0 ? progress->GetValue() : value, shown)) Cancel();
 }
 
@@ -292,7 +289,7 @@ void ExportCommands::OnUpdateProgressStep(wxThreadEvent& event) {
   if (!reply) return;
   const auto step = static_cast<uint32_t>(event.GetInt());
   // A finished file shows just short of full: the bar fills only at the end.
-  const int value = step < kProgressMaximum ? static_cast<int>(step)
+  const int value = step < kProgressMaximum    ? static_cast<int>(step)
                     : step == kProgressMaximum ? kProgressMaximum - 1
                                                : 0;
   UpdateProgress(value, wxString());

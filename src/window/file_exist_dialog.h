@@ -14,8 +14,7 @@ class wxStaticText;
 class FileExistDialog : public wxDialog {
  public:
   FileExistDialog(wxWindow* parent, int id, const wxString& title,
-                  const wxPoint& position = wxDefaultPosition,
-                  const wxSize& size = wxDefaultSize);
+                  const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize);
 
   /// Shows the question for `path`, shortened in the middle when it would
   /// not fit, and fits the dialog around it.

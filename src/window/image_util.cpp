@@ -42,8 +42,8 @@ wxBitmap* ImageUtil::GetBitmapResourceP(const wxString& name, wxBitmapType type)
   return bitmap.IsOk() ? new wxBitmap(bitmap) : nullptr;
 }
 
-wxBitmap ImageUtil::GetBackgroundImageFromPosition(const wxBitmap& source, int x, int y,
-                                                   int width, int height) {
+wxBitmap ImageUtil::GetBackgroundImageFromPosition(const wxBitmap& source, int x, int y, int width,
+                                                   int height) {
   wxBitmap piece(width, height);
   wxMemoryDC to(piece);
   wxMemoryDC from;

@@ -12,8 +12,7 @@ class ImageUtil {
   /// Invalid bitmap when the member is missing or cannot be decoded.
   static wxBitmap GetBitmapResource(const wxString& name, wxBitmapType type = wxBITMAP_TYPE_PNG);
   /// Same, as a new bitmap the caller owns; null on failure.
-  static wxBitmap* GetBitmapResourceP(const wxString& name,
-                                      wxBitmapType type = wxBITMAP_TYPE_PNG);
+  static wxBitmap* GetBitmapResourceP(const wxString& name, wxBitmapType type = wxBITMAP_TYPE_PNG);
   static wxBitmap GetBackgroundImageFromPosition(const wxBitmap& source, int x, int y, int width,
                                                  int height);
   static bool FillBigBitmapWithSmallBitmap(wxBitmap& big, const wxBitmap& small);

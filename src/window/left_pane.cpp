@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
@@ -298,8 +298,9 @@ void LeftPane::AppendCategoryNodes(const wxTreeItemId& root, const Category& cat
                                    plist_t catalogue) {
   const bool grouped = category.group_code != kCategoryDevice;
   const int image = TreeImageIndex(category);
-  const uint32_t number = grouped ? (IsArray(catalogue) ? plist_array_get_size(catalogue) : 0)
-                                  : static_cast<uint32_t>(plist_util::Unsigned(catalogue, "number"));
+  const uint32_t number = grouped
+                              ? (IsArray(catalogue) ? plist_array_get_size(catalogue) : 0)
+                              : static_cast<uint32_t>(plist_util::Unsigned(catalogue, "number"));
   // The label comes from SetupTreeItem, in the interface language.
   const wxTreeItemId node =
       navigation_tree_->AppendItem(root, wxEmptyString, image, image,
@@ -379,7 +380,8 @@ void LeftPane::ShowPublicCategory(int32_t kind, plist_t catalogue) {
   (this->*kPublicFills[kind])(app.public_list_view_, catalogue);
   wxDataViewCtrl* filters[] = {app.genre_filter_list_, app.artist_filter_list_,
                                app.album_filter_list_};
-  for (int i = 0; i < 3; ++i) FillFilterListView(filters[i], app.public_list_view_, kFirstTagColumn + i);
+  for (int i = 0; i < 3; ++i)
+    FillFilterListView(filters[i], app.public_list_view_, kFirstTagColumn + i);
   content->BindFilterSelectionChangedEvent();
   ShowRightView(kRightPanePublicList);
 }

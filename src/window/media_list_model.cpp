@@ -5,8 +5,8 @@
 #include <iterator>
 #include <utility>
 
-#include "core/category.h"
 #include "core/browse/status_hint.h"
+#include "core/category.h"
 #include "window/image_util.h"
 
 namespace {

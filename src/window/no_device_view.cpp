@@ -18,8 +18,9 @@ NoDeviceView::NoDeviceView(wxBitmap* background, wxWindow* parent, wxWindowID id
   title_text_->SetFont(wxFont(30, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
   sizer->Add(title_text_, 0, wxEXPAND | wxLEFT, 40);
   sizer->AddSpacer(20);
-  sizer->Add(new wxStaticBitmap(this, wxID_ANY, ImageUtil::GetBitmapResource(
-                                                    "image/client/getting-started/not_connect.png")),
+  sizer->Add(new wxStaticBitmap(
+                 this, wxID_ANY,
+                 ImageUtil::GetBitmapResource("image/client/getting-started/not_connect.png")),
              0, wxEXPAND | wxLEFT, 40);
   sizer->AddSpacer(20);
   instruction_text_ = new wxStaticText(this, wxID_ANY, wxEmptyString);
@@ -27,9 +28,10 @@ NoDeviceView::NoDeviceView(wxBitmap* background, wxWindow* parent, wxWindowID id
       wxFont(12, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
   sizer->Add(instruction_text_, 0, wxEXPAND | wxLEFT, 40);
   sizer->AddStretchSpacer(1);
-  sizer->Add(new wxStaticBitmap(this, wxID_ANY,
-                                ImageUtil::GetBitmapResource("image/client/getting-started/cable.png")),
-             0, wxALIGN_RIGHT | wxRIGHT, 25);
+  sizer->Add(
+      new wxStaticBitmap(this, wxID_ANY,
+                         ImageUtil::GetBitmapResource("image/client/getting-started/cable.png")),
+      0, wxALIGN_RIGHT | wxRIGHT, 25);
   SetSizer(sizer);
   SetupString();
 }

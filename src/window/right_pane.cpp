@@ -36,8 +36,8 @@ RightPane::RightPane(wxBitmap* background, wxWindow* parent, wxWindowID id, cons
   no_device_view_ = new NoDeviceView(ImageUtil::GetBitmapResourceP(kBackground), this, wxID_ANY,
                                      wxDefaultPosition, wxDefaultSize);
   add(no_device_view_);
-  device_info_view_ = new DeviceInfoView(ImageUtil::GetBitmapResourceP(kBackground), this,
-                                         wxID_ANY, wxDefaultPosition, wxDefaultSize);
+  device_info_view_ = new DeviceInfoView(ImageUtil::GetBitmapResourceP(kBackground), this, wxID_ANY,
+                                         wxDefaultPosition, wxDefaultSize);
   add(device_info_view_);
   device_content_view_ = new DeviceContentView(ImageUtil::GetBitmapResourceP(kBackground), this,
                                                wxID_ANY, wxDefaultPosition, wxDefaultSize);

@@ -430,8 +430,8 @@ void ToolBar::OnExportButtonClicked(wxCommandEvent&) {
 void ToolBar::OnMenuExportCatalog(wxCommandEvent& event) {
   // The node menu of one book collection or playlist brings its catalogue.
   const auto* node = dynamic_cast<const MenuItemData*>(event.GetEventUserData());
-  export_commands_->Start(
-      ExportCommands::FromCatalogCommand(event.GetId(), node != nullptr ? node->catalogue : nullptr));
+  export_commands_->Start(ExportCommands::FromCatalogCommand(
+      event.GetId(), node != nullptr ? node->catalogue : nullptr));
 }
 
 void ToolBar::OnMenuExportChecked(wxCommandEvent&) {

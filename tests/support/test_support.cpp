@@ -76,8 +76,8 @@ void PumpEvents() {
 }
 
 void FailTestOnAssert() {
-  wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
-                        const wxString& cond, const wxString& msg) {
+  wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
     ADD_FAILURE_AT(file.utf8_str(), line) << func << ": " << cond << " " << msg;
   });
 }

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "core/domain/option_data.h"
 #include "core/export/export_engine.h"
 #include "core/export/export_files.h"
 #include "core/export/export_reader.h"
-#include "core/domain/option_data.h"
 #include "plist_values.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/category.h"
 #include "core/browse/utf8_text.h"
+#include "core/category.h"
 #include "core/util/plist_util.h"
 #include "core/util/zl_string_helper.h"
 

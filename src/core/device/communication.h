@@ -31,8 +31,12 @@ class Device {
   plist_t GetMovieList(uint32_t a, uint32_t b) { return table_->GetMovieList(table_, a, b); }
   plist_t GetPodcastList(uint32_t a, uint32_t b) { return table_->GetPodcastList(table_, a, b); }
   plist_t GetTVShowList(uint32_t a, uint32_t b) { return table_->GetTVShowList(table_, a, b); }
-  plist_t GetAudiobookList(uint32_t a, uint32_t b) { return table_->GetAudiobookList(table_, a, b); }
-  plist_t GetVoiceMemoList(uint32_t a, uint32_t b) { return table_->GetVoiceMemoList(table_, a, b); }
+  plist_t GetAudiobookList(uint32_t a, uint32_t b) {
+    return table_->GetAudiobookList(table_, a, b);
+  }
+  plist_t GetVoiceMemoList(uint32_t a, uint32_t b) {
+    return table_->GetVoiceMemoList(table_, a, b);
+  }
   plist_t GetRingtoneList(uint32_t a, uint32_t b) { return table_->GetRingtoneList(table_, a, b); }
   plist_t GetPhotoList(uint32_t a, uint32_t b) { return table_->GetPhotoList(table_, a, b); }
   plist_t GetBookList(uint32_t a, uint32_t b) { return table_->GetBookList(table_, a, b); }

@@ -86,8 +86,9 @@ void OptionData::SaveOptionConfigToFile() {
   plist_t root = plist_new_dict();
   plist_dict_set_item(root, "select-folder", plist_new_bool(data_.select_folder));
   plist_dict_set_item(root, "show-finished", plist_new_bool(data_.show_finished));
-  plist_dict_set_item(root, "copy-rule",
-                      plist_new_uint(static_cast<uint64_t>(static_cast<uint32_t>(data_.copy_rule))));
+  plist_dict_set_item(
+      root, "copy-rule",
+      plist_new_uint(static_cast<uint64_t>(static_cast<uint32_t>(data_.copy_rule))));
   for (const Category& category : kCategories) {
     plist_dict_set_item(root, category.option_key,
                         plist_new_string((data_.*category.folder).utf8_str()));
@@ -98,7 +99,7 @@ void OptionData::SaveOptionConfigToFile() {
   plist_free(root);
   if (xml == nullptr) return;
   // g_file_set_contents writes a temporary file and renames it over the old one.
-  g_file_set_contents(ZLAppPath::GetOptionsFilePath().utf8_str(), xml,
-                      static_cast<gssize>(length), nullptr);
+  g_file_set_contents(ZLAppPath::GetOptionsFilePath().utf8_str(), xml, static_cast<gssize>(length),
+                      nullptr);
   plist_to_xml_free(xml);
 }

@@ -8,9 +8,9 @@
 
 #include <cerrno>
 
+#include "core/domain/option_data.h"
 #include "core/export/export_files.h"
 #include "core/export/export_names.h"
-#include "core/domain/option_data.h"
 
 namespace {
 

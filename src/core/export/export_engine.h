@@ -35,10 +35,10 @@ struct FileExistData {
 };
 
 enum class ExportEnd {
-  kCompleted,  // every item was tried
-  kStopped,    // the stop flag ended it
-  kDiskFull,   // the destination filled up; the remaining items were not tried
-  kDeviceGone, // the device was unplugged; the remaining items were not tried
+  kCompleted,   // every item was tried
+  kStopped,     // the stop flag ended it
+  kDiskFull,    // the destination filled up; the remaining items were not tried
+  kDeviceGone,  // the device was unplugged; the remaining items were not tried
 };
 
 struct ExportSummary {
@@ -63,10 +63,10 @@ enum class ExportFailure {
   kTransfer,     // the transfer broke off or came out short
   kWrite,        // the copy could not be written here
   kDiskFull,
-  kStopped,    // the export was stopped during this item
-  kPack,       // the book folder could not be packed
-  kNameTaken,  // no free name, or a folder where a file should be replaced
-  kDeviceGone, // the device was unplugged during or before this item
+  kStopped,     // the export was stopped during this item
+  kPack,        // the book folder could not be packed
+  kNameTaken,   // no free name, or a folder where a file should be replaced
+  kDeviceGone,  // the device was unplugged during or before this item
 };
 
 /// English description for the command line.

@@ -9,8 +9,8 @@
 
 wxString ExportProgressLine(const ExportPosition& position) {
   // One item reads "1 of 1 file", more read "n of m files".
-  const wxString format = position.total < 2 ? _("Exporting %d of %d file: ")
-                                             : _("Exporting %d of %d files: ");
+  const wxString format =
+      position.total < 2 ? _("Exporting %d of %d file: ") : _("Exporting %d of %d files: ");
   return wxString::Format(format, position.number, position.total < 2 ? 1 : position.total) +
          position.title;
 }

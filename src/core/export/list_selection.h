@@ -8,8 +8,8 @@
 namespace export_selection {
 
 enum class Rows {
-  kTicked,            // the ticked rows only
-  kTickedElseShown,   // the ticked rows, or every row shown when none is ticked
+  kTicked,           // the ticked rows only
+  kTickedElseShown,  // the ticked rows, or every row shown when none is ticked
 };
 
 /// Appends the rows of `list` in the order shown: the device path, the

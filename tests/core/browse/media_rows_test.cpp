@@ -247,7 +247,9 @@ TEST(MediaRowsTest, AwkwardTitlesAreShownAsTheyAre) {
       "line one\nline two\ttab",
       "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7",  // Hebrew,
                                                                                     // Arabic
-      "\xe2\x80\xae" "evil" "\xe2\x80\xac",  // a direction override
+      "\xe2\x80\xae"
+      "evil"
+      "\xe2\x80\xac",  // a direction override
       "\xf0\x9f\x8e\xb5 \xe5\xa4\x9c\xe6\x98\x8e\xe3\x81\x91",
   };
   std::vector<Song> songs;

@@ -18,12 +18,13 @@ TEST(DomainLanguageTest, LanguageFileCodeIsItsLeadingDigits) {
     std::string bytes;
     int code;
   } cases[] = {
-      {"58", 58},        {"  110abc", 110}, {"+89", 89},  {"-46", -46}, {"abc", 0},
-      {"", 0},           {" \t\n112", 112}, {"12345678901", 12345678}, {"5 8", 5},
+      {"58", 58},        {"  110abc", 110},         {"+89", 89}, {"-46", -46}, {"abc", 0}, {"", 0},
+      {" \t\n112", 112}, {"12345678901", 12345678}, {"5 8", 5},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(DomainLanguage::ParseLanguageCode(c.bytes.data(), std::min<size_t>(c.bytes.size(), 8)),
-              c.code)
+    EXPECT_EQ(
+        DomainLanguage::ParseLanguageCode(c.bytes.data(), std::min<size_t>(c.bytes.size(), 8)),
+        c.code)
         << '"' << c.bytes << '"';
   }
 }
@@ -72,9 +73,12 @@ TEST(DomainLanguageTest, CodesMapToTheToolkitsIdentifiersAndBack) {
     int toolkit;
     const char* canonical;
   } cases[] = {
-      {46, wxLANGUAGE_CHINESE_SIMPLIFIED, "zh_CN"}, {47, wxLANGUAGE_CHINESE_TRADITIONAL, "zh_TW"},
-      {58, wxLANGUAGE_ENGLISH, "en_GB"},            {80, wxLANGUAGE_FRENCH, "fr_FR"},
-      {89, wxLANGUAGE_GERMAN, "de_DE"},             {110, wxLANGUAGE_ITALIAN, "it_IT"},
+      {46, wxLANGUAGE_CHINESE_SIMPLIFIED, "zh_CN"},
+      {47, wxLANGUAGE_CHINESE_TRADITIONAL, "zh_TW"},
+      {58, wxLANGUAGE_ENGLISH, "en_GB"},
+      {80, wxLANGUAGE_FRENCH, "fr_FR"},
+      {89, wxLANGUAGE_GERMAN, "de_DE"},
+      {110, wxLANGUAGE_ITALIAN, "it_IT"},
       {112, wxLANGUAGE_JAPANESE, "ja_JP"},
   };
   for (const auto& c : cases) {

@@ -13,10 +13,9 @@
 namespace {
 
 const char* const kFileOrder[] = {
-    "select-folder", "show-finished", "copy-rule",       "music-path",
-    "movie-path",    "tv-show-path",  "podcast-path",    "audiobook-path",
-    "book-path",     "ringtone-path", "playlist-path",   "voice-memo-path",
-    "camera-roll-path", "photo-path"};
+    "select-folder", "show-finished",   "copy-rule",        "music-path", "movie-path",
+    "tv-show-path",  "podcast-path",    "audiobook-path",   "book-path",  "ringtone-path",
+    "playlist-path", "voice-memo-path", "camera-roll-path", "photo-path"};
 
 class OptionDataTest : public testing::Test {
  protected:
@@ -44,11 +43,16 @@ TEST_F(OptionDataTest, FirstStartMakesTheDefaultFoldersAndWritesNoFile) {
   EXPECT_TRUE(data.show_finished);
   EXPECT_EQ(data.copy_rule, kCopyRuleAsk);
   const std::pair<const wxString*, const char*> folders[] = {
-      {&data.music_path, "/Music"},         {&data.movie_path, "/Movies"},
-      {&data.tv_show_path, "/TV Shows"},    {&data.podcast_path, "/Podcasts"},
-      {&data.audiobook_path, "/Audiobooks"}, {&data.book_path, "/Books"},
-      {&data.ringtone_path, "/Ringtones"},  {&data.playlist_path, "/Playlists"},
-      {&data.voice_memo_path, "/Voice Memos"}, {&data.camera_roll_path, "/Camera Roll"},
+      {&data.music_path, "/Music"},
+      {&data.movie_path, "/Movies"},
+      {&data.tv_show_path, "/TV Shows"},
+      {&data.podcast_path, "/Podcasts"},
+      {&data.audiobook_path, "/Audiobooks"},
+      {&data.book_path, "/Books"},
+      {&data.ringtone_path, "/Ringtones"},
+      {&data.playlist_path, "/Playlists"},
+      {&data.voice_memo_path, "/Voice Memos"},
+      {&data.camera_roll_path, "/Camera Roll"},
       {&data.photo_path, "/Photos"}};
   for (const auto& folder : folders) {
     EXPECT_EQ(*folder.first, data_dir() + folder.second);
@@ -92,7 +96,7 @@ TEST_F(OptionDataTest, CopyRulesTheExportCannotActOnMeanAsk) {
 
 TEST_F(OptionDataTest, UnreadableFilesLeaveTheDefaults) {
   for (const std::string& content : {std::string(), std::string("not a property list"),
-                                    std::string("<plist><array/></plist>")}) {
+                                     std::string("<plist><array/></plist>")}) {
     glidepath_test::WriteFile(ZLAppPath::GetOptionsFilePath(), content);
     OptionData::Init();
     EXPECT_TRUE(OptionData::data_.select_folder);

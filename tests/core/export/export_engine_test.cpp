@@ -16,11 +16,11 @@
 #include <map>
 #include <random>
 
+#include "core/domain/option_data.h"
 #include "demo_writers.h"
 #include "device_fixture.h"
 #include "usb_device.h"
 #include "usb_simulator.h"
-#include "core/domain/option_data.h"
 
 namespace {
 
@@ -674,9 +674,8 @@ TEST_F(ExportEngineTest, AnUnplugEndsAUsbExportWithOneFailure) {
   DeviceFile("Music/big/b.mp3", 3u << 20);
   DeviceFile("Music/c.mp3");
   const ExportCatalogInfo request =
-      Request(kExportMusic, {{"Music/a.mp3", "", "A"},
-                             {"Music/big/b.mp3", "", "B"},
-                             {"Music/c.mp3", "", "C"}});
+      Request(kExportMusic,
+              {{"Music/a.mp3", "", "A"}, {"Music/big/b.mp3", "", "B"}, {"Music/c.mp3", "", "C"}});
   struct Case {
     const char* what;
     bool unplug_first;

@@ -18,8 +18,8 @@ std::vector<std::string> Titles(const ExportCatalogInfo& request) {
 }
 
 TEST(ListSelectionTest, TickedRowsOrEveryRowShown) {
-  const auto music = browse_test::Music({{"Beautiful Day", "Rock"}, {"Help", "Pop"},
-                                         {"Yellow", "Rock"}, {"Quiet", "rock"}});
+  const auto music = browse_test::Music(
+      {{"Beautiful Day", "Rock"}, {"Help", "Pop"}, {"Yellow", "Rock"}, {"Quiet", "rock"}});
   const struct {
     const char* name;
     std::vector<size_t> ticks;
@@ -27,7 +27,10 @@ TEST(ListSelectionTest, TickedRowsOrEveryRowShown) {
     Rows rows;
     std::vector<std::string> expected;
   } cases[] = {
-      {"button, nothing ticked", {}, false, Rows::kTickedElseShown,
+      {"button, nothing ticked",
+       {},
+       false,
+       Rows::kTickedElseShown,
        {"Beautiful Day", "Help", "Yellow", "Quiet"}},
       {"checked, nothing ticked", {}, false, Rows::kTicked, {}},
       {"button, two ticked", {1, 3}, false, Rows::kTickedElseShown, {"Help", "Quiet"}},

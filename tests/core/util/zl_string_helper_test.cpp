@@ -53,8 +53,8 @@ TEST(ZLStringHelperTest, DurationIsUnpaddedHoursMinutesSeconds) {
     uint64_t ms;
     const char* text;
   } cases[] = {
-      {0, "0:0:0"}, {999, "0:0:0"}, {59999, "0:0:59"}, {3600000, "1:0:0"},
-      {3725000, "1:2:5"}, {360000000, "100:0:0"},
+      {0, "0:0:0"},       {999, "0:0:0"},     {59999, "0:0:59"},
+      {3600000, "1:0:0"}, {3725000, "1:2:5"}, {360000000, "100:0:0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ZLStringHelper::GetTimeFromMilliseconds(c.ms), c.text) << c.ms;

@@ -87,7 +87,8 @@ class ExportWindowTest : public testing::Test {
     ASSERT_NE(tool_bar_, nullptr);
     // The window's own detection runs first: it rebuilds the device records.
     frame_->Show();
-    ASSERT_TRUE(WaitUntil([this] { return frame_->detection_started(); }, "the detection to start"));
+    ASSERT_TRUE(
+        WaitUntil([this] { return frame_->detection_started(); }, "the detection to start"));
     ASSERT_TRUE(glidepath_test::FinishDetection());
     for (const Song& song : kSongs) {
       phone_.Write("iTunes_Control/Music/F00/" + song.title + ".mp3", "new " + song.title);
@@ -212,7 +213,7 @@ TEST_F(ExportWindowTest, CancelStopsAtOnceAndSaysWhatWasDone) {
 
 struct ClashCase {
   const char* name;
-  int button;          // 0: the close box
+  int button;  // 0: the close box
   bool apply_to_all;
   std::vector<std::string> files;  // in the folder afterwards
   int questions;                   // file-exists dialogs shown
@@ -260,7 +261,7 @@ TEST_P(FileExistTest, ButtonsCloseBoxAndApplyToAll) {
   wxString first = messages[0];
   first.Replace("\n", " ");
   EXPECT_EQ(first, "This file or directory \"" + wxString::FromUTF8(Folder()) +
-                             "/Help.mp3\" already exists.");
+                       "/Help.mp3\" already exists.");
   if (c.button == kReplaceButtonId) {
     EXPECT_EQ(Exported("Help.mp3"), "new Help");
   }
@@ -370,8 +371,7 @@ TEST(ExportDialogLayoutTest, NothingIsClippedInAnyLanguage) {
     EXPECT_LE(dialog->GetSize().x, 700) << language;
     const std::string name(language);
     if (name == "en" || name == "de_DE" || name == "ja_JP") {
-      shell_test::Grab(dialog).SaveFile(shots + "/file_exist_" + name + ".png",
-                                        wxBITMAP_TYPE_PNG);
+      shell_test::Grab(dialog).SaveFile(shots + "/file_exist_" + name + ".png", wxBITMAP_TYPE_PNG);
     }
     dialog->Destroy();
     EXPECT_TRUE(glidepath_test::Gone(dialog));

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/transfer_app.h"
-#include "catalogue_fixture.h"
 #include "app/transfer_frame.h"
+#include "catalogue_fixture.h"
 #include "core/domain/domain_option.h"
 #include "core/domain/option_data.h"
 #include "core/util/string_util.h"

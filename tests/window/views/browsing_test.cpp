@@ -124,9 +124,7 @@ class BrowsingTest : public testing::Test {
     ASSERT_TRUE(glidepath_test::PumpUntilIdle());
   }
 
-  static const browse::MediaList& List() {
-    return wxGetApp().device_content_view_->public_list();
-  }
+  static const browse::MediaList& List() { return wxGetApp().device_content_view_->public_list(); }
   static Strings Shown(Field field) { return browse_test::Texts(List(), field); }
   static Strings FilterValues(wxDataViewCtrl* filter) {
     Strings values;
@@ -136,9 +134,7 @@ class BrowsingTest : public testing::Test {
     }
     return values;
   }
-  static std::string Hint() {
-    return wxGetApp().status_bar_->hint()->GetLabel().utf8_string();
-  }
+  static std::string Hint() { return wxGetApp().status_bar_->hint()->GetLabel().utf8_string(); }
 
   // Picks a row of a filter list as a click on it does.
   static void PickFilter(wxDataViewCtrl* filter, unsigned row) {
@@ -160,14 +156,26 @@ TEST_F(BrowsingTest, EachNodeShowsItsRowsAndFilterListsInThePublicList) {
     Strings catalogs;
     Strings genres;
   } cases[] = {
-      {"Music", {"Beautiful Day", "Help", "Yellow", "Quiet"}, kCategoryMusic, {"", "", "", ""},
+      {"Music",
+       {"Beautiful Day", "Help", "Yellow", "Quiet"},
+       kCategoryMusic,
+       {"", "", "", ""},
        {"(All)", "Rock", "Pop", "rock"}},
-      {"Books", {"Cloud Atlas", "Kokoro", "Ukiyo"}, kCategoryBooks, {"Books", "本棚", "本棚"},
+      {"Books",
+       {"Cloud Atlas", "Kokoro", "Ukiyo"},
+       kCategoryBooks,
+       {"Books", "本棚", "本棚"},
        {"(All)", "Fiction", ""}},
-      {"本棚", {"Kokoro", "Ukiyo"}, kCategoryOneBookCollection, {"本棚", "本棚"},
+      {"本棚",
+       {"Kokoro", "Ukiyo"},
+       kCategoryOneBookCollection,
+       {"本棚", "本棚"},
        {"(All)", "Fiction", ""}},
-      {"Playlists", {"Help", "Yellow", "Quiet"}, kCategoryPlaylists,
-       {"Road Trip", "Road Trip", "夜のドライブ"}, {"(All)", "Pop", "Rock", "rock"}},
+      {"Playlists",
+       {"Help", "Yellow", "Quiet"},
+       kCategoryPlaylists,
+       {"Road Trip", "Road Trip", "夜のドライブ"},
+       {"(All)", "Pop", "Rock", "rock"}},
       {"夜のドライブ", {"Quiet"}, kCategoryOnePlaylist, {"夜のドライブ"}, {"(All)", "rock"}},
       {"Empty", {}, kCategoryOnePlaylist, {}, {"(All)"}},
       {"Voice Memos", {"Kitchen idea"}, kCategoryVoiceMemos, {""}, {"(All)", ""}},
@@ -184,7 +192,9 @@ TEST_F(BrowsingTest, EachNodeShowsItsRowsAndFilterListsInThePublicList) {
     for (size_t row = 0; row < List().size(); ++row) EXPECT_EQ(List().Row(row).type, c.type);
     EXPECT_EQ(app.public_list_view_->GetModel(), app.device_content_view_->public_list_model());
     EXPECT_EQ(FilterValues(app.genre_filter_list_), c.genres);
-    EXPECT_EQ(LeftPane::HasItemInListView(wxString::FromUTF8(c.genres.back()), app.genre_filter_list_, 0), true);
+    EXPECT_EQ(
+        LeftPane::HasItemInListView(wxString::FromUTF8(c.genres.back()), app.genre_filter_list_, 0),
+        true);
   }
 }
 

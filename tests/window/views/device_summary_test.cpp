@@ -47,8 +47,8 @@ TEST(DeviceSummaryTest, DevicePictureFollowsTheProductType) {
     const char* type;
     int expected;
   } cases[] = {
-      {"iPad13,4", 0}, {"iPad mini", 0}, {"iPhone14,2", 1}, {"iPod9,1", 2},
-      {"iPhone iPad", 0}, {"ipad", 3}, {"", 3}, {"AppleTV", 3},
+      {"iPad13,4", 0},    {"iPad mini", 0}, {"iPhone14,2", 1}, {"iPod9,1", 2},
+      {"iPhone iPad", 0}, {"ipad", 3},      {"", 3},           {"AppleTV", 3},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DeviceInfoView::GetDeviceType(Info(c.type, 1, 0).get()), c.expected) << c.type;
@@ -99,7 +99,8 @@ TEST(DeviceSummaryTest, SegmentsAreTruncatedFractionsOfTheWidth) {
             (Spans{{0, 100}, {100, 40}, {140, 0}, {140, 20}}));
   EXPECT_EQ(ZLHistogramCtrl::SegmentSpans(parts({0.0025, 1}), 399), (Spans{{0, 0}}));
   // Past the end: the segments run on and the bar's edge cuts them.
-  EXPECT_EQ(ZLHistogramCtrl::SegmentSpans(parts({0.75, 0.5, 0}), 200), (Spans{{0, 150}, {150, 100}}));
+  EXPECT_EQ(ZLHistogramCtrl::SegmentSpans(parts({0.75, 0.5, 0}), 200),
+            (Spans{{0, 150}, {150, 100}}));
   // A device that reports more in one kind than its whole capacity: that
   // segment fills the bar and the next ones start at its end.
   EXPECT_EQ(ZLHistogramCtrl::SegmentSpans(parts({1e12, 1.8e19, 0.5, 0}), 200),

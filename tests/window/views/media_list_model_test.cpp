@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/transfer_app.h"
-#include "support/gui_test_support.h"
 #include "catalogue_fixture.h"
 #include "core/category.h"
+#include "support/gui_test_support.h"
 #include "window/image_util.h"
 #include "window/shell/shell_test_support.h"
 

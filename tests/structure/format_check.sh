@@ -1,0 +1,6 @@
+#!/bin/sh
+# Fails when a C++ source of the tree strays from .clang-format.
+set -eu
+cd "$(dirname "$0")/../.."
+find src lib tools tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run --Werror
