@@ -7,6 +7,7 @@
 #include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/filefn.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
@@ -28,6 +29,7 @@
 #include "device_fixture.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
+#include "window/base/dh_word_button.h"
 #include "window/device_content_view.h"
 #include "window/export_commands.h"
 #include "window/file_exist_dialog.h"
@@ -434,6 +436,9 @@ TEST_F(ListExportTest, ExportAndExportCheckedTakeTheRowsTheListShows) {
     ASSERT_TRUE(PumpUntilIdle());
 
     MessageAnswer answer(wxID_NO);
+    // Both are there to press whether or not a row is ticked.
+    EXPECT_TRUE(tool_bar_->export_button()->IsEnabled());
+    EXPECT_TRUE(tool_bar_->edit_menu()->IsEnabled(kExportCheckedId));
     if (c.command == kExportButtonId) {
       wxCommandEvent click(wxEVT_BUTTON, kExportButtonId);
       tool_bar_->GetEventHandler()->ProcessEvent(click);
