@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/filefn.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
+#include <wx/treectrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +29,13 @@
 #include "device_fixture.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
+#include "window/base/dh_word_button.h"
+#include "window/device_content_view.h"
 #include "window/export_commands.h"
 #include "window/file_exist_dialog.h"
+#include "window/left_pane.h"
+#include "window/media_list_model.h"
+#include "window/selection_combo_box_data.h"
 #include "window/shell/shell_test_support.h"
 #include "window/tool_bar.h"
 
@@ -60,7 +69,7 @@ class MessageAnswer : public wxModalDialogHook {
   int answer_;
 };
 
-const std::vector<Song> kSongs = {{"Help"}, {"Yellow"}, {"Quiet"}};
+const std::vector<Song> kSongs = {{"Help", "Pop"}, {"Yellow", "Rock"}, {"Quiet", "Rock"}};
 
 FileExistDialog* OpenFileExistDialog() {
   for (wxWindow* window : wxTopLevelWindows) {
@@ -315,6 +324,139 @@ TEST_F(ExportWindowTest, ChoosingNoFolderStartsNothing) {
   EXPECT_EQ(wxGetApp().progress_dialog_, nullptr);
   EXPECT_FALSE(tool_bar_->export_commands()->running());
   EXPECT_FALSE(wxDirExists(wxString::FromUTF8(Folder())));
+}
+
+// Exports from the public list as a user reaches it: the device chosen in
+// the selector, a node of the tree, ticks and filters in the list.
+class ListExportTest : public ExportWindowTest {
+ protected:
+  void SetUp() override {
+    ExportWindowTest::SetUp();
+    glidepath::Catalogs catalogs;
+    catalogs.playlists = {browse_test::Group("Road Trip", {kSongs[0], kSongs[1]}),
+                          browse_test::Group("夜のドライブ", {kSongs[2]})};
+    playlists_ = browse_test::Catalogue(catalogs, glidepath::Category::kPlaylists);
+    info_ = browse_test::PlistHandle(plist_new_dict());
+    DeviceContext& device = AppData::current_device_list_.items[0];
+    device.playlist_list = playlists_.get();
+    device.info = info_.get();
+    device.name = "Test Phone";
+  }
+
+  // Offers the device in the selector and chooses it, as a completed
+  // detection does: the tree is built anew, ticks and filters gone.
+  void ChooseDevice() {
+    wxComboBox* selector = wxGetApp().device_combo_box_;
+    selector->Clear();
+    selector->Append("Test Phone",
+                     new SelectionComboBoxData(AppData::current_device_list_.items[0], 0));
+    wxCommandEvent select(wxEVT_COMBOBOX, kDeviceComboBoxId);
+    select.SetEventObject(selector);
+    select.SetInt(0);
+    wxGetApp().left_pane_->GetEventHandler()->ProcessEvent(select);
+    ASSERT_TRUE(PumpUntilIdle());
+  }
+
+  // Selects the first node of the tree whose label starts with `label`.
+  void Choose(const std::string& label) {
+    wxTreeCtrl* tree = wxGetApp().navigation_tree_;
+    for (wxTreeItemId item = tree->GetRootItem(); item.IsOk(); item = tree->GetNextVisible(item)) {
+      if (!tree->GetItemText(item).StartsWith(wxString::FromUTF8(label))) continue;
+      tree->SelectItem(item);
+      ASSERT_TRUE(PumpUntilIdle());
+      return;
+    }
+    FAIL() << "no node " << label;
+  }
+
+  // Picks the genre filter's row of `genre` as a click on it does.
+  static void PickGenre(const std::string& genre) {
+    wxDataViewCtrl* filter = wxGetApp().genre_filter_list_;
+    FilterListModel* model = wxGetApp().device_content_view_->filter_list_model(filter->GetId());
+    const std::vector<wxString>& values = model->values();
+    const auto found = std::find(values.begin(), values.end(), wxString::FromUTF8(genre));
+    ASSERT_NE(found, values.end()) << genre;
+    const wxDataViewItem row = model->GetItem(static_cast<unsigned>(found - values.begin()));
+    filter->Select(row);
+    wxDataViewEvent event(wxEVT_DATAVIEW_SELECTION_CHANGED, filter, row);
+    filter->ProcessWindowEvent(event);
+    ASSERT_TRUE(PumpUntilIdle());
+  }
+
+  // Every file below `relative`, as "folder/name", sorted.
+  std::vector<std::string> FilesBelow(const std::string& relative) const {
+    std::vector<std::string> files;
+    for (const std::string& name : out_.List(relative)) {
+      const std::string path = relative + "/" + name;
+      if (!wxDirExists(wxString::FromUTF8(out_ / path))) {
+        files.push_back(name);
+        continue;
+      }
+      for (const std::string& inner : FilesBelow(path)) files.push_back(name + "/" + inner);
+    }
+    return files;
+  }
+
+  browse_test::PlistHandle playlists_, info_;
+};
+
+TEST_F(ListExportTest, ExportAndExportCheckedTakeTheRowsTheListShows) {
+  using Files = std::vector<std::string>;
+  const Files kAllMusic = {"Help.mp3", "Quiet.mp3", "Yellow.mp3"};
+  const Files kRoadTrip = {"Road Trip/Help.mp3", "Road Trip/Yellow.mp3"};
+  const Files kAllPlaylists = {kRoadTrip[0], kRoadTrip[1], "夜のドライブ/Quiet.mp3"};
+  const struct {
+    const char* name;
+    const char* node;
+    const char* genre;  // picked in the genre filter, or null
+    std::vector<unsigned> ticked;
+    int command;
+    Files files;  // in the export folder afterwards; none: no export at all
+  } cases[] = {
+      {"ticked, Checked", "Music", nullptr, {0, 2}, kExportCheckedId, {"Help.mp3", "Quiet.mp3"}},
+      {"ticked, Export", "Music", nullptr, {0, 2}, kExportButtonId, {"Help.mp3", "Quiet.mp3"}},
+      {"none ticked, Checked", "Music", nullptr, {}, kExportCheckedId, {}},
+      {"none ticked, Export", "Music", nullptr, {}, kExportButtonId, kAllMusic},
+      {"filtered, Export", "Music", "Rock", {}, kExportButtonId, {"Quiet.mp3", "Yellow.mp3"}},
+      {"filtered, Checked", "Music", "Rock", {}, kExportCheckedId, {}},
+      {"playlist, Export", "Road Trip", nullptr, {}, kExportButtonId, kRoadTrip},
+      {"playlist, Checked", "Road Trip", nullptr, {1}, kExportCheckedId, {kRoadTrip[1]}},
+      {"playlists, Export", "Playlists", nullptr, {}, kExportButtonId, kAllPlaylists},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = std::string("case ") + std::to_string(&c - cases);
+    OptionData::data_.music_path = wxString::FromUTF8(out_ / folder);
+    OptionData::data_.playlist_path = wxString::FromUTF8(out_ / folder);
+    ChooseDevice();
+    Choose(c.node);
+    if (c.genre != nullptr) PickGenre(c.genre);
+    MediaListModel* model = wxGetApp().device_content_view_->public_list_model();
+    for (unsigned row : c.ticked) model->SetChecked(row, true);
+    ASSERT_TRUE(PumpUntilIdle());
+
+    MessageAnswer answer(wxID_NO);
+    // Both are there to press whether or not a row is ticked.
+    EXPECT_TRUE(tool_bar_->export_button()->IsEnabled());
+    EXPECT_TRUE(tool_bar_->edit_menu()->IsEnabled(kExportCheckedId));
+    if (c.command == kExportButtonId) {
+      wxCommandEvent click(wxEVT_BUTTON, kExportButtonId);
+      tool_bar_->GetEventHandler()->ProcessEvent(click);
+    } else {
+      Command(c.command);
+    }
+    if (c.files.empty()) {
+      EXPECT_EQ(wxGetApp().progress_dialog_, nullptr);
+      EXPECT_TRUE(PumpUntilIdle());
+      EXPECT_TRUE(answer.shown.empty());
+      EXPECT_FALSE(wxDirExists(wxString::FromUTF8(out_ / folder)));
+      continue;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the completion question"));
+    EXPECT_EQ(answer.shown, std::vector<std::string>{
+                                "Export finished! Would you like to open the export folder now?"});
+    EXPECT_EQ(FilesBelow(folder), c.files);
+  }
 }
 
 }  // namespace
