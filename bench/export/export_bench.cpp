@@ -116,7 +116,7 @@ void BM_ExportVsCp(benchmark::State& state) {
 
   const std::string cp_folder = g_root + "/cp-out", export_folder = g_root + "/export-out";
   ExportCatalogInfo request;
-  request.type = kExportMusic;
+  request.type = kCategoryMusic;
   request.folder = wxString::FromUTF8(export_folder);
   std::vector<std::string> files;
   for (int i = 0; i < set.count; ++i) {

@@ -47,20 +47,20 @@ struct CategoryName {
 };
 
 const CategoryName kCategories[] = {
-    {"music", &PodDevice::GetMusicList, kExportMusic, export_reader::GetExportList},
-    {"movies", &PodDevice::GetMovieList, kExportMovies, export_reader::GetExportList},
-    {"tvshows", &PodDevice::GetTVShowList, kExportTvShows, export_reader::GetExportList},
-    {"podcasts", &PodDevice::GetPodcastList, kExportPodcasts, export_reader::GetExportList},
-    {"audiobooks", &PodDevice::GetAudiobookList, kExportAudiobooks, export_reader::GetExportList},
-    {"books", &PodDevice::GetBookList, kExportBooks, export_reader::GetBookExportList},
-    {"ringtones", &PodDevice::GetRingtoneList, kExportRingtones, export_reader::GetExportList},
-    {"playlists", &PodDevice::GetPlaylistList, kExportPlaylists,
+    {"music", &PodDevice::GetMusicList, kCategoryMusic, export_reader::GetExportList},
+    {"movies", &PodDevice::GetMovieList, kCategoryMovies, export_reader::GetExportList},
+    {"tvshows", &PodDevice::GetTVShowList, kCategoryTVShows, export_reader::GetExportList},
+    {"podcasts", &PodDevice::GetPodcastList, kCategoryPodcasts, export_reader::GetExportList},
+    {"audiobooks", &PodDevice::GetAudiobookList, kCategoryAudiobooks, export_reader::GetExportList},
+    {"books", &PodDevice::GetBookList, kCategoryBooks, export_reader::GetBookExportList},
+    {"ringtones", &PodDevice::GetRingtoneList, kCategoryRingtones, export_reader::GetExportList},
+    {"playlists", &PodDevice::GetPlaylistList, kCategoryPlaylists,
      export_reader::GetPlaylistExportList},
-    {"voicememos", &PodDevice::GetVoiceMemoList, kExportVoiceMemos,
+    {"voicememos", &PodDevice::GetVoiceMemoList, kCategoryVoiceMemos,
      export_reader::GetVoiceMemoExportList},
-    {"cameraroll", &PodDevice::GetCameraRollList, kExportCameraRoll,
+    {"cameraroll", &PodDevice::GetCameraRollList, kCategoryCameraRoll,
      export_reader::GetPictureExportList},
-    {"photos", &PodDevice::GetPhotoList, kExportPhotos, export_reader::GetPictureExportList},
+    {"photos", &PodDevice::GetPhotoList, kCategoryPhotos, export_reader::GetPictureExportList},
 };
 
 const CategoryName* FindCategory(const std::string& name) {
@@ -365,7 +365,7 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
       plist_free(catalog);
       return Fail(!error.empty() ? error : std::string("the device holds no ") + what + "s");
     }
-    request.type = playlist ? kExportPlaylist : kExportBookCollection;
+    request.type = playlist ? kCategoryOnePlaylist : kCategoryOneBookCollection;
     (playlist ? export_reader::GetSubPlaylistExportList : export_reader::GetSubBookExportList)(
         request.items, group);
   } else if (catalog != nullptr) {

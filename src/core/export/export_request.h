@@ -8,29 +8,13 @@
 
 #include <wx/string.h>
 
-// The category codes an export tells apart. A local stand-in, to be replaced
-// by the category table.
-enum ExportCategory : int32_t {
-  kExportMusic = 1,
-  kExportMovies = 2,
-  kExportTvShows = 3,
-  kExportPodcasts = 4,
-  kExportAudiobooks = 5,
-  kExportBooks = 6,
-  kExportBookCollection = 7,
-  kExportRingtones = 8,
-  kExportPlaylists = 9,
-  kExportPlaylist = 10,
-  kExportVoiceMemos = 11,
-  kExportCameraRoll = 12,
-  kExportPhotos = 13,
-};
+#include "core/category.h"
 
 /// Whether items of this category go into a sub-folder per book collection
 /// or playlist, even one whose name is blank.
 inline bool IsGroupedExport(int32_t type) {
-  return type == kExportBooks || type == kExportBookCollection || type == kExportPlaylists ||
-         type == kExportPlaylist;
+  return type == kCategoryBooks || type == kCategoryOneBookCollection ||
+         type == kCategoryPlaylists || type == kCategoryOnePlaylist;
 }
 
 /// One file to export.

@@ -157,9 +157,9 @@ TEST_F(ExportEngineTest, FilesAreNamedAfterTheirTitlesWithTheDeviceExtension) {
   DeviceFile("iTunes_Control/Music/F01/EFGH.m4a");
   DeviceFile("DCIM/100APPLE/IMG_0001.JPG");
   ExportSummary summary =
-      Export(Request(kExportMusic, {{"iTunes_Control/Music/F00/ABCD.mp3", "", "AC/DC: Live?"},
-                                    {"iTunes_Control/Music/F01/EFGH.m4a", "", ""},
-                                    {"DCIM\\100APPLE\\IMG_0001.JPG", "", "IMG_0001"}}));
+      Export(Request(kCategoryMusic, {{"iTunes_Control/Music/F00/ABCD.mp3", "", "AC/DC: Live?"},
+                                      {"iTunes_Control/Music/F01/EFGH.m4a", "", ""},
+                                      {"DCIM\\100APPLE\\IMG_0001.JPG", "", "IMG_0001"}}));
   EXPECT_EQ(Tree(), (std::vector<std::string>{"AC_DC_ Live_.mp3", "EFGH.m4a", "IMG_0001.JPG"}));
   EXPECT_EQ(Exported("AC_DC_ Live_.mp3"), Content("iTunes_Control/Music/F00/ABCD.mp3"));
   EXPECT_EQ(Exported("IMG_0001.JPG"), Content("DCIM/100APPLE/IMG_0001.JPG"));
@@ -192,7 +192,7 @@ TEST_F(ExportEngineTest, HostileTitlesAndNamesStayInsideTheExportFolder) {
                                  "tab\there\nnewline",
                                  "back\\slash"};
   ExportCatalogInfo request;
-  request.type = kExportPlaylists;
+  request.type = kCategoryPlaylists;
   request.folder = wxString::FromUTF8(Folder());
   int n = 0;
   for (const std::string& title : hostile) {
@@ -265,7 +265,7 @@ TEST_F(ExportEngineTest, ClashesFollowTheRule) {
     out_.Write("Export/Song.mp3", old_song);
     exchange_ = TestExchange();
     exchange_.answers = c.answers;
-    ExportSummary summary = Export(Request(kExportMusic, {{"Music/s.mp3", "", "Song"}}), c.rule);
+    ExportSummary summary = Export(Request(kCategoryMusic, {{"Music/s.mp3", "", "Song"}}), c.rule);
     EXPECT_EQ(Tree(), c.tree);
     EXPECT_EQ(Exported("Song.mp3"), std::string(c.song) == "old" ? old_song : new_song);
     if (c.tree.size() == 2) {
@@ -286,8 +286,9 @@ TEST_F(ExportEngineTest, ApplyToAllLastsForOneExportOnly) {
     DeviceFile(std::string("Music/") + name + ".mp3");
     out_.Write(std::string("Export/") + name + ".mp3", "old");
   }
-  ExportCatalogInfo request = Request(
-      kExportMusic, {{"Music/a.mp3", "", "a"}, {"Music/b.mp3", "", "b"}, {"Music/c.mp3", "", "c"}});
+  ExportCatalogInfo request =
+      Request(kCategoryMusic,
+              {{"Music/a.mp3", "", "a"}, {"Music/b.mp3", "", "b"}, {"Music/c.mp3", "", "c"}});
   ExportSettings settings;
   ExportEngine engine(device_.get(), exchange_, settings);
   // "Apply to all" is ticked on the second answer only.
@@ -316,10 +317,10 @@ TEST_F(ExportEngineTest, RenamingNumbersFromOne) {
   out_.Write("Export/Song (1).mp3", "old 1");
   out_.MakeFolder("Export/Song (2).mp3");  // a folder takes a number too
   out_.Write("Export/Memo", "old memo");
-  ExportSummary summary = Export(Request(kExportMusic, {{"Music/s.mp3", "", "Song"},
-                                                        {"Music/s.mp3", "", "Song"},
-                                                        {"Recordings/memo", "", "Memo"},
-                                                        {"Recordings/memo", "", "Memo"}}),
+  ExportSummary summary = Export(Request(kCategoryMusic, {{"Music/s.mp3", "", "Song"},
+                                                          {"Music/s.mp3", "", "Song"},
+                                                          {"Recordings/memo", "", "Memo"},
+                                                          {"Recordings/memo", "", "Memo"}}),
                                  kCopyRuleRename);
   EXPECT_EQ(summary.exported, 4);
   EXPECT_EQ(Tree(),
@@ -355,7 +356,7 @@ TEST_F(ExportEngineTest, AClashThatAppearsDuringTheCopyIsSettledByTheRule) {
     exchange_.on_step = [this](uint32_t step) {
       if (step == 10000 && !out_.Exists("Export/Song.mp3")) out_.Write("Export/Song.mp3", "theirs");
     };
-    Export(Request(kExportMusic, {{"Music/s.mp3", "", "Song"}}), c.rule);
+    Export(Request(kCategoryMusic, {{"Music/s.mp3", "", "Song"}}), c.rule);
     EXPECT_EQ(Tree(), c.tree) << c.rule;
     EXPECT_EQ(Exported("Song.mp3"), c.replaced ? Content("Music/s.mp3") : "theirs") << c.rule;
     EXPECT_EQ(exchange_.questions.size(), static_cast<size_t>(c.questions)) << c.rule;
@@ -365,11 +366,11 @@ TEST_F(ExportEngineTest, AClashThatAppearsDuringTheCopyIsSettledByTheRule) {
 TEST_F(ExportEngineTest, PlaylistsAndCollectionsGoIntoSubFolders) {
   DeviceFile("Music/s.mp3");
   DeviceFile("Music/t.mp3");
-  ExportSummary summary = Export(Request(kExportPlaylists, {{"Music/s.mp3", "Road Trip  ", "S"},
-                                                            {"Music/s.mp3", "Gym", "S"},
-                                                            {"Music/t.mp3", "Gym", "T"},
-                                                            {"Music/t.mp3", "", "T"},
-                                                            {"Music/t.mp3", "..", "U"}}));
+  ExportSummary summary = Export(Request(kCategoryPlaylists, {{"Music/s.mp3", "Road Trip  ", "S"},
+                                                              {"Music/s.mp3", "Gym", "S"},
+                                                              {"Music/t.mp3", "Gym", "T"},
+                                                              {"Music/t.mp3", "", "T"},
+                                                              {"Music/t.mp3", "..", "U"}}));
   EXPECT_EQ(summary.exported, 5);
   EXPECT_EQ(Tree(), (std::vector<std::string>{"Gym", "Gym/S.mp3", "Gym/T.mp3", "Road Trip",
                                               "Road Trip/S.mp3", "_", "_/T.mp3", "_/U.mp3"}));
@@ -378,7 +379,7 @@ TEST_F(ExportEngineTest, PlaylistsAndCollectionsGoIntoSubFolders) {
 
   // Outside playlists and collections an empty name means no sub-folder.
   glidepath::RemoveTree(Folder());
-  Export(Request(kExportMusic, {{"Music/s.mp3", "", "S"}}));
+  Export(Request(kCategoryMusic, {{"Music/s.mp3", "", "S"}}));
   EXPECT_EQ(Tree(), std::vector<std::string>{"S.mp3"});
 }
 
@@ -409,10 +410,10 @@ TEST_F(ExportEngineTest, BookFoldersArePackedIntoEpubFiles) {
   DeviceFile("Books/Purchases/manual.pdf");
   out_.Write("Export/Novels/Tides.epub", "an older Tides");
   ExportSummary summary =
-      Export(Request(kExportBooks, {{"Books/Purchases/clouds.epub", "Novels", "Clouds"},
-                                    {"Books/Purchases/TIDES.EPUB", "Novels", "Tides"},
-                                    {"Books/Purchases/single.epub", "Novels", ""},
-                                    {"Books/Purchases/manual.pdf", "Manuals ", "Manual"}}),
+      Export(Request(kCategoryBooks, {{"Books/Purchases/clouds.epub", "Novels", "Clouds"},
+                                      {"Books/Purchases/TIDES.EPUB", "Novels", "Tides"},
+                                      {"Books/Purchases/single.epub", "Novels", ""},
+                                      {"Books/Purchases/manual.pdf", "Manuals ", "Manual"}}),
              kCopyRuleRename);
   EXPECT_EQ(summary.exported, 4);
   EXPECT_EQ(Tree(), (std::vector<std::string>{"Manuals", "Manuals/Manual.pdf", "Novels",
@@ -435,10 +436,10 @@ TEST_F(ExportEngineTest, TheStopFlagEndsTheExportAtEachOfItsChecks) {
   DeviceFile("Music/clash.mp3");
   ASSERT_TRUE(demo::WriteBookFolder(phone_ / "Books/b.epub", "B", "A"));
   DeviceFile("Music/last.mp3");
-  const ExportCatalogInfo request = Request(kExportMusic, {{"Music/big.mp3", "", "Big"},
-                                                           {"Music/clash.mp3", "", "Clash"},
-                                                           {"Books/b.epub", "", "Book"},
-                                                           {"Music/last.mp3", "", "Last"}});
+  const ExportCatalogInfo request = Request(kCategoryMusic, {{"Music/big.mp3", "", "Big"},
+                                                             {"Music/clash.mp3", "", "Clash"},
+                                                             {"Books/b.epub", "", "Book"},
+                                                             {"Music/last.mp3", "", "Last"}});
   const std::map<std::string, std::string> sources = {{"Big.mp3", phone_.Read("Music/big.mp3")},
                                                       {"Clash (1).mp3", Content("Music/clash.mp3")},
                                                       {"Last.mp3", Content("Music/last.mp3")}};
@@ -483,14 +484,14 @@ TEST_F(ExportEngineTest, ProgressStepsRunFromZeroToTenThousandPerFile) {
   DeviceFile("Music/big.mp3", 3 * 1024 * 1024);
   DeviceFile("Music/empty.mp3");
   phone_.Write("Music/empty.mp3", "");
-  Export(Request(kExportMusic, {{"Music/big.mp3", "", "Big"}, {"Music/empty.mp3", "", "Empty"}}));
+  Export(Request(kCategoryMusic, {{"Music/big.mp3", "", "Big"}, {"Music/empty.mp3", "", "Empty"}}));
   EXPECT_EQ(exchange_.steps, (std::vector<uint32_t>{0, 3333, 6666, 10000, 0, 10000}));
 
   // With the usual pace a fast copy reports less, but always its end.
   exchange_ = TestExchange();
   glidepath::RemoveTree(Folder());
   ExportEngine engine(device_.get(), exchange_);
-  engine.Run(Request(kExportMusic, {{"Music/big.mp3", "", "Big"}}));
+  engine.Run(Request(kCategoryMusic, {{"Music/big.mp3", "", "Big"}}));
   ASSERT_GE(exchange_.steps.size(), 2u);
   EXPECT_EQ(exchange_.steps.front(), 0u);
   EXPECT_EQ(exchange_.steps.back(), 10000u);
@@ -543,8 +544,9 @@ TEST_F(ExportEngineTest, AFullDiskStopsTheExportWithOneFailure) {
   DeviceFile("Music/b.mp3", 900 * 1024);
   DeviceFile("Music/c.mp3", 10 * 1024);
   out_.MakeFolder("Export");
-  const ExportCatalogInfo request = Request(
-      kExportMusic, {{"Music/a.mp3", "", "A"}, {"Music/b.mp3", "", "B"}, {"Music/c.mp3", "", "C"}});
+  const ExportCatalogInfo request =
+      Request(kCategoryMusic,
+              {{"Music/a.mp3", "", "A"}, {"Music/b.mp3", "", "B"}, {"Music/c.mp3", "", "C"}});
   if (mount("tmpfs", Folder().c_str(), "tmpfs", 0, "size=1m") == 0) {
     ExportSummary summary = Export(request);
     std::vector<std::string> tree = Tree();
@@ -582,7 +584,7 @@ TEST_F(ExportEngineTest, ABookThatNoLongerFitsStopsTheExport) {
     GTEST_SKIP() << "no tmpfs could be mounted";
   }
   ExportSummary summary = Export(
-      Request(kExportMusic,
+      Request(kCategoryMusic,
               {{"Music/a.mp3", "", "A"}, {"Books/big.epub", "", "Big"}, {"Music/c.mp3", "", "C"}}));
   std::vector<std::string> tree = Tree();
   umount2(Folder().c_str(), MNT_DETACH);
@@ -634,7 +636,7 @@ TEST_F(ExportEngineTest, FailuresAreSaidAndNeverCountedAsExported) {
   };
   for (const Case& c : cases) {
     exchange_ = TestExchange();
-    ExportCatalogInfo request = Request(kExportMusic, {c.item});
+    ExportCatalogInfo request = Request(kCategoryMusic, {c.item});
     ExportSummary summary = Export(request, c.rule);
     SCOPED_TRACE(c.item.title.utf8_string());
     ASSERT_EQ(exchange_.outcomes.size(), 1u);
@@ -661,7 +663,7 @@ TEST_F(ExportEngineTest, TemporariesOfAnEndedExportAreRemovedByTheNext) {
   out_.Write("Export/Road Trip/" + staging + "/OEBPS/x.xhtml", "half a book");
   out_.Write("Export/Road Trip/.mine", "the user's own hidden file");
   DeviceFile("Music/s.mp3");
-  Export(Request(kExportPlaylist, {{"Music/s.mp3", "Road Trip", "S"}}));
+  Export(Request(kCategoryOnePlaylist, {{"Music/s.mp3", "Road Trip", "S"}}));
   EXPECT_EQ(out_.List("Export/Road Trip"), (std::vector<std::string>{".mine", "S.mp3"}));
 }
 
@@ -674,7 +676,7 @@ TEST_F(ExportEngineTest, AnUnplugEndsAUsbExportWithOneFailure) {
   DeviceFile("Music/big/b.mp3", 3u << 20);
   DeviceFile("Music/c.mp3");
   const ExportCatalogInfo request =
-      Request(kExportMusic,
+      Request(kCategoryMusic,
               {{"Music/a.mp3", "", "A"}, {"Music/big/b.mp3", "", "B"}, {"Music/c.mp3", "", "C"}});
   struct Case {
     const char* what;
@@ -731,7 +733,7 @@ TEST_F(ExportEngineTest, AnUnplugEndsAUsbExportWithOneFailure) {
 
 TEST_F(ExportEngineTest, TheExportFolderIsMadeWithItsParents) {
   DeviceFile("Music/s.mp3");
-  ExportCatalogInfo request = Request(kExportMusic, {{"Music/s.mp3", "", "S"}});
+  ExportCatalogInfo request = Request(kCategoryMusic, {{"Music/s.mp3", "", "S"}});
   request.folder = wxString::FromUTF8(out_ / "Ardentix/Ardentix Glidepath/Music");
   EXPECT_EQ(Export(request).exported, 1);
   EXPECT_TRUE(out_.Exists("Ardentix/Ardentix Glidepath/Music/S.mp3"));

@@ -40,12 +40,12 @@ TEST(ListSelectionTest, TickedRowsOrEveryRowShown) {
   };
   for (const auto& c : cases) {
     browse::MediaList list;
-    list.Fill(kExportMusic, music.get());
+    list.Fill(kCategoryMusic, music.get());
     if (c.filtered) list.ShowFiltered(browse::Field::kGenre, "Rock");
     for (size_t row : c.ticks) list.SetTicked(row, true);
     const ExportCatalogInfo request = export_selection::FromList(list, c.rows);
     EXPECT_EQ(Titles(request), c.expected) << c.name;
-    EXPECT_EQ(request.type, kExportMusic) << c.name;
+    EXPECT_EQ(request.type, kCategoryMusic) << c.name;
     EXPECT_TRUE(request.folder.empty()) << c.name;
     for (const ExportItemInfo& item : request.items) {
       EXPECT_EQ(item.path, "iTunes_Control/Music/F00/" + item.title + ".mp3") << c.name;
@@ -67,17 +67,17 @@ TEST(ListSelectionTest, RowsOfPlaylistsKeepTheirPlaylistAndVoiceMemosTheirShownN
   const auto memos = browse_test::Catalogue(catalogs, glidepath::Category::kVoiceMemos);
 
   browse::MediaList list;
-  list.Fill(kExportPlaylists, playlists.get());
+  list.Fill(kCategoryPlaylists, playlists.get());
   ExportCatalogInfo request = export_selection::FromList(list, Rows::kTickedElseShown);
   ASSERT_EQ(request.items.size(), 3u);
   EXPECT_EQ(request.items[0].catalog, "Road ");
   EXPECT_EQ(request.items[2].catalog, "Gym");
   EXPECT_EQ(request.items[2].title, "Yellow");
 
-  list.Fill(kExportVoiceMemos, memos.get());
+  list.Fill(kCategoryVoiceMemos, memos.get());
   request = export_selection::FromList(list, Rows::kTickedElseShown);
   ASSERT_EQ(request.items.size(), 1u);
-  EXPECT_EQ(request.type, kExportVoiceMemos);
+  EXPECT_EQ(request.type, kCategoryVoiceMemos);
   EXPECT_EQ(request.items[0].title, "Kitchen idea");
 }
 
