@@ -10,7 +10,8 @@
 
 /// Process-wide state shared by the windows and the worker threads. Members
 /// are constructed in declaration order before the application starts and
-/// destroyed in reverse order at exit, the device service last.
+/// destroyed in reverse order at exit, the device service last. Questions
+/// between a worker and the windows go through a Handshake, not through here.
 class AppData {
  public:
   AppData() = delete;
@@ -22,26 +23,8 @@ class AppData {
   static wxMutex current_device_list_lock_;
   static int32_t load_camera_roll_picture_count_;
   static wxMutex load_camera_roll_picture_count_lock_;
-  static wxMutex load_camera_roll_picture_begin_lock_;
-  static wxCondition load_camera_roll_picture_begin_cond_;
-  static wxMutex load_camera_roll_picture_end_lock_;
-  static wxCondition load_camera_roll_picture_end_cond_;
   static int32_t load_photo_picture_count_;
   static wxMutex load_photo_picture_count_lock_;
-  static wxMutex load_photo_picture_begin_lock_;
-  static wxCondition load_photo_picture_begin_cond_;
-  static wxMutex load_photo_picture_end_lock_;
-  static wxCondition load_photo_picture_end_cond_;
-  static bool stop_export_device_file_;
-  static wxMutex stop_export_device_file_lock_;
-  static wxMutex show_file_exist_dialog_lock_;
-  static wxCondition show_file_exist_dialog_cond_;
-  static wxMutex update_current_export_file_lock_;
-  static wxCondition update_current_export_file_cond_;
-  static wxMutex update_current_progress_step_lock_;
-  static wxCondition update_current_progress_step_cond_;
-  static wxMutex export_complete_lock_;
-  static wxCondition export_complete_cond_;
 };
 
 #endif
