@@ -13,6 +13,7 @@
 #include "core/app_data.h"
 #include "core/category.h"
 #include "core/events.h"
+#include "core/pictures/thumbnail_cache.h"
 #include "core/util/plist_util.h"
 #include "core/util/zl_app_path.h"
 
@@ -72,17 +73,30 @@ void FillRecord(DeviceContext& record, plist_t entry, wxString* error) {
   if (DoInitDevice(&record, error) == 0) FetchCatalogues(record);
 }
 
-// Empties the device's folder and makes its "database" sub-folder; the
-// database path on success, empty when the disk refused.
+// Empties the device's folder, all but its thumbnail cache, and makes its
+// "database" sub-folder; the database path on success, empty when the disk
+// refused. Thumbnails outlive a detection so that the next one shows them at
+// once.
 std::string ResetWorkingFolder(const wxString& id) {
   namespace fs = std::filesystem;
   const fs::path folder(GetDeviceWorkingDir(id).utf8_string());
   const fs::path database = folder / "database";
+  const fs::path thumbnails(pictures::ThumbnailCache::FolderOf(folder.string()));
   std::error_code error;
   // remove_all deletes a symbolic link itself, never what it points to.
-  fs::remove_all(folder, error);
-  if (error) return std::string();
-  fs::create_directory(folder, error);
+  if (fs::is_symlink(fs::symlink_status(folder, error)) || !fs::is_directory(folder, error)) {
+    fs::remove_all(folder, error);
+    if (error) return std::string();
+  } else {
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+      const fs::file_status status = entry->symlink_status();
+      if (entry->path() == thumbnails && fs::is_directory(status)) continue;
+      fs::remove_all(entry->path(), error);
+    }
+    if (error) return std::string();
+  }
+  fs::create_directories(folder, error);
   if (error) return std::string();
   fs::create_directory(database, error);
   if (error) return std::string();

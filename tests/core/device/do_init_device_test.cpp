@@ -130,15 +130,30 @@ TEST_F(DoInitDeviceTest, PathEntryIsUsableWithoutWorkingFolderOrInit) {
   EXPECT_EQ(Entries(working_), before);
 }
 
+// Everything but the thumbnail cache goes, so that the next detection shows
+// the thumbnails at once.
 TEST_F(DoInitDeviceTest, ReplacesWhatAnEarlierRunLeftInTheWorkingFolder) {
   Touch(working_ / kUdid / "database" / "stale.sqlite");
   Touch(working_ / kUdid / "photo" / "old.jpg");
+  Touch(working_ / kUdid / "thumbnails" / "0a1b2c.jpg");
   wxString error;
   ASSERT_EQ(Open(FakeDeviceEntry{kUdid}, &error), 0);
   ASSERT_EQ(fake_.init_folders.size(), 1u);
   EXPECT_EQ(fs::path(fake_.init_folders[0]), working_ / kUdid / "database");
-  EXPECT_EQ(Entries(working_ / kUdid), std::set<std::string>{"database"});
+  EXPECT_EQ(Entries(working_ / kUdid), (std::set<std::string>{"database", "thumbnails"}));
   EXPECT_TRUE(fs::is_empty(working_ / kUdid / "database"));
+  EXPECT_TRUE(fs::exists(working_ / kUdid / "thumbnails" / "0a1b2c.jpg"));
+}
+
+TEST_F(DoInitDeviceTest, LinkInPlaceOfTheThumbnailCacheIsRemovedNotFollowed) {
+  const fs::path elsewhere = documents_ / "elsewhere";
+  Touch(elsewhere / "keep.txt");
+  Touch(working_ / kUdid / "database" / "stale.sqlite");
+  fs::create_directory_symlink(elsewhere, working_ / kUdid / "thumbnails");
+  wxString error;
+  ASSERT_EQ(Open(FakeDeviceEntry{kUdid}, &error), 0);
+  EXPECT_TRUE(fs::exists(elsewhere / "keep.txt"));
+  EXPECT_EQ(Entries(working_ / kUdid), std::set<std::string>{"database"});
 }
 
 TEST_F(DoInitDeviceTest, SymbolicLinkInPlaceOfTheWorkingFolderIsNotFollowed) {
