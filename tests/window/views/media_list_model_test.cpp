@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
-#include <wx/stopwatch.h>
 #include <wx/translation.h>
 
 #include <functional>
@@ -30,16 +29,6 @@ using browse_test::PlistHandle;
 using browse_test::Song;
 using glidepath::Catalogs;
 using glidepath::Category;
-
-// Runs the event loop until `done` holds, for at most two seconds.
-bool WaitFor(const std::function<bool()>& done) {
-  wxStopWatch watch;
-  while (!done()) {
-    if (watch.Time() > 2000) return false;
-    EXPECT_TRUE(glidepath_test::PumpUntilIdle());
-  }
-  return true;
-}
 
 const std::vector<Song> kSongs = {
     {"Beautiful Day", "Rock", "U-Turn", "All That", 246000, 5242880},
@@ -66,7 +55,8 @@ class MediaListModelTest : public testing::Test {
     // Away from the rows: a pointer over a check box lights it up.
     shell_test::MoveTo(wxPoint(1500, 1100));
     frame_->Show();
-    ASSERT_TRUE(WaitFor([this] { return view_->IsShownOnScreen(); }));
+    ASSERT_TRUE(glidepath_test::WaitUntil([this] { return view_->IsShownOnScreen(); },
+                                          "the list on screen"));
   }
 
   void TearDown() override {
@@ -322,7 +312,9 @@ TEST_F(MediaListModelTest, AClickOnTheCheckBoxFlipsItAndAnnouncesTheChange) {
     EXPECT_TRUE(glidepath_test::PumpUntilIdle());
     shell_test::Press();
     shell_test::Release();
-    ASSERT_TRUE(WaitFor([&] { return model_->list().IsTicked(1) == ticked; })) << ticked;
+    ASSERT_TRUE(glidepath_test::WaitUntil([&] { return model_->list().IsTicked(1) == ticked; },
+                                          "the click to reach the tick"))
+        << ticked;
     EXPECT_EQ(changed_columns_, std::vector<int>{0});
     EXPECT_EQ(model_->StatusHint(), ticked ? "Select 1 file, total 1.00MB" : "");
     EXPECT_FALSE(model_->list().IsTicked(0));
@@ -338,21 +330,24 @@ TEST_F(MediaListModelTest, TickingOneRowAnnouncesItAndTheViewShowsIt) {
   EXPECT_TRUE(Value(2, 0).GetBool());
   EXPECT_EQ(model_->StatusHint(), "Select 1 file, total 2.00MB");
   // Rows 0 and 2 share their background colour.
-  EXPECT_TRUE(WaitFor([&] { return !SameLook(Grab(TickCell(2)), Grab(TickCell(0))); }));
+  EXPECT_TRUE(glidepath_test::WaitUntil(
+      [&] { return !SameLook(Grab(TickCell(2)), Grab(TickCell(0))); }, "the tick cells to differ"));
 }
 
 TEST_F(MediaListModelTest, CheckAllAndInverseRepaintOnceAndGiveTheHint) {
   Build(MediaListLayout::kPublic);
   FillMusic();
   model_->SetChecked(2, true);
-  ASSERT_TRUE(WaitFor([&] { return !SameLook(Grab(TickCell(2)), Grab(TickCell(0))); }));
+  ASSERT_TRUE(glidepath_test::WaitUntil(
+      [&] { return !SameLook(Grab(TickCell(2)), Grab(TickCell(0))); }, "the tick cells to differ"));
   const wxImage ticked = Grab(TickCell(2));
   changed_columns_.clear();
 
   MediaListModel::CheckAll(view_, true);
   EXPECT_TRUE(changed_columns_.empty());  // no announcement per row
   EXPECT_EQ(model_->StatusHint(), "Select 4 files, total 8.00MB");
-  EXPECT_TRUE(WaitFor([&] { return SameLook(Grab(TickCell(0)), ticked); }));
+  EXPECT_TRUE(glidepath_test::WaitUntil([&] { return SameLook(Grab(TickCell(0)), ticked); },
+                                        "the tick cells to look alike"));
 
   model_->SetChecked(1, false);
   model_->SetChecked(3, false);
@@ -361,7 +356,8 @@ TEST_F(MediaListModelTest, CheckAllAndInverseRepaintOnceAndGiveTheHint) {
   std::vector<bool> ticks;
   for (unsigned row = 0; row < 4; ++row) ticks.push_back(Value(row, 0).GetBool());
   EXPECT_EQ(ticks, (std::vector<bool>{false, true, false, true}));
-  EXPECT_TRUE(WaitFor([&] { return !SameLook(Grab(TickCell(0)), ticked); }));
+  EXPECT_TRUE(glidepath_test::WaitUntil([&] { return !SameLook(Grab(TickCell(0)), ticked); },
+                                        "the tick cells to differ"));
 
   MediaListModel::CheckAll(view_, false);
   EXPECT_EQ(model_->StatusHint(), "");
@@ -371,7 +367,8 @@ TEST_F(MediaListModelTest, ASelectionIsTickedInOneGoAndNeverUnticksARow) {
   Build(MediaListLayout::kPublic);
   FillMusic();
   model_->SetChecked(1, true);
-  ASSERT_TRUE(WaitFor([&] { return !SameLook(Grab(TickCell(1)), Grab(TickCell(3))); }));
+  ASSERT_TRUE(glidepath_test::WaitUntil(
+      [&] { return !SameLook(Grab(TickCell(1)), Grab(TickCell(3))); }, "the tick cells to differ"));
   const wxImage ticked = Grab(TickCell(1));  // rows 1 and 3 share their colour
   changed_columns_.clear();
   wxDataViewItemArray selection;
@@ -387,7 +384,8 @@ TEST_F(MediaListModelTest, ASelectionIsTickedInOneGoAndNeverUnticksARow) {
   EXPECT_EQ(ticks, (std::vector<bool>{true, true, false, true}));
   EXPECT_EQ(model_->StatusHint(), "Select 3 files, total 6.00MB");
   view_->UnselectAll();  // the selection's own colour would hide the tick
-  EXPECT_TRUE(WaitFor([&] { return SameLook(Grab(TickCell(3)), ticked); }));
+  EXPECT_TRUE(glidepath_test::WaitUntil([&] { return SameLook(Grab(TickCell(3)), ticked); },
+                                        "the tick cells to look alike"));
 }
 
 TEST_F(MediaListModelTest, FiltersAndSearchRebuildTheViewWithoutTicks) {
