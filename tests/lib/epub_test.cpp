@@ -1,12 +1,14 @@
 // The EPUB packer: member order and form that the container format requires,
 // every file of the book folder and nothing from outside it; and the
 // file-size helper.
+#include <fcntl.h>
 #include <glidepath/epub.h>
 #include <glidepath/file_tool.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -147,6 +149,19 @@ TEST(EpubTest, AContainerIsMadeForAFolderWithOnePackage) {
   ASSERT_EQ(members.size(), 4u);
   EXPECT_EQ(members[1].name, "META-INF/container.xml");
   EXPECT_NE(members[1].data.find("full-path=\"content.opf\""), std::string::npos);
+}
+
+// A copy of the folder made at another time (as an export over USB or a second
+// export makes one) packs to the very same bytes.
+TEST(EpubTest, TheSameBookPacksToTheSameBytes) {
+  TempFolder dir;
+  ASSERT_TRUE(demo::WriteBookFolder(dir / "one", "Harbour Tales", "Imogen Reyes"));
+  ASSERT_TRUE(demo::WriteBookFolder(dir / "two", "Harbour Tales", "Imogen Reyes"));
+  const struct timespec earlier[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "two/OEBPS/content.opf").c_str(), earlier, 0), 0);
+  ASSERT_EQ(HM_CreateEpubFromDir((dir / "one").c_str(), (dir / "one.epub").c_str()), 0);
+  ASSERT_EQ(HM_CreateEpubFromDir((dir / "two").c_str(), (dir / "two.epub").c_str()), 0);
+  EXPECT_TRUE(dir.Read("one.epub") == dir.Read("two.epub"));
 }
 
 TEST(EpubTest, FailuresLeaveNoFile) {

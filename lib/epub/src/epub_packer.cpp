@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,17 @@ struct Discard {
 };
 using Archive = std::unique_ptr<zip_t, Discard>;
 
+// Every member carries one fixed time (2 January 1980, the ZIP format's
+// earliest day and a safe distance from it in any time zone): the same book
+// folder always packs to the same bytes, whenever and from whatever copy of
+// it the book is made.
+constexpr time_t kMemberTime = 315619200;
+
+bool StampMember(zip_t* zip, zip_int64_t index) {
+  return index >= 0 &&
+         zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), kMemberTime, 0) == 0;
+}
+
 // `data` must live until the archive is closed: libzip reads its members then.
 bool AddBytes(zip_t* zip, const char* name, const std::string& data, zip_int32_t method) {
   zip_source_t* source = zip_source_buffer(zip, data.data(), data.size(), 0);
@@ -101,17 +113,19 @@ bool AddBytes(zip_t* zip, const char* name, const std::string& data, zip_int32_t
     zip_source_free(source);
     return false;
   }
-  return zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), method, 0) == 0;
+  return StampMember(zip, index) &&
+         zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), method, 0) == 0;
 }
 
 bool AddFile(zip_t* zip, const Member& member) {
   zip_source_t* source = zip_source_file(zip, member.local.c_str(), 0, -1);
   if (source == nullptr) return false;
-  if (zip_file_add(zip, member.name.c_str(), source, ZIP_FL_ENC_GUESS) < 0) {
+  const zip_int64_t index = zip_file_add(zip, member.name.c_str(), source, ZIP_FL_ENC_GUESS);
+  if (index < 0) {
     zip_source_free(source);
     return false;
   }
-  return true;
+  return StampMember(zip, index);
 }
 
 // Members in the order the container format asks for: "mimetype" first and
