@@ -270,6 +270,50 @@ TEST_F(FullDeviceTest, MemosAndRingtonesAreNamedFromTheirDataOrFiles) {
   EXPECT_EQ(UintValue(Items(tones.get())[1], "time"), 18000u);
 }
 
+// Track numbers, years and dates added come from the media database, when
+// taken from the photo library; a value the database lacks, or one that
+// cannot be what it claims, leaves its key out.
+TEST(CatalogDetailsTest, TrackYearAndDatesAreGivenWhereTheDatabasesKnowThem) {
+  TempFolder dir;
+  dir.Database("iTunes_Control/iTunes/MediaLibrary.sqlitedb",
+               std::string(device_test::kLibrarySchema) + demo::kMediaLibraryDetails +
+                   "INSERT INTO base_location VALUES (1, 'iTunes_Control/Music/F00');"
+                   "INSERT INTO item (item_pid, media_type, base_location_id, track_number)"
+                   " VALUES (1, 1, 1, 3), (2, 1, 1, NULL), (3, 1, 1, -1);"
+                   "INSERT INTO item_extra (item_pid, title, location, year)"
+                   " VALUES (1, 'A', 'A.mp3', 1999), (2, 'B', 'B.mp3', 0),"
+                   " (3, 'C', 'C.mp3', 250000);"
+                   "INSERT INTO item_stats VALUES (1, 700000000), (2, 0), (3, NULL);"
+                   "INSERT INTO container VALUES (2, 'Mix', 0, 0, 0);"
+                   "INSERT INTO container_item VALUES (2, 1, 0);");
+  for (const char* file : {"A.mp3", "B.mp3", "C.mp3"})
+    dir.Write(std::string("iTunes_Control/Music/F00/") + file, "audio");
+  dir.Write("DCIM/100APPLE/IMG_0001.JPG", "jpeg");
+  dir.Write("DCIM/100APPLE/IMG_0002.JPG", "jpeg");
+  dir.Database("PhotoData/Photos.sqlite",
+               "CREATE TABLE ZASSET (ZDIRECTORY TEXT, ZFILENAME TEXT, ZDATECREATED REAL);"
+               "INSERT INTO ZASSET VALUES ('DCIM/100APPLE', 'IMG_0001.JPG', 700000000);");
+  FolderDevice device(dir.path());
+  PlistHandle music = Fetch(device, &PodDevice::GetMusicList);
+  std::vector<plist_t> songs = Items(music.get());
+  ASSERT_EQ(songs.size(), 3u);
+  EXPECT_EQ(UintValue(songs[0], "track"), 3u);
+  EXPECT_EQ(UintValue(songs[0], "year"), 1999u);
+  EXPECT_EQ(UintValue(songs[0], "added"), 700000000u + 978307200u);
+  for (plist_t song : {songs[1], songs[2]}) {
+    for (const char* key : {"track", "year", "added"}) {
+      EXPECT_EQ(glidepath::DictItem(song, key), nullptr) << StringValue(song, "title") << key;
+    }
+  }
+  PlistHandle lists = Fetch(device, &PodDevice::GetPlaylistList);
+  EXPECT_EQ(UintValue(Items(plist_array_get_item(lists.get(), 0))[0], "track"), 3u);
+  PlistHandle camera = Fetch(device, &PodDevice::GetCameraRollList);
+  std::vector<plist_t> pictures = Items(camera.get());
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(UintValue(pictures[0], "taken"), 700000000u + 978307200u);
+  EXPECT_EQ(glidepath::DictItem(pictures[1], "taken"), nullptr);
+}
+
 // Watches every folder of a tree for anything that writes: a file opened for
 // writing and closed, made, changed, moved or removed.
 class WriteWatch {

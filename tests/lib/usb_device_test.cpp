@@ -185,7 +185,8 @@ TEST_F(UsbDeviceTest, InitTellsEachStateApart) {
     EXPECT_EQ(device->GetStatus(device.get()), c.status) << c.udid;
     std::vector<std::string> left = work.List("");
     if (c.result == 0) {
-      EXPECT_EQ(left, (std::vector<std::string>{"MediaLibrary.sqlitedb", "Recordings.db"}));
+      EXPECT_EQ(left, (std::vector<std::string>{"MediaLibrary.sqlitedb", "Photos.sqlite",
+                                                "Recordings.db"}));
     } else {
       // Nothing copied; a copy cut short leaves nothing under its name.
       for (const std::string& name : left) EXPECT_EQ(name.find(".sqlitedb"), 0u) << name;
@@ -256,6 +257,15 @@ TEST_F(UsbDeviceTest, EveryCatalogueMatchesTheFolderDevice) {
     for (const auto& getter : kGetters) {
       std::string expected = CatalogXml(folder, getter.second);
       EXPECT_NE(expected, "(none)") << getter.first;
+      // The demo device has the optional keys, so they are compared too.
+      if (getter.second == &PodDevice::GetMusicList) {
+        for (const char* key : {"<key>track</key>", "<key>year</key>", "<key>added</key>"}) {
+          EXPECT_NE(expected.find(key), std::string::npos) << key;
+        }
+      }
+      if (getter.second == &PodDevice::GetCameraRollList) {
+        EXPECT_NE(expected.find("<key>taken</key>"), std::string::npos);
+      }
       EXPECT_EQ(CatalogXml(usb, getter.second), expected) << udid << " " << getter.first;
     }
   }

@@ -379,18 +379,33 @@ const char kMediaLibrarySchema[] =
     "distinguished_kind INTEGER, is_hidden INTEGER, smart_is_folder INTEGER);"
     "CREATE TABLE container_item (container_pid INTEGER, item_pid INTEGER, position INTEGER);";
 
+const char kMediaLibraryDetails[] =
+    "ALTER TABLE item ADD COLUMN track_number INTEGER;"
+    "ALTER TABLE item_extra ADD COLUMN year INTEGER;"
+    "CREATE TABLE item_stats (item_pid INTEGER PRIMARY KEY, date_added REAL);";
+
+// The databases count seconds from 2001-01-01.
+constexpr int64_t kCoreDataEpoch = 978307200;
+
 bool WriteMediaLibrary(const std::string& path, const std::vector<LibrarySong>& songs,
                        const std::vector<LibraryPlaylist>& playlists) {
   auto db = CreateDatabase(path);
   if (!db) return false;
   const char* library = "INSERT INTO container VALUES (1, 'Library', 1, 0, 0);";
-  if (!Exec(db.get(), kMediaLibrarySchema) || !Exec(db.get(), library) ||
+  if (!Exec(db.get(), kMediaLibrarySchema) || !Exec(db.get(), kMediaLibraryDetails) ||
+      !Exec(db.get(), library) ||
       !Exec(db.get(), "BEGIN")) {
     return false;
   }
   std::vector<std::string> artists, albums, genres, folders;
-  Statement item = Prepare(db.get(), "INSERT INTO item VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6)");
-  Statement extra = Prepare(db.get(), "INSERT INTO item_extra VALUES (?1, ?2, ?3, ?4, ?5, 1)");
+  Statement item = Prepare(db.get(),
+                           "INSERT INTO item (item_pid, media_type, base_location_id, "
+                           "item_artist_pid, album_artist_pid, album_pid, genre_id, track_number) "
+                           "VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7)");
+  Statement extra = Prepare(db.get(),
+                            "INSERT INTO item_extra (item_pid, title, location, total_time_ms, "
+                            "file_size, media_kind, year) VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6)");
+  Statement stats = Prepare(db.get(), "INSERT INTO item_stats VALUES (?1, ?2)");
   Statement folder_row = Prepare(db.get(), "INSERT INTO base_location VALUES (?1, ?2)");
   for (size_t i = 0; i < songs.size(); ++i) {
     const LibrarySong& song = songs[i];
@@ -413,12 +428,18 @@ bool WriteMediaLibrary(const std::string& path, const std::vector<LibrarySong>& 
                        NameId(db.get(), "item_artist", "item_artist_pid", song.artist, &artists));
     sqlite3_bind_int64(item.get(), 5, NameId(db.get(), "album", "album_pid", song.album, &albums));
     sqlite3_bind_int64(item.get(), 6, NameId(db.get(), "genre", "genre_id", song.genre, &genres));
+    if (song.track != 0) sqlite3_bind_int64(item.get(), 7, song.track);
     sqlite3_bind_int64(extra.get(), 1, pid);
     BindText(extra.get(), 2, song.title);
     BindText(extra.get(), 3, song.file);
     sqlite3_bind_int64(extra.get(), 4, static_cast<int64_t>(song.length_ms));
     sqlite3_bind_int64(extra.get(), 5, static_cast<int64_t>(song.size));
-    if (!Run(item.get()) || !Run(extra.get())) return false;
+    if (song.year != 0) sqlite3_bind_int64(extra.get(), 6, song.year);
+    sqlite3_bind_int64(stats.get(), 1, pid);
+    if (song.added != 0) {
+      sqlite3_bind_double(stats.get(), 2, static_cast<double>(song.added - kCoreDataEpoch));
+    }
+    if (!Run(item.get()) || !Run(extra.get()) || !Run(stats.get())) return false;
   }
   Statement list = Prepare(db.get(), "INSERT INTO container VALUES (?1, ?2, 0, 0, 0)");
   Statement member = Prepare(db.get(), "INSERT INTO container_item VALUES (?1, ?2, ?3)");
@@ -454,6 +475,25 @@ bool WriteRecordingsDatabase(const std::string& path, const std::vector<Recordin
     if (!Run(insert.get())) return false;
   }
   return true;
+}
+
+bool WritePhotosDatabase(const std::string& path, const std::vector<LibraryPhoto>& photos) {
+  auto db = CreateDatabase(path);
+  if (!db || !Exec(db.get(),
+                   "CREATE TABLE ZASSET (Z_PK INTEGER PRIMARY KEY, ZDIRECTORY TEXT, "
+                   "ZFILENAME TEXT, ZDATECREATED REAL)") ||
+      !Exec(db.get(), "BEGIN")) {
+    return false;
+  }
+  Statement insert = Prepare(
+      db.get(), "INSERT INTO ZASSET (ZDIRECTORY, ZFILENAME, ZDATECREATED) VALUES (?1, ?2, ?3)");
+  for (const LibraryPhoto& photo : photos) {
+    BindText(insert.get(), 1, photo.folder);
+    BindText(insert.get(), 2, photo.file);
+    sqlite3_bind_double(insert.get(), 3, static_cast<double>(photo.taken - kCoreDataEpoch));
+    if (!Run(insert.get())) return false;
+  }
+  return Exec(db.get(), "COMMIT");
 }
 
 }  // namespace demo

@@ -40,6 +40,9 @@ struct LibrarySong {
   int64_t media_type = 1;
   uint64_t size = 0;
   uint64_t length_ms = 0;
+  uint32_t track = 0;  // 0: not known
+  uint32_t year = 0;
+  int64_t added = 0;  // Unix time; 0: not known
 };
 struct LibraryPlaylist {
   std::string name;
@@ -48,8 +51,12 @@ struct LibraryPlaylist {
 
 /// The tables and columns of the media database that the reader probes for.
 extern const char kMediaLibrarySchema[];
+/// The optional columns that carry track numbers, years and dates added,
+/// applied after kMediaLibrarySchema.
+extern const char kMediaLibraryDetails[];
 
-/// The media database with every table and column the reader probes for.
+/// The media database with every table and column the reader probes for,
+/// details included.
 bool WriteMediaLibrary(const std::string& path, const std::vector<LibrarySong>& songs,
                        const std::vector<LibraryPlaylist>& playlists);
 
@@ -59,6 +66,14 @@ struct Recording {
   double seconds = 0;
 };
 bool WriteRecordingsDatabase(const std::string& path, const std::vector<Recording>& recordings);
+
+/// A picture the photo library knows: its folder and name in the media area
+/// and when it was taken (Unix time).
+struct LibraryPhoto {
+  std::string folder, file;
+  int64_t taken = 0;
+};
+bool WritePhotosDatabase(const std::string& path, const std::vector<LibraryPhoto>& photos);
 
 bool WriteTextFile(const std::string& path, const std::string& text);
 bool MakeFolders(const std::string& path);

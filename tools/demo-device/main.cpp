@@ -171,6 +171,7 @@ class DemoDevice {
 
   bool WriteMedia() {
     const bool large = options_.songs > 1000;
+    size_t album_tracks[12] = {};
     for (size_t i = 0; i < options_.songs; ++i) {
       demo::LibrarySong song;
       size_t album = random_() % 12;
@@ -178,6 +179,12 @@ class DemoDevice {
       song.album = kAlbums[album];
       song.artist = kArtists[album % 8];
       song.genre = kGenres[album % 6];
+      // The second song lacks what a song ripped without a lookup lacks.
+      if (i != 1) {
+        song.track = static_cast<uint32_t>(++album_tracks[album]);
+        song.year = static_cast<uint32_t>(1994 + album * 2);
+        song.added = DemoTime(static_cast<int>(i % 200), static_cast<int>(i % 7));
+      }
       song.length_ms = 120000 + random_() % 240000;
       if (!AddItem(song, random_() % 4 == 0 ? ".m4a" : ".mp3",
                    large ? 256 : 2048 + random_() % 4096)) {
@@ -205,6 +212,8 @@ class DemoDevice {
       item.genre = other.genre;
       item.media_type = other.media_type;
       item.length_ms = 1800000 + random_() % 1800000;
+      item.year = 2021;
+      item.added = DemoTime(150, 4);
       if (!AddItem(item, other.extension, 8192)) return false;
     }
     // Two playlists that share one song.
@@ -301,7 +310,13 @@ class DemoDevice {
     bool ok = video ? demo::WriteStandIn(path, 16384, style.seed)
               : png ? demo::WritePng(path, width, height, style)
                     : demo::WriteJpeg(path, width, height, style);
-    if (ok) SetTime(path, DemoTime(static_cast<int>(index % 300), static_cast<int>(index % 9)));
+    const time_t when = DemoTime(static_cast<int>(index % 300), static_cast<int>(index % 9));
+    if (ok) SetTime(path, when);
+    // The photo library knows when most camera pictures were taken: a little
+    // before the file was last written.
+    if (ok && !synced && index % 4 != 3) {
+      photo_library_.push_back({folder.substr(root_.size() + 1), name, when - 3 * 3600});
+    }
     return ok;
   }
 
@@ -316,7 +331,8 @@ class DemoDevice {
       std::string folder = Path("PhotoData/Sync/" + std::to_string(100 + i / 1000) + "SYNCD");
       if (!demo::MakeFolders(folder) || !WritePicture(folder, i, 5001 + i, true)) return false;
     }
-    return demo::MakeFolders(Path("PhotoData"));
+    return demo::MakeFolders(Path("PhotoData")) &&
+           demo::WritePhotosDatabase(Path("PhotoData/Photos.sqlite"), photo_library_);
   }
 
   const Options& options_;
@@ -324,6 +340,7 @@ class DemoDevice {
   std::mt19937 random_;
   std::set<std::string> stems_, titles_;
   std::vector<demo::LibrarySong> library_;
+  std::vector<demo::LibraryPhoto> photo_library_;
 };
 
 }  // namespace

@@ -14,6 +14,11 @@ void SetUint(plist_t dict, const char* key, uint64_t value) {
   plist_dict_set_item(dict, key, plist_new_uint(value));
 }
 
+// Keys the device's data may lack are left out rather than given a stand-in.
+void SetKnown(plist_t dict, const char* key, int64_t value) {
+  if (value > 0) SetUint(dict, key, static_cast<uint64_t>(value));
+}
+
 // The keys each category carries, as the media lists read them.
 plist_t ItemToPlist(const MediaItem& item, Category category) {
   plist_t dict = plist_new_dict();
@@ -22,6 +27,7 @@ plist_t ItemToPlist(const MediaItem& item, Category category) {
     case Category::kPhotos:
       SetString(dict, "time", item.date);
       SetUint(dict, "size", item.size);
+      SetKnown(dict, "taken", item.taken);
       break;
     case Category::kVoiceMemos:
       SetString(dict, "name", item.name);
@@ -43,6 +49,9 @@ plist_t ItemToPlist(const MediaItem& item, Category category) {
       SetString(dict, "genre", item.genre);
       SetString(dict, "artist", item.artist);
       SetString(dict, "album", item.album);
+      SetKnown(dict, "track", item.track);
+      SetKnown(dict, "year", item.year);
+      SetKnown(dict, "added", item.added);
       break;
   }
   SetString(dict, "path", item.path);

@@ -37,6 +37,12 @@ struct MediaItem {
   uint64_t time_ms = 0;
   uint64_t size = 0;
   bool video = false;  // counts as video space
+  // Media-database items: 0 where the database does not say.
+  uint32_t track = 0;
+  uint32_t year = 0;
+  int64_t added = 0;  // Unix time
+  // Pictures: when the photo library says it was taken (Unix time), else 0.
+  int64_t taken = 0;
 };
 
 /// A book collection or a playlist.

@@ -158,6 +158,7 @@ void WalkPictures(MediaSource& source, const PictureTable& table, const std::str
     int64_t when =
         known != table.end() && known->second.created != 0 ? known->second.created : entry.mtime;
     picture.date = FormatLocalTime(static_cast<std::time_t>(when));
+    if (known != table.end()) picture.taken = known->second.created;
     pictures->push_back(std::move(picture));
   }
 }

@@ -141,7 +141,7 @@ struct Schema {
 Schema ProbeSchema(SqliteDb& db) {
   Schema schema;
   for (const char* table : {"item", "item_extra", "base_location", "item_artist", "album_artist",
-                            "album", "genre", "container"}) {
+                            "album", "genre", "container", "item_stats"}) {
     schema.columns[table] = db.Columns(table);
   }
   return schema;
@@ -159,6 +159,11 @@ void Join(const Schema& schema, const char* table, const char* alias, const char
   } else {
     *column = "NULL";
   }
+}
+
+// A track number or year; anything outside a plausible range reads as unknown.
+uint32_t Ordinal(int64_t value) {
+  return value > 0 && value < 100000 ? static_cast<uint32_t>(value) : 0;
 }
 
 struct LibraryRow {
@@ -181,13 +186,17 @@ bool ReadItems(SqliteDb& db, const Schema& schema, MusicFileIndex& index,
        &album_artist);
   Join(joined, "album", "al", "album_pid", "i", "item", "album", &joins, &album);
   Join(joined, "genre", "g", "genre_id", "i", "item", "genre", &joins, &genre);
+  std::string added;
+  Join(joined, "item_stats", "st", "item_pid", "e", "item_extra", "date_added", &joins, &added);
   std::string sql = "SELECT " + schema.Column("e", "item_extra", "item_pid") + ", " +
                     schema.Column("e", "item_extra", "title") + ", e.location, " +
                     schema.Column("e", "item_extra", "total_time_ms") + ", " +
                     schema.Column("e", "item_extra", "file_size") + ", " +
                     schema.Column("e", "item_extra", "media_kind") + ", " +
                     joined.Column("i", "item", "media_type") + ", " + folder + ", " + artist +
-                    ", " + album_artist + ", " + album + ", " + genre + " FROM item_extra e" +
+                    ", " + album_artist + ", " + album + ", " + genre + ", " +
+                    joined.Column("i", "item", "track_number") + ", " +
+                    schema.Column("e", "item_extra", "year") + ", " + added + " FROM item_extra e" +
                     joins + " WHERE e.location IS NOT NULL AND e.location <> ''";
   SqliteQuery query(db, sql);
   if (!query.ok()) return false;
@@ -216,6 +225,10 @@ bool ReadItems(SqliteDb& db, const Schema& schema, MusicFileIndex& index,
     if (row.item.artist.empty()) row.item.artist = query.Text(9);
     row.item.album = query.Text(10);
     row.item.genre = query.Text(11);
+    row.item.track = Ordinal(query.Int(12));
+    row.item.year = Ordinal(query.Int(13));
+    // 0 is the database's "never" as for its other dates.
+    if (!query.IsNull(14) && query.Real(14) != 0) row.item.added = FromCoreDataTime(query.Real(14));
     rows->push_back(std::move(row));
   }
   return true;
