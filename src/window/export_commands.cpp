@@ -81,6 +81,16 @@ ExportCatalogInfo WholeCategory(int32_t type) {
   return request;
 }
 
+/// Rows carry what the list shows; patterns and dates need the catalogue.
+ExportCatalogInfo WithCatalogFields(ExportCatalogInfo request) {
+  const Category* category = FindCategory(request.type);
+  const DeviceContext* device = CurrentDevice();
+  if (category != nullptr && device != nullptr) {
+    export_reader::AddCatalogFields(request.items, device->*category->catalogue);
+  }
+  return request;
+}
+
 /// A picture list or its thumbnails, whichever is shown.
 ExportCatalogInfo Pictures(int32_t type, wxDataViewCtrl* list, wxListCtrl* icons, bool icons_shown,
                            ExportScope scope) {
@@ -93,7 +103,7 @@ ExportCatalogInfo Pictures(int32_t type, wxDataViewCtrl* list, wxListCtrl* icons
   } else if (const browse::MediaList* shown = ExportCommands::ShownList(list)) {
     export_selection::AppendRows(request.items, *shown, rows);
   }
-  return request;
+  return WithCatalogFields(std::move(request));
 }
 
 bool AskYesNo(const wxString& text) {
@@ -166,9 +176,9 @@ ExportCatalogInfo ExportCommands::FromShownView(ExportScope scope) {
   if (content->ZLIsShown(kContentPublicView)) {
     const browse::MediaList* shown = ShownList(app.public_list_view_);
     if (shown == nullptr) return {};
-    return export_selection::FromList(*shown, scope == ExportScope::kTicked
-                                                  ? export_selection::Rows::kTicked
-                                                  : export_selection::Rows::kTickedElseShown);
+    return WithCatalogFields(export_selection::FromList(
+        *shown, scope == ExportScope::kTicked ? export_selection::Rows::kTicked
+                                              : export_selection::Rows::kTickedElseShown));
   }
   const bool camera_roll_icons = content->ZLIsShown(kContentCameraRollIcons);
   if (camera_roll_icons || content->ZLIsShown(kContentCameraRollList)) {
@@ -213,6 +223,9 @@ void ExportCommands::Start(ExportCatalogInfo request) {
   const DeviceContext* device = CurrentDevice();
   ExportSettings settings;
   settings.copy_rule = OptionData::data_.copy_rule;
+  settings.patterns = {OptionData::data_.music_folder_pattern,
+                       OptionData::data_.music_name_pattern,
+                       OptionData::data_.picture_folder_pattern};
 
   auto* progress = new wxProgressDialog(_("Export"), wxString(' ', 80), kProgressMaximum, frame,
                                         wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_SMOOTH);

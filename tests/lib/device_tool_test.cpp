@@ -221,4 +221,43 @@ TEST_F(ExportToolTest, ANameThatSeveralShareIsRefusedWithTheList) {
   EXPECT_EQ(run.err, "glidepath-device: no playlist is named \"Nope\"\n");
 }
 
+TEST_F(ExportToolTest, PatternsMakeFoldersAndNames) {
+  std::vector<demo::LibrarySong> songs(2);
+  songs[0] = {"Intro", "Mira", "Tide Tables", "Jazz", "iTunes_Control/Music/F00", "AAAA.mp3"};
+  songs[0].track = 1;
+  songs[1] = {"Calm", "", "", "", "iTunes_Control/Music/F00", "CCCC.mp3"};
+  ASSERT_TRUE(demo::WriteMediaLibrary(dir_ / "phone/iTunes_Control/iTunes/MediaLibrary.sqlitedb",
+                                      songs, {{"Mix", {0}}}));
+  ToolRun run = Export({"music", dir_ / "out", "--folder-pattern", "{artist}/{album}",
+                        "--name-pattern", "{track:02} {title}"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "exported: Unknown Artist/Unknown Album/Calm.mp3\n"
+            "exported: Mira/Tide Tables/01 Intro.mp3\n"
+            "2 exported, 0 skipped, 0 failed\n");
+
+  struct Refused {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Refused refused[] = {
+      {{"music", "--folder-pattern", "{composer}"},
+       "glidepath-device: --folder-pattern: Unknown field {composer}.\n"},
+      {{"music", "--name-pattern", "{title"},
+       "glidepath-device: --name-pattern: A \"{\" is not closed by a \"}\".\n"},
+      {{"cameraroll", "--name-pattern", "{year}"},
+       "glidepath-device: --name-pattern does not go with cameraroll\n"},
+      {{"playlists", "--folder-pattern", "{artist}"},
+       "glidepath-device: --folder-pattern does not go with playlists\n"},
+  };
+  for (const Refused& c : refused) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin() + 1, dir_ / "refused");
+    run = Export(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_FALSE(dir_.Exists("refused"));
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 //   glidepath-device catalog DEVICE CATEGORY
 //   glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]
 //                           [--rule rename|replace|skip]
+//                           [--folder-pattern PATTERN] [--name-pattern PATTERN]
 // DEVICE is a folder or a USB device identifier. Property lists are printed
 // as XML; an error is one line on standard error and a non-zero exit.
 #include <glidepath/local_files.h>
@@ -22,6 +23,7 @@
 #include "core/export/export_engine.h"
 #include "core/export/export_files.h"
 #include "core/export/export_reader.h"
+#include "core/export/name_pattern.h"
 #include "plist_values.h"
 
 namespace {
@@ -32,8 +34,11 @@ constexpr const char* kUsage =
     "       glidepath-device catalog DEVICE CATEGORY\n"
     "       glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]\n"
     "                               [--rule rename|replace|skip]\n"
+    "                               [--folder-pattern PATTERN] [--name-pattern PATTERN]\n"
     "CATEGORY: music movies tvshows podcasts audiobooks books ringtones playlists\n"
-    "          voicememos cameraroll photos\n";
+    "          voicememos cameraroll photos\n"
+    "PATTERN:  music-like categories {artist} {album} {title} {track} {year} {genre},\n"
+    "          {track:02} pads with zeros; pictures (folders only) {year} {month} {day}\n";
 
 using Getter = plist_t (*)(PodDevice*, uint32_t, uint32_t);
 using Reader = void (*)(ExportItemList&, plist_t);
@@ -269,6 +274,8 @@ struct ExportOptions {
   const char* group_option = nullptr;  // --playlist or --collection
   std::string group;
   int32_t rule = kCopyRuleAsk;
+  const char* folder_pattern = nullptr;
+  const char* name_pattern = nullptr;
 };
 
 // Returns "" when the arguments are usable, else what is wrong with them.
@@ -292,6 +299,9 @@ std::string ParseExport(int argc, char** argv, ExportOptions* options) {
       } else {
         return "--rule takes rename, replace or skip";
       }
+    } else if (arg == "--folder-pattern" || arg == "--name-pattern") {
+      if (i + 1 >= argc) return arg + " needs a PATTERN";
+      (arg == "--folder-pattern" ? options->folder_pattern : options->name_pattern) = argv[++i];
     } else if (arg.compare(0, 2, "--") == 0) {
       return "bad argument: " + arg;
     } else {
@@ -338,9 +348,42 @@ plist_t ChooseGroup(plist_t groups, const char* key, const char* what, const std
   return nullptr;
 }
 
+// The patterns the options give, checked against the category they are for;
+// "" when usable, else what is wrong.
+std::string ReadPatterns(const ExportOptions& options, int32_t category,
+                         name_pattern::NamePatterns* patterns) {
+  using name_pattern::PatternKind;
+  const PatternKind kind = name_pattern::KindOf(category);
+  const struct {
+    const char* option;
+    const char* text;
+  } given[] = {{"--folder-pattern", options.folder_pattern},
+               {"--name-pattern", options.name_pattern}};
+  for (const auto& pattern : given) {
+    if (pattern.text == nullptr) continue;
+    const bool name = pattern.text == options.name_pattern;
+    if (kind == PatternKind::kNone || (name && kind == PatternKind::kPicture)) {
+      return std::string(pattern.option) + " does not go with " + options.category;
+    }
+    const wxString text = wxString::FromUTF8(pattern.text);
+    const wxString problem = name_pattern::Problem(text, kind);
+    if (!problem.empty()) return std::string(pattern.option) + ": " + problem.utf8_string();
+    wxString& field = kind == PatternKind::kPicture ? patterns->picture_folder
+                      : name                        ? patterns->music_name
+                                                    : patterns->music_folder;
+    field = text;
+  }
+  return std::string();
+}
+
 int Export(PodDeviceService* service, const ExportOptions& options) {
   const CategoryName* chosen = FindCategory(options.category);
   if (chosen == nullptr) return Fail("unknown category: " + options.category);
+  ExportSettings settings;
+  settings.copy_rule = options.rule;
+  const std::string pattern_error =
+      ReadPatterns(options, chosen->export_type, &settings.patterns);
+  if (!pattern_error.empty()) return Fail(pattern_error);
   const bool playlist =
       options.group_option != nullptr && strcmp(options.group_option, "--playlist") == 0;
   if (options.group_option != nullptr && options.category != (playlist ? "playlists" : "books")) {
@@ -382,8 +425,6 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
 
   StopOnInterrupt();
   TerminalExchange exchange(options.folder);
-  ExportSettings settings;
-  settings.copy_rule = options.rule;
   ExportEngine engine(device.get(), exchange, settings);
   const ExportSummary summary = engine.Run(request);
   if (summary.end == ExportEnd::kDiskFull) {

@@ -26,6 +26,26 @@ void ReadBool(plist_t dict, const char* key, bool* field) {
   }
 }
 
+void ReadString(plist_t dict, const char* key, wxString* field) {
+  if (plist_t node = Entry(dict, key, PLIST_STRING)) {
+    char* value = nullptr;
+    plist_get_string_val(node, &value);
+    if (value != nullptr) *field = wxString::FromUTF8(value);
+    free(value);
+  }
+}
+
+// The pattern options, stored after the folders.
+struct PatternKey {
+  const char* key;
+  wxString OptionConfig::*field;
+};
+const PatternKey kPatternKeys[] = {
+    {"music-folder-pattern", &OptionConfig::music_folder_pattern},
+    {"music-name-pattern", &OptionConfig::music_name_pattern},
+    {"picture-folder-pattern", &OptionConfig::picture_folder_pattern},
+};
+
 }  // namespace
 
 bool OptionData::Init() {
@@ -38,6 +58,7 @@ void OptionData::SetOptionConfigDefault() {
   data_.select_folder = true;
   data_.show_finished = true;
   data_.copy_rule = kCopyRuleAsk;
+  for (const PatternKey& pattern : kPatternKeys) (data_.*pattern.field).clear();
   const wxString data_dir = ZLAppPath::GetDataDir();
   for (const Category& category : kCategories) {
     wxString& path = data_.*category.folder;
@@ -71,13 +92,9 @@ void OptionData::FillOptionConfigFromFile() {
       data_.copy_rule = value <= kCopyRuleSkip ? static_cast<int32_t>(value) : kCopyRuleAsk;
     }
     for (const Category& category : kCategories) {
-      if (plist_t node = Entry(root, category.option_key, PLIST_STRING)) {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        if (value != nullptr) data_.*category.folder = wxString::FromUTF8(value);
-        free(value);
-      }
+      ReadString(root, category.option_key, &(data_.*category.folder));
     }
+    for (const PatternKey& pattern : kPatternKeys) ReadString(root, pattern.key, &(data_.*pattern.field));
   }
   plist_free(root);
 }
@@ -92,6 +109,9 @@ void OptionData::SaveOptionConfigToFile() {
   for (const Category& category : kCategories) {
     plist_dict_set_item(root, category.option_key,
                         plist_new_string((data_.*category.folder).utf8_str()));
+  }
+  for (const PatternKey& pattern : kPatternKeys) {
+    plist_dict_set_item(root, pattern.key, plist_new_string((data_.*pattern.field).utf8_str()));
   }
   char* xml = nullptr;
   uint32_t length = 0;

@@ -30,6 +30,11 @@ struct OptionConfig {
   wxString voice_memo_path;
   wxString camera_roll_path;
   wxString photo_path;
+  /// Folder and name patterns of music-like exports and the folder pattern of
+  /// pictures; empty is off.
+  wxString music_folder_pattern;
+  wxString music_name_pattern;
+  wxString picture_folder_pattern;
 };
 
 /// The user's export settings, loaded at start-up and saved by the Options dialog.

@@ -150,7 +150,7 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
   prepared_folders_.clear();
   const int total = static_cast<int>(request.items.size());
   const std::string base = request.folder.utf8_string();
-  const bool grouped = IsGroupedExport(request.type);
+  naming_ = ExportNaming(settings_.patterns, request.type, settings_.name_rules(base));
   for (int i = 0; i < total; ++i) {
     if (Stopped()) {
       summary.end = ExportEnd::kStopped;
@@ -163,7 +163,9 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
       break;
     }
     std::string folder;
-    ExportOutcome outcome = ExportItem(item, base, grouped, &folder);
+    ExportOutcome outcome = ExportItem(item, base, &folder);
+    // A date that cannot be set leaves the copy as good as it is.
+    if (outcome.kind == ExportOutcome::kExported) SetItemDate(outcome.destination, item.fields);
     // A file that broke off or cannot be found on a device that is gone
     // failed because of the unplug, and so will every item after it.
     if ((outcome.failure == ExportFailure::kTransfer ||
@@ -205,9 +207,8 @@ bool ExportEngine::DeviceGone() {
 }
 
 ExportOutcome ExportEngine::ExportItem(const ExportItemInfo& item, const std::string& base,
-                                       bool grouped, std::string* item_folder) {
-  const std::string sub = export_names::SubFolderName(item.catalog, grouped);
-  const std::string folder = sub.empty() ? base : Join(base, sub);
+                                       std::string* item_folder) {
+  const std::string folder = naming_.Folder(base, item);
   *item_folder = folder;
   // The device went away before the export could start.
   if (device_ == nullptr) return Failed(folder, ExportFailure::kNotOnDevice);
@@ -227,7 +228,13 @@ void ExportEngine::BeginSteps() {
 int ExportEngine::PrepareFolder(const std::string& base, const std::string& folder) {
   if (prepared_folders_.count(folder) != 0) return 0;
   int made = export_files::MakeExportFolder(base);
-  if (made == 0 && folder != base) made = export_files::MakeSubFolder(folder);
+  // Level by level, so that a link planted in place of any of them is refused.
+  for (size_t at = base.size(); made == 0 && at < folder.size();) {
+    size_t end = folder.find('/', at + 1);
+    if (end == std::string::npos) end = folder.size();
+    made = export_files::MakeSubFolder(folder.substr(0, end));
+    at = end;
+  }
   if (made != 0) return made;
   prepared_folders_.insert(folder);
   glidepath::RemoveStaleTemps(folder);
@@ -235,7 +242,7 @@ int ExportEngine::PrepareFolder(const std::string& base, const std::string& fold
 }
 
 ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const std::string& folder) {
-  const std::string destination = Join(folder, export_names::FileName(item.title, item.path));
+  const std::string destination = Join(folder, naming_.FileName(item));
   const std::string device_path = item.path.utf8_string();
   int32_t action = kCopyRuleAsk;
   ExportOutcome ended;
@@ -297,7 +304,7 @@ ExportFailure ExportEngine::CopyFile(const std::string& device_path, const std::
 }
 
 ExportOutcome ExportEngine::ExportBook(const ExportItemInfo& item, const std::string& folder) {
-  const std::string destination = Join(folder, export_names::BookFileName(item.title, item.path));
+  const std::string destination = Join(folder, naming_.BookFileName(item));
   int32_t action = kCopyRuleAsk;
   ExportOutcome ended;
   if (export_files::EntryExists(destination)) {

@@ -14,7 +14,10 @@
 
 #include <wx/string.h>
 
+#include "core/export/disk_names.h"
+#include "core/export/export_naming.h"
 #include "core/export/export_request.h"
+#include "core/export/name_pattern.h"
 
 /// The item about to be exported, for the progress line.
 struct ExportPosition {
@@ -112,6 +115,11 @@ struct ExportSettings {
   /// Least time between two progress steps within one file: enough for a
   /// smooth bar, rare enough to cost nothing next to the copy.
   std::chrono::milliseconds progress_interval{40};
+  /// Folder and name patterns; an empty one is off.
+  name_pattern::NamePatterns patterns;
+  /// Tells which names the destination's file system takes; tests put in
+  /// their own.
+  disk_names::NameRules (*name_rules)(const std::string& folder) = disk_names::DetectNameRules;
 };
 
 class ExportEngine {
@@ -130,7 +138,7 @@ class ExportEngine {
   bool Stopped();
   /// Whether the device went away: after a failed item the rest cannot come.
   bool DeviceGone();
-  ExportOutcome ExportItem(const ExportItemInfo& item, const std::string& folder, bool grouped,
+  ExportOutcome ExportItem(const ExportItemInfo& item, const std::string& folder,
                            std::string* item_folder);
   ExportOutcome ExportFile(const ExportItemInfo& item, const std::string& folder);
   ExportOutcome ExportBook(const ExportItemInfo& item, const std::string& folder);
@@ -142,8 +150,9 @@ class ExportEngine {
   int32_t DecideClash(const std::string& destination);
   /// Moves a finished temporary copy to its name under the clash rule.
   ExportOutcome Place(const std::string& temp, const std::string& destination, int32_t action);
-  /// Makes an item's folder once per export, sweeping out the temporaries
-  /// an ended export left there. 0 or an errno value.
+  /// Makes an item's folder and the folders between it and the export
+  /// folder once per export, sweeping out the temporaries an ended export
+  /// left there. 0 or an errno value.
   int PrepareFolder(const std::string& base, const std::string& folder);
   /// A new file's progress starts at 0.
   void BeginSteps();
@@ -156,6 +165,7 @@ class ExportEngine {
   ExportExchange& exchange_;
   ExportSettings settings_;
   int32_t apply_to_all_rule_ = 0;
+  ExportNaming naming_;
   std::set<std::string> prepared_folders_;
   uint32_t last_step_ = 0;
   /// When the last step was reported.

@@ -1,5 +1,7 @@
 #include "core/export/export_reader.h"
 
+#include <unordered_map>
+
 #include "core/util/plist_util.h"
 
 namespace export_reader {
@@ -17,7 +19,7 @@ void AppendItems(ExportItemList& list, plist_t group, const wxString& catalog, T
   const uint32_t count = plist_array_get_size(items);
   for (uint32_t i = 0; i < count; ++i) {
     plist_t item = plist_array_get_item(items, i);
-    list.push_back({plist_util::String(item, "path"), catalog, title_of(item)});
+    list.push_back({plist_util::String(item, "path"), catalog, title_of(item), ReadItemFields(item)});
   }
 }
 
@@ -59,6 +61,30 @@ void GetSubPlaylistExportList(ExportItemList& list, plist_t catalogue) {
 
 void GetPictureExportList(ExportItemList& list, plist_t catalogue) {
   AppendItems(list, catalogue, wxString(), PictureItemTitle);
+}
+
+void AddCatalogFields(ExportItemList& list, plist_t catalogue) {
+  if (list.empty() || catalogue == nullptr) return;
+  std::unordered_map<std::string, plist_t> by_path;
+  auto index = [&by_path](plist_t group) {
+    plist_t items = plist_util::Item(group, "item");
+    if (items == nullptr || plist_get_node_type(items) != PLIST_ARRAY) return;
+    for (uint32_t i = 0; i < plist_array_get_size(items); ++i) {
+      plist_t item = plist_array_get_item(items, i);
+      by_path.emplace(plist_util::String(item, "path").utf8_string(), item);
+    }
+  };
+  if (plist_get_node_type(catalogue) == PLIST_ARRAY) {
+    for (uint32_t i = 0; i < plist_array_get_size(catalogue); ++i) {
+      index(plist_array_get_item(catalogue, i));
+    }
+  } else {
+    index(catalogue);
+  }
+  for (ExportItemInfo& item : list) {
+    auto found = by_path.find(item.path.utf8_string());
+    if (found != by_path.end()) item.fields = ReadItemFields(found->second);
+  }
 }
 
 wxString VoiceMemoTitle(plist_t item) {

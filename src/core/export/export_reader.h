@@ -27,6 +27,11 @@ void GetSubPlaylistExportList(ExportItemList& list, plist_t catalogue);
 /// The Camera Roll or Photos dictionary: files named after their own names.
 void GetPictureExportList(ExportItemList& list, plist_t catalogue);
 
+/// Fills in the fields of items gathered from list rows, which carry only
+/// what the list shows, from the catalogue (a category dictionary, or the
+/// Books or Playlists array) the rows were read from; found by path.
+void AddCatalogFields(ExportItemList& list, plist_t catalogue);
+
 /// A voice memo's name as the list shows it: "name", else "title".
 wxString VoiceMemoTitle(plist_t item);
 /// A picture's title: its file name without folder and last extension

@@ -9,6 +9,7 @@
 #include <wx/string.h>
 
 #include "core/category.h"
+#include "core/export/item_fields.h"
 
 /// Whether items of this category go into a sub-folder per book collection
 /// or playlist, even one whose name is blank.
@@ -25,6 +26,8 @@ struct ExportItemInfo {
   wxString catalog;
   /// The exported file is named after it.
   wxString title;
+  /// For folder and name patterns and the file's date.
+  ItemFields fields = {};
 };
 
 using ExportItemList = std::vector<ExportItemInfo>;

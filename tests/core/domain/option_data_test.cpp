@@ -15,7 +15,8 @@ namespace {
 const char* const kFileOrder[] = {
     "select-folder", "show-finished",   "copy-rule",        "music-path", "movie-path",
     "tv-show-path",  "podcast-path",    "audiobook-path",   "book-path",  "ringtone-path",
-    "playlist-path", "voice-memo-path", "camera-roll-path", "photo-path"};
+    "playlist-path", "voice-memo-path", "camera-roll-path", "photo-path",
+    "music-folder-pattern", "music-name-pattern", "picture-folder-pattern"};
 
 class OptionDataTest : public testing::Test {
  protected:
@@ -105,7 +106,7 @@ TEST_F(OptionDataTest, UnreadableFilesLeaveTheDefaults) {
   }
 }
 
-TEST_F(OptionDataTest, SaveWritesTheFourteenEntriesInOrderAndLoadReadsThemBack) {
+TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   OptionData::Init();
   OptionData::data_.select_folder = false;
   OptionData::data_.show_finished = false;
@@ -119,7 +120,7 @@ TEST_F(OptionDataTest, SaveWritesTheFourteenEntriesInOrderAndLoadReadsThemBack) 
   plist_t root = nullptr;
   plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
   ASSERT_NE(root, nullptr);
-  ASSERT_EQ(plist_dict_get_size(root), 14u);
+  ASSERT_EQ(plist_dict_get_size(root), WXSIZEOF(kFileOrder));
   std::vector<std::string> keys;
   plist_dict_iter it = nullptr;
   plist_dict_new_iter(root, &it);
@@ -148,6 +149,31 @@ TEST_F(OptionDataTest, SaveWritesTheFourteenEntriesInOrderAndLoadReadsThemBack) 
   EXPECT_EQ(OptionData::data_.music_path, saved.music_path);
   EXPECT_EQ(OptionData::data_.photo_path, saved.photo_path);
   EXPECT_EQ(OptionData::data_.movie_path, data_dir() + "/Movies");
+}
+
+// Patterns are off until set; a file from before them still loads, and one
+// that has them gives them back as written.
+TEST_F(OptionDataTest, PatternsAreOffByDefaultAndKeptAsWritten) {
+  WriteOptions("<key>copy-rule</key><integer>1</integer>\n");
+  OptionData::Init();
+  EXPECT_EQ(OptionData::data_.copy_rule, kCopyRuleRename);
+  EXPECT_TRUE(OptionData::data_.music_folder_pattern.empty());
+  EXPECT_TRUE(OptionData::data_.music_name_pattern.empty());
+  EXPECT_TRUE(OptionData::data_.picture_folder_pattern.empty());
+  WriteOptions(
+      "<key>music-folder-pattern</key><string>{artist}/{album}</string>\n"
+      "<key>music-name-pattern</key><string>{track:02} {title}</string>\n"
+      "<key>picture-folder-pattern</key><integer>3</integer>\n");
+  OptionData::Init();
+  EXPECT_EQ(OptionData::data_.music_folder_pattern, "{artist}/{album}");
+  EXPECT_EQ(OptionData::data_.music_name_pattern, "{track:02} {title}");
+  EXPECT_TRUE(OptionData::data_.picture_folder_pattern.empty());
+  OptionData::data_.picture_folder_pattern = wxString::FromUTF8("{year}/{month} 写真");
+  OptionData::SaveOptionConfigToFile();
+  OptionData::data_ = OptionConfig();
+  OptionData::Init();
+  EXPECT_EQ(OptionData::data_.picture_folder_pattern, wxString::FromUTF8("{year}/{month} 写真"));
+  EXPECT_EQ(OptionData::data_.music_folder_pattern, "{artist}/{album}");
 }
 
 }  // namespace
