@@ -3,12 +3,14 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dirdlg.h>
+#include <wx/utils.h>
 #include <wx/radiobox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "core/domain/option_data.h"
+#include "window/export_pattern_panel.h"
 #include "window/window_registry.h"
 
 namespace {
@@ -76,6 +78,9 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
   }
   content->Add(grid, 0, side, 20);
   content->AddSpacer(20);
+  pattern_panel_ = new ExportPatternPanel(this);
+  content->Add(pattern_panel_, 0, side | wxEXPAND, 20);
+  content->AddSpacer(20);
 
   auto* buttons = new wxGridSizer(2, 0, 10);
   buttons->Add(new wxButton(this, kOptionCancelId, _("Cancel")));
@@ -115,6 +120,7 @@ void OptionDialog::OnInitDialog(wxInitDialogEvent&) {
   for (const Category& category : kCategories) {
     path_text(IndexOf(category))->ChangeValue(data.*category.folder);
   }
+  pattern_panel_->Load(data);
 }
 
 void OptionDialog::OnChangeFolderClicked(wxCommandEvent& event) {
@@ -129,6 +135,12 @@ void OptionDialog::OnChangeFolderClicked(wxCommandEvent& event) {
 }
 
 void OptionDialog::OnOKClicked(wxCommandEvent&) {
+  // A pattern that cannot be used keeps the dialog open, its field focused
+  // and its problem shown under it; nothing is stored.
+  if (!pattern_panel_->Check().empty()) {
+    wxBell();
+    return;
+  }
   OptionConfig& data = OptionData::data_;
   data.select_folder = select_folder_check_box_->GetValue();
   data.show_finished = show_finished_check_box_->GetValue();
@@ -136,6 +148,7 @@ void OptionDialog::OnOKClicked(wxCommandEvent&) {
   for (const Category& category : kCategories) {
     data.*category.folder = path_text(IndexOf(category))->GetValue();
   }
+  pattern_panel_->Store(&data);
   OptionData::SaveOptionConfigToFile();
   EndDialog(wxID_OK);
 }

@@ -5,6 +5,7 @@
 
 #include "core/category.h"
 
+class ExportPatternPanel;
 class wxCheckBox;
 class wxRadioBox;
 class wxTextCtrl;
@@ -48,6 +49,7 @@ class OptionDialog : public wxDialog {
   wxTextCtrl* voice_memo_path_text_ = nullptr;
   wxTextCtrl* camera_roll_path_text_ = nullptr;
   wxTextCtrl* photo_path_text_ = nullptr;
+  ExportPatternPanel* pattern_panel_ = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };

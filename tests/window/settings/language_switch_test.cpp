@@ -57,6 +57,21 @@ bool HasStaticText(wxWindow* window, const wxString& label) {
   return false;
 }
 
+// Every control with a text, at any depth, is at least as large as its text
+// needs; a line that shortens its text in the middle is meant to.
+void ExpectLabelsWhole(wxWindow* window) {
+  for (wxWindow* child : window->GetChildren()) {
+    ExpectLabelsWhole(child);
+    if (child->GetLabel().empty()) continue;
+    if (wxDynamicCast(child, wxStaticText) != nullptr && child->HasFlag(wxST_ELLIPSIZE_MIDDLE)) {
+      continue;
+    }
+    const wxSize need = child->GetBestSize();
+    EXPECT_GE(child->GetSize().x, need.x) << child->GetLabel();
+    EXPECT_GE(child->GetSize().y, need.y) << child->GetLabel();
+  }
+}
+
 class LanguageSwitchTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -150,12 +165,7 @@ TEST_F(LanguageSwitchTest, OptionsDialogShowsEveryLabelWhole) {
     auto* rules = wxDynamicCast(dialog.FindWindow(kCopyRuleRadioBoxId), wxRadioBox);
     ASSERT_NE(rules, nullptr);
     EXPECT_EQ(rules->GetString(0).utf8_string(), looks.ask_me);
-    for (wxWindow* child : dialog.GetChildren()) {
-      if (child->GetLabel().empty()) continue;
-      const wxSize need = child->GetBestSize();
-      EXPECT_GE(child->GetSize().x, need.x) << child->GetLabel();
-      EXPECT_GE(child->GetSize().y, need.y) << child->GetLabel();
-    }
+    ExpectLabelsWhole(&dialog);
     dialog.Hide();
   }
 }
