@@ -57,8 +57,14 @@ ExportPatternPanel::ExportPatternPanel(wxWindow* parent)
         "Pictures: {year} {month} {day}. A \"/\" makes a folder inside a folder."));
   fields->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
   content->Add(fields);
-  SetSizer(content);
   ShowPreviews();
+  // Made empty, the lines were given the height of no text: give them that
+  // of an example, which a script with tall characters needs whole.
+  for (wxStaticText* preview : {music_preview_, picture_preview_}) {
+    preview->InvalidateBestSize();
+    preview->SetMinSize(wxSize(kPatternWidth, preview->GetBestSize().y));
+  }
+  SetSizer(content);
 }
 
 void ExportPatternPanel::Load(const OptionConfig& options) {

@@ -58,16 +58,17 @@ bool HasStaticText(wxWindow* window, const wxString& label) {
 }
 
 // Every control with a text, at any depth, is at least as large as its text
-// needs; a line that shortens its text in the middle is meant to.
+// needs; a line that shortens its text in the middle is meant to be
+// narrower, but never lower.
 void ExpectLabelsWhole(wxWindow* window) {
   for (wxWindow* child : window->GetChildren()) {
     ExpectLabelsWhole(child);
     if (child->GetLabel().empty()) continue;
-    if (wxDynamicCast(child, wxStaticText) != nullptr && child->HasFlag(wxST_ELLIPSIZE_MIDDLE)) {
-      continue;
-    }
+    const bool shortened =
+        wxDynamicCast(child, wxStaticText) != nullptr && child->HasFlag(wxST_ELLIPSIZE_MIDDLE);
+    child->InvalidateBestSize();
     const wxSize need = child->GetBestSize();
-    EXPECT_GE(child->GetSize().x, need.x) << child->GetLabel();
+    if (!shortened) EXPECT_GE(child->GetSize().x, need.x) << child->GetLabel();
     EXPECT_GE(child->GetSize().y, need.y) << child->GetLabel();
   }
 }
