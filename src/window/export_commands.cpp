@@ -223,8 +223,7 @@ void ExportCommands::Start(ExportCatalogInfo request) {
   const DeviceContext* device = CurrentDevice();
   ExportSettings settings;
   settings.copy_rule = OptionData::data_.copy_rule;
-  settings.patterns = {OptionData::data_.music_folder_pattern,
-                       OptionData::data_.music_name_pattern,
+  settings.patterns = {OptionData::data_.music_folder_pattern, OptionData::data_.music_name_pattern,
                        OptionData::data_.picture_folder_pattern};
 
   auto* progress = new wxProgressDialog(_("Export"), wxString(' ', 80), kProgressMaximum, frame,

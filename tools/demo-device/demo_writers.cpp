@@ -393,8 +393,7 @@ bool WriteMediaLibrary(const std::string& path, const std::vector<LibrarySong>& 
   if (!db) return false;
   const char* library = "INSERT INTO container VALUES (1, 'Library', 1, 0, 0);";
   if (!Exec(db.get(), kMediaLibrarySchema) || !Exec(db.get(), kMediaLibraryDetails) ||
-      !Exec(db.get(), library) ||
-      !Exec(db.get(), "BEGIN")) {
+      !Exec(db.get(), library) || !Exec(db.get(), "BEGIN")) {
     return false;
   }
   std::vector<std::string> artists, albums, genres, folders;
@@ -479,9 +478,10 @@ bool WriteRecordingsDatabase(const std::string& path, const std::vector<Recordin
 
 bool WritePhotosDatabase(const std::string& path, const std::vector<LibraryPhoto>& photos) {
   auto db = CreateDatabase(path);
-  if (!db || !Exec(db.get(),
-                   "CREATE TABLE ZASSET (Z_PK INTEGER PRIMARY KEY, ZDIRECTORY TEXT, "
-                   "ZFILENAME TEXT, ZDATECREATED REAL)") ||
+  if (!db ||
+      !Exec(db.get(),
+            "CREATE TABLE ZASSET (Z_PK INTEGER PRIMARY KEY, ZDIRECTORY TEXT, "
+            "ZFILENAME TEXT, ZDATECREATED REAL)") ||
       !Exec(db.get(), "BEGIN")) {
     return false;
   }

@@ -381,8 +381,7 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
   if (chosen == nullptr) return Fail("unknown category: " + options.category);
   ExportSettings settings;
   settings.copy_rule = options.rule;
-  const std::string pattern_error =
-      ReadPatterns(options, chosen->export_type, &settings.patterns);
+  const std::string pattern_error = ReadPatterns(options, chosen->export_type, &settings.patterns);
   if (!pattern_error.empty()) return Fail(pattern_error);
   const bool playlist =
       options.group_option != nullptr && strcmp(options.group_option, "--playlist") == 0;

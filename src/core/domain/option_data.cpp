@@ -94,7 +94,8 @@ void OptionData::FillOptionConfigFromFile() {
     for (const Category& category : kCategories) {
       ReadString(root, category.option_key, &(data_.*category.folder));
     }
-    for (const PatternKey& pattern : kPatternKeys) ReadString(root, pattern.key, &(data_.*pattern.field));
+    for (const PatternKey& pattern : kPatternKeys)
+      ReadString(root, pattern.key, &(data_.*pattern.field));
   }
   plist_free(root);
 }

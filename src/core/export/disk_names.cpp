@@ -3,8 +3,8 @@
 #include <mntent.h>
 #include <sys/statfs.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -26,8 +26,9 @@ bool IsReservedStem(const std::string& stem) {
   std::string upper;
   for (char c : stem) upper.push_back(Upper(c));
   if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-  return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
-         upper[3] >= '1' && upper[3] <= '9';
+  return upper.size() == 4 &&
+         (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) && upper[3] >= '1' &&
+         upper[3] <= '9';
 }
 
 // The type of the mount that holds `path`: the longest mount point above it.
@@ -76,7 +77,8 @@ NameRules DetectNameRules(const std::string& path) {
   const unsigned long type = static_cast<unsigned long>(fs.f_type);
   if (type != kFuseMagic) return RulesFor(type, std::string());
   char real[PATH_MAX];
-  return RulesFor(type, realpath(existing.c_str(), real) != nullptr ? MountType(real) : std::string());
+  return RulesFor(type,
+                  realpath(existing.c_str(), real) != nullptr ? MountType(real) : std::string());
 }
 
 std::string Adapted(const std::string& name, NameRules rules) {

@@ -76,7 +76,8 @@ std::vector<Token> Parse(const wxString& pattern, PatternKind kind, wxString* pr
     }
     const wxString inside = pattern.Mid(i + 1, close - i - 1);
     const wxString name = inside.BeforeFirst(':').Lower();
-    const int width = ParseWidth(inside.Find(':') == wxNOT_FOUND ? wxString() : inside.AfterFirst(':'));
+    const int width =
+        ParseWidth(inside.Find(':') == wxNOT_FOUND ? wxString() : inside.AfterFirst(':'));
     if (!IsField(name, kind) || width < 0) {
       if (problem != nullptr) {
         // TRANSLATORS: %s is what the user wrote between braces in a pattern.
@@ -94,9 +95,7 @@ std::vector<Token> Parse(const wxString& pattern, PatternKind kind, wxString* pr
   return tokens;
 }
 
-wxString Number(unsigned value, int width) {
-  return wxString::Format("%0*u", width, value);
-}
+wxString Number(unsigned value, int width) { return wxString::Format("%0*u", width, value); }
 
 wxString OrStandIn(const wxString& value, const wxString& stand_in) {
   wxString trimmed = value;

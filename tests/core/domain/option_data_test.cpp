@@ -15,8 +15,10 @@ namespace {
 const char* const kFileOrder[] = {
     "select-folder", "show-finished",   "copy-rule",        "music-path", "movie-path",
     "tv-show-path",  "podcast-path",    "audiobook-path",   "book-path",  "ringtone-path",
-    "playlist-path", "voice-memo-path", "camera-roll-path", "photo-path",
-    "music-folder-pattern", "music-name-pattern", "picture-folder-pattern"};
+    "playlist-path", "voice-memo-path", "camera-roll-path", "photo-path"};
+// Keys added after the first fourteen, in their order.
+const char* const kPatternKeys[] = {"music-folder-pattern", "music-name-pattern",
+                                    "picture-folder-pattern"};
 
 class OptionDataTest : public testing::Test {
  protected:
@@ -120,7 +122,9 @@ TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   plist_t root = nullptr;
   plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
   ASSERT_NE(root, nullptr);
-  ASSERT_EQ(plist_dict_get_size(root), WXSIZEOF(kFileOrder));
+  std::vector<std::string> order(std::begin(kFileOrder), std::end(kFileOrder));
+  order.insert(order.end(), std::begin(kPatternKeys), std::end(kPatternKeys));
+  ASSERT_EQ(plist_dict_get_size(root), order.size());
   std::vector<std::string> keys;
   plist_dict_iter it = nullptr;
   plist_dict_new_iter(root, &it);
@@ -138,7 +142,7 @@ TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   }
   free(it);
   plist_free(root);
-  EXPECT_EQ(keys, std::vector<std::string>(std::begin(kFileOrder), std::end(kFileOrder)));
+  EXPECT_EQ(keys, order);
 
   const OptionConfig saved = OptionData::data_;
   OptionData::data_ = OptionConfig();

@@ -10,8 +10,8 @@
 
 #include "core/domain/option_data.h"
 #include "core/export/export_engine.h"
-#include "device_fixture.h"
 #include "demo_writers.h"
+#include "device_fixture.h"
 
 namespace {
 
@@ -104,11 +104,11 @@ TEST_F(ExportPatternsTest, MusicGoesIntoArtistAndAlbumFoldersWithTrackNumbers) {
                               Song("Music/c.mp3", "Intro", "Mira", "Tide Tables", 1),
                               Song("Music/d.mp3", "Demo", "", "", 0)});
   EXPECT_EQ(summary.exported, 4);
-  EXPECT_EQ(Tree(), (std::vector<std::string>{
-                        "Mira", "Mira/Tide Tables", "Mira/Tide Tables/01 Intro (1).mp3",
-                        "Mira/Tide Tables/01 Intro.mp3", "Mira/Tide Tables/12 Harbor.m4a",
-                        "Unknown Artist", "Unknown Artist/Unknown Album",
-                        "Unknown Artist/Unknown Album/Demo.mp3"}));
+  EXPECT_EQ(Tree(),
+            (std::vector<std::string>{
+                "Mira", "Mira/Tide Tables", "Mira/Tide Tables/01 Intro (1).mp3",
+                "Mira/Tide Tables/01 Intro.mp3", "Mira/Tide Tables/12 Harbor.m4a", "Unknown Artist",
+                "Unknown Artist/Unknown Album", "Unknown Artist/Unknown Album/Demo.mp3"}));
   EXPECT_EQ(out_.Read("Export/Mira/Tide Tables/12 Harbor.m4a"), "content of Music/b.m4a");
   // The completion names the last item's own folder.
   EXPECT_EQ(summary.folder, Folder() + "/Unknown Artist/Unknown Album");
@@ -136,15 +136,15 @@ TEST_F(ExportPatternsTest, PicturesGoIntoFoldersByDate) {
   dated.fields.date = LocalMoment(2023, 7, 4, 12, 0);
   ExportItemInfo undated = Song("DCIM/100APPLE/IMG_0002.JPG", "IMG_0002", "", "", 0);
   Export(kCategoryCameraRoll, {dated, undated});
-  EXPECT_EQ(Tree(), (std::vector<std::string>{
-                        "2023", "2023/07", "2023/07/IMG_0001.JPG", "Unknown Year",
-                        "Unknown Year/Unknown Month", "Unknown Year/Unknown Month/IMG_0002.JPG"}));
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"2023", "2023/07", "2023/07/IMG_0001.JPG",
+                                              "Unknown Year", "Unknown Year/Unknown Month",
+                                              "Unknown Year/Unknown Month/IMG_0002.JPG"}));
 }
 
 // Values from the device never lead outside the export folder, however the
 // pattern uses them.
 TEST_F(ExportPatternsTest, HostileFieldValuesStayInsideTheExportFolder) {
-  const std::string values[] = {"..", "../../outside", "/", "/etc", ".hidden",
+  const std::string values[] = {"..",          "../../outside",       "/", "/etc", ".hidden",
                                 "\x01\x1b[2J", std::string(300, 'x'), "  "};
   std::vector<ExportItemInfo> items;
   int n = 0;
@@ -195,8 +195,7 @@ TEST_F(ExportPatternsTest, AWindowsFileSystemGetsNamesItTakes) {
   settings_.name_rules = PosixRules;
   settings_.patterns = {};
   Export(kCategoryMusic, items);
-  EXPECT_EQ(Tree(),
-            (std::vector<std::string>{"COM1 .mp3", "Ends with a dot.", "con.mp3"}));
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"COM1 .mp3", "Ends with a dot.", "con.mp3"}));
 }
 
 // A real FAT file system, where the test may make and mount one.
@@ -208,8 +207,7 @@ TEST_F(ExportPatternsTest, ACopyToAFatStickNeverFailsOnAName) {
                            "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mount_point +
                            "' 2>/dev/null";
   if (system(make.c_str()) != 0) GTEST_SKIP() << "no FAT file system could be mounted here";
-  EXPECT_EQ(disk_names::DetectNameRules(mount_point + "/Export"),
-            disk_names::NameRules::kWindows);
+  EXPECT_EQ(disk_names::DetectNameRules(mount_point + "/Export"), disk_names::NameRules::kWindows);
   DeviceFile("Music/a.mp3");
   DeviceFile("Music/b.mp3");
   settings_.name_rules = disk_names::DetectNameRules;

@@ -60,9 +60,15 @@ TEST(NamePatternTest, MusicFoldersAndNames) {
       {"", "{artist} - {title}", kFull, {}, "Mira - Song.mp3"},
       {"  ", "  ", kFull, {}, "Song.mp3"},
       // Missing fields: stand-ins, and no number where the track is unknown.
-      {"{artist}/{album}", "{track:02} {title}", kBare, {"Unknown Artist", "Unknown Album"},
+      {"{artist}/{album}",
+       "{track:02} {title}",
+       kBare,
+       {"Unknown Artist", "Unknown Album"},
        "Song.mp3"},
-      {"{genre}/{year}", "{year} {title}", kBare, {"Unknown Genre", "Unknown Year"},
+      {"{genre}/{year}",
+       "{year} {title}",
+       kBare,
+       {"Unknown Genre", "Unknown Year"},
        "Unknown Year Song.mp3"},
       {"{track}", "{track}", kBare, {"_"}, "ABCD.mp3"},
       // What cannot be read is kept as text.
@@ -207,15 +213,15 @@ TEST(ItemFieldsTest, TheDateIsAddedTakenOrTheFilesOwn) {
              {"time", plist_new_uint(200000)}}),
        3, 1999, 1600000000},
       {"song without details", Dict({{"time", plist_new_uint(200000)}}), 0, 0, 0},
-      {"picture taken", Dict({{"taken", plist_new_uint(1500000000)},
-                              {"time", plist_new_string("2023-11-14 09:05")}}),
+      {"picture taken",
+       Dict(
+           {{"taken", plist_new_uint(1500000000)}, {"time", plist_new_string("2023-11-14 09:05")}}),
        0, 0, 1500000000},
       {"picture by its file", Dict({{"time", plist_new_string("2023-11-14 09:05")}}), 0, 0,
        file_date},
       {"garbled file date", Dict({{"time", plist_new_string("yesterday")}}), 0, 0, 0},
-      {"huge numbers", Dict({{"track", plist_new_uint(1ull << 40)},
-                             {"added", plist_new_uint(~0ull)}}),
-       0, 0, 0},
+      {"huge numbers",
+       Dict({{"track", plist_new_uint(1ull << 40)}, {"added", plist_new_uint(~0ull)}}), 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,10 +298,14 @@ TEST(DiskNamesTest, FileSystemsAreKnownByTypeAndMountTable) {
     NameRules rules;
   };
   const Case cases[] = {
-      {0x4d44, "vfat", NameRules::kWindows},         {0x2011bab0, "exfat", NameRules::kWindows},
-      {0x5346544e, "ntfs3", NameRules::kWindows},    {0x65735546, "fuseblk", NameRules::kWindows},
-      {0x65735546, "fuse.exfat", NameRules::kWindows}, {0x65735546, "fuse.sshfs", NameRules::kPosix},
-      {0xef53, "ext4", NameRules::kPosix},           {0x01021994, "tmpfs", NameRules::kPosix},
+      {0x4d44, "vfat", NameRules::kWindows},
+      {0x2011bab0, "exfat", NameRules::kWindows},
+      {0x5346544e, "ntfs3", NameRules::kWindows},
+      {0x65735546, "fuseblk", NameRules::kWindows},
+      {0x65735546, "fuse.exfat", NameRules::kWindows},
+      {0x65735546, "fuse.sshfs", NameRules::kPosix},
+      {0xef53, "ext4", NameRules::kPosix},
+      {0x01021994, "tmpfs", NameRules::kPosix},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(disk_names::RulesFor(c.type, c.mount_type), c.rules) << c.mount_type;
