@@ -70,9 +70,9 @@ NameRules DetectNameRules(const std::string& path) {
   std::string existing = path;
   struct statfs fs;
   while (statfs(existing.c_str(), &fs) != 0) {
+    if (errno != ENOENT || existing == "." || existing == "/") return NameRules::kPosix;
     const size_t slash = existing.find_last_of('/');
-    if (errno != ENOENT || slash == std::string::npos) return NameRules::kPosix;
-    existing = slash == 0 ? "/" : existing.substr(0, slash);
+    existing = slash == std::string::npos ? "." : slash == 0 ? "/" : existing.substr(0, slash);
   }
   const unsigned long type = static_cast<unsigned long>(fs.f_type);
   if (type != kFuseMagic) return RulesFor(type, std::string());

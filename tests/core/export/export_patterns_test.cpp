@@ -198,29 +198,53 @@ TEST_F(ExportPatternsTest, AWindowsFileSystemGetsNamesItTakes) {
   EXPECT_EQ(Tree(), (std::vector<std::string>{"COM1 .mp3", "Ends with a dot.", "con.mp3"}));
 }
 
-// A real FAT file system, where the test may make and mount one.
-TEST_F(ExportPatternsTest, ACopyToAFatStickNeverFailsOnAName) {
-  const std::string image = out_ / "stick.img";
-  const std::string mount_point = out_ / "stick";
-  out_.MakeFolder("stick");
-  const std::string make = "truncate -s 8M '" + image + "' && mkfs.vfat '" + image +
-                           "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + mount_point +
+// Mounts a fresh FAT-family file system at `point`: exFAT through FUSE, else
+// FAT through the kernel. "" when neither can be made here; else the command
+// that unmounts it and frees the image.
+std::string MountStick(const std::string& image, const std::string& point) {
+  const std::string exfat = "truncate -s 16M '" + image + "' && mkfs.exfat '" + image +
+                            "' >/dev/null 2>&1 && dev=$(losetup -f --show '" + image +
+                            "' 2>/dev/null) && { mount.exfat-fuse -o allow_other \"$dev\" '" +
+                            point + "' >/dev/null 2>&1 || { losetup -d \"$dev\"; false; }; } && " +
+                            "echo \"$dev\"";
+  FILE* run = popen(exfat.c_str(), "r");
+  char device[64] = {};
+  const bool read = run != nullptr && fgets(device, sizeof device, run) != nullptr;
+  if (run != nullptr && pclose(run) == 0 && read) {
+    std::string loop = device;
+    while (!loop.empty() && loop.back() == '\n') loop.pop_back();
+    return "umount '" + point + "' && losetup -d " + loop;
+  }
+  const std::string vfat = "truncate -s 16M '" + image + "' && mkfs.vfat '" + image +
+                           "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" + point +
                            "' 2>/dev/null";
-  if (system(make.c_str()) != 0) GTEST_SKIP() << "no FAT file system could be mounted here";
-  EXPECT_EQ(disk_names::DetectNameRules(mount_point + "/Export"), disk_names::NameRules::kWindows);
-  DeviceFile("Music/a.mp3");
-  DeviceFile("Music/b.mp3");
+  return system(vfat.c_str()) == 0 ? "umount '" + point + "'" : std::string();
+}
+
+// A real exFAT or FAT file system, where the test may make and mount one: it
+// is known for what it is, and names it refuses never reach it.
+TEST_F(ExportPatternsTest, ACopyToAFatStickNeverFailsOnAName) {
+  const std::string point = out_ / "stick";
+  out_.MakeFolder("stick");
+  const std::string unmount = MountStick(out_ / "stick.img", point);
+  if (unmount.empty()) GTEST_SKIP() << "no FAT-family file system could be mounted here";
+  const disk_names::NameRules rules = disk_names::DetectNameRules(point + "/Export/Music");
+  for (const char* path : {"Music/a.mp3", "Music/b.mp3", "Music/c"}) DeviceFile(path);
   settings_.name_rules = disk_names::DetectNameRules;
   ExportCatalogInfo request;
   request.type = kCategoryPlaylists;
-  request.folder = wxString::FromUTF8(mount_point + "/Export");
+  request.folder = wxString::FromUTF8(point + "/Export");
   request.items = {Song("Music/a.mp3", "aux", "", "", 0, "Mix."),
-                   Song("Music/b.mp3", "What? \"Yes\".", "", "", 0, "Mix.")};
+                   Song("Music/b.mp3", "What? \"Yes\": <no>*|", "", "", 0, "Mix."),
+                   Song("Music/c", "Trailing. ", "", "", 0, "Mix.")};
   ExportEngine engine(device_.get(), exchange_, settings_);
-  ExportSummary summary = engine.Run(request);
-  umount2(mount_point.c_str(), MNT_DETACH);
-  EXPECT_EQ(summary.exported, 2);
+  const ExportSummary summary = engine.Run(request);
+  const std::vector<std::string> names = out_.List("stick/Export/Mix");
+  EXPECT_EQ(system(unmount.c_str()), 0);
+  EXPECT_EQ(rules, disk_names::NameRules::kWindows);
+  EXPECT_EQ(summary.exported, 3);
   EXPECT_EQ(summary.failed, 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"Trailing", "What_ _Yes__ _no___.mp3", "aux_.mp3"}));
 }
 
 TEST_F(ExportPatternsTest, ExportedFilesTakeTheItemsDate) {

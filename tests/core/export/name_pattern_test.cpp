@@ -312,6 +312,7 @@ TEST(DiskNamesTest, FileSystemsAreKnownByTypeAndMountTable) {
   }
   // A folder not made yet is judged by the one that will hold it.
   EXPECT_EQ(disk_names::DetectNameRules("/proc/no/such/folder"), NameRules::kPosix);
+  EXPECT_EQ(disk_names::DetectNameRules("no-such-folder/below"), NameRules::kPosix);
 }
 
 }  // namespace
