@@ -14,6 +14,8 @@
 
 #include <wx/string.h>
 
+#include "core/export/export_memory.h"
+#include "core/export/export_report.h"
 #include "core/export/export_request.h"
 
 /// The item about to be exported, for the progress line.
@@ -50,6 +52,7 @@ struct ExportSummary {
   ExportEnd end = ExportEnd::kCompleted;
   /// Destination folder of the last item reached (UTF-8).
   std::string folder;
+  ExportReport report;
 
   /// Whether the counts must be shown whatever the "show finished" option says.
   bool NeedsReport() const { return failed > 0 || end != ExportEnd::kCompleted; }
@@ -79,6 +82,8 @@ struct ExportOutcome {
   /// The exported file, or the name it would have had (UTF-8).
   std::string destination;
   ExportFailure failure = ExportFailure::kNone;
+  /// Skipped as exported by an earlier export; `destination` is where it went.
+  bool before = false;
 };
 
 /// The engine's four questions to the user, plus the stop flag it reads. The
@@ -112,6 +117,7 @@ struct ExportSettings {
   /// Least time between two progress steps within one file: enough for a
   /// smooth bar, rare enough to cost nothing next to the copy.
   std::chrono::milliseconds progress_interval{40};
+  ExportMemorySettings memory;
 };
 
 class ExportEngine {

@@ -1,5 +1,6 @@
 #include "core/export/export_reader.h"
 
+#include "core/export/export_memory.h"
 #include "core/util/plist_util.h"
 
 namespace export_reader {
@@ -17,7 +18,8 @@ void AppendItems(ExportItemList& list, plist_t group, const wxString& catalog, T
   const uint32_t count = plist_array_get_size(items);
   for (uint32_t i = 0; i < count; ++i) {
     plist_t item = plist_array_get_item(items, i);
-    list.push_back({plist_util::String(item, "path"), catalog, title_of(item)});
+    list.push_back({plist_util::String(item, "path"), catalog, title_of(item),
+                    plist_util::Unsigned(item, "size"), CatalogueDate(item)});
   }
 }
 
