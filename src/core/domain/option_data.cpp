@@ -38,6 +38,7 @@ void OptionData::SetOptionConfigDefault() {
   data_.select_folder = true;
   data_.show_finished = true;
   data_.copy_rule = kCopyRuleAsk;
+  data_.only_new = false;
   const wxString data_dir = ZLAppPath::GetDataDir();
   for (const Category& category : kCategories) {
     wxString& path = data_.*category.folder;
@@ -78,6 +79,7 @@ void OptionData::FillOptionConfigFromFile() {
         free(value);
       }
     }
+    ReadBool(root, "only-new", &data_.only_new);
   }
   plist_free(root);
 }
@@ -93,6 +95,8 @@ void OptionData::SaveOptionConfigToFile() {
     plist_dict_set_item(root, category.option_key,
                         plist_new_string((data_.*category.folder).utf8_str()));
   }
+  // Keys added later follow the first fourteen, so older files still load.
+  plist_dict_set_item(root, "only-new", plist_new_bool(data_.only_new));
   char* xml = nullptr;
   uint32_t length = 0;
   plist_to_xml(root, &xml, &length);

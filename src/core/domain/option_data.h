@@ -30,6 +30,8 @@ struct OptionConfig {
   wxString voice_memo_path;
   wxString camera_roll_path;
   wxString photo_path;
+  /// Export only the items no earlier export of the device exported.
+  bool only_new = false;
 };
 
 /// The user's export settings, loaded at start-up and saved by the Options dialog.

@@ -4,6 +4,7 @@
 #include <plist/plist.h>
 #include <wx/filefn.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace {
 const char* const kFileOrder[] = {
     "select-folder", "show-finished",   "copy-rule",        "music-path", "movie-path",
     "tv-show-path",  "podcast-path",    "audiobook-path",   "book-path",  "ringtone-path",
-    "playlist-path", "voice-memo-path", "camera-roll-path", "photo-path"};
+    "playlist-path", "voice-memo-path", "camera-roll-path", "photo-path", "only-new"};
+// Keys of settings added later, after the first fourteen.
+constexpr size_t kFirstKeys = 14;
 
 class OptionDataTest : public testing::Test {
  protected:
@@ -65,6 +68,7 @@ TEST_F(OptionDataTest, FileValuesOverlayTheDefaultsKeyByKey) {
   WriteOptions("<key>copy-rule</key><integer>2</integer>\n");
   OptionData::Init();
   EXPECT_EQ(OptionData::data_.copy_rule, kCopyRuleReplace);
+  EXPECT_FALSE(OptionData::data_.only_new);
   EXPECT_TRUE(OptionData::data_.select_folder);
   EXPECT_EQ(OptionData::data_.music_path, data_dir() + "/Music");
 }
@@ -105,8 +109,9 @@ TEST_F(OptionDataTest, UnreadableFilesLeaveTheDefaults) {
   }
 }
 
-TEST_F(OptionDataTest, SaveWritesTheFourteenEntriesInOrderAndLoadReadsThemBack) {
+TEST_F(OptionDataTest, SaveWritesTheFourteenEntriesThenTheNewOnesAndLoadReadsThemBack) {
   OptionData::Init();
+  OptionData::data_.only_new = true;
   OptionData::data_.select_folder = false;
   OptionData::data_.show_finished = false;
   OptionData::data_.copy_rule = kCopyRuleSkip;
@@ -119,7 +124,7 @@ TEST_F(OptionDataTest, SaveWritesTheFourteenEntriesInOrderAndLoadReadsThemBack) 
   plist_t root = nullptr;
   plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
   ASSERT_NE(root, nullptr);
-  ASSERT_EQ(plist_dict_get_size(root), 14u);
+  ASSERT_EQ(plist_dict_get_size(root), std::size(kFileOrder));
   std::vector<std::string> keys;
   plist_dict_iter it = nullptr;
   plist_dict_new_iter(root, &it);
@@ -128,9 +133,10 @@ TEST_F(OptionDataTest, SaveWritesTheFourteenEntriesInOrderAndLoadReadsThemBack) 
   for (plist_dict_next_item(root, it, &key, &value); key != nullptr;
        plist_dict_next_item(root, it, &key, &value)) {
     keys.emplace_back(key);
-    const plist_type expected = keys.size() <= 2   ? PLIST_BOOLEAN
-                                : keys.size() == 3 ? PLIST_UINT
-                                                   : PLIST_STRING;
+    const plist_type expected = keys.size() <= 2            ? PLIST_BOOLEAN
+                                : keys.size() == 3          ? PLIST_UINT
+                                : keys.size() <= kFirstKeys ? PLIST_STRING
+                                                            : PLIST_BOOLEAN;
     EXPECT_EQ(plist_get_node_type(value), expected) << key;
     free(key);
     key = nullptr;
@@ -145,6 +151,7 @@ TEST_F(OptionDataTest, SaveWritesTheFourteenEntriesInOrderAndLoadReadsThemBack) 
   EXPECT_FALSE(OptionData::data_.select_folder);
   EXPECT_FALSE(OptionData::data_.show_finished);
   EXPECT_EQ(OptionData::data_.copy_rule, kCopyRuleSkip);
+  EXPECT_TRUE(OptionData::data_.only_new);
   EXPECT_EQ(OptionData::data_.music_path, saved.music_path);
   EXPECT_EQ(OptionData::data_.photo_path, saved.photo_path);
   EXPECT_EQ(OptionData::data_.movie_path, data_dir() + "/Movies");
