@@ -24,16 +24,26 @@ constexpr const char* kSchema =
     " exported_at INTEGER NOT NULL,"
     " PRIMARY KEY (device, path)) WITHOUT ROWID";
 
-// A prepared statement, finalised with the object.
+// A prepared statement, finalised with the object unless it only borrows one.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
+  Statement(sqlite3* db, const char* sql) : owned_(true) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
       sqlite3_finalize(stmt_);
       stmt_ = nullptr;
     }
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  explicit Statement(sqlite3_stmt* borrowed) : stmt_(borrowed), owned_(false) {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  ~Statement() {
+    if (owned_) {
+      sqlite3_finalize(stmt_);
+    } else {
+      sqlite3_reset(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -52,6 +62,7 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  bool owned_;
 };
 
 std::string DeviceText(plist_t node) {
@@ -89,6 +100,32 @@ std::string NodeText(plist_t node) {
     default:
       return std::string();
   }
+}
+
+// The toolkit's conversion costs more than the lookup it is for; a path is
+// a run of code points, encoded here directly.
+std::string Utf8(const wxString& text) {
+  std::string out;
+  out.reserve(text.length());
+  for (const wxUniChar character : text) {
+    const uint32_t c = character.GetValue();
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xe0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+      out += static_cast<char>(0xf0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return out;
 }
 
 plist_t DictItem(plist_t dict, const char* key) {
@@ -138,7 +175,10 @@ ExportMemory::ExportMemory(const std::string& database) {
   }
 }
 
-ExportMemory::~ExportMemory() { sqlite3_close(db_); }
+ExportMemory::~ExportMemory() {
+  sqlite3_finalize(insert_);
+  sqlite3_close(db_);
+}
 
 bool ExportMemory::Execute(const char* sql) {
   return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -150,6 +190,8 @@ bool ExportMemory::Load(const std::string& device) {
   Statement query(db_, "SELECT path, size, date, destination FROM exported WHERE device = ?1");
   if (!query.ok()) return false;
   query.Bind(1, device);
+  // Room for a device's songs without rehashing as they come.
+  loaded_.reserve(1u << 16);
   int step;
   while ((step = query.Step()) == SQLITE_ROW) {
     Record& record = loaded_[query.Text(0)];
@@ -162,7 +204,7 @@ bool ExportMemory::Load(const std::string& device) {
 }
 
 const ExportMemory::Record* ExportMemory::Find(const ExportItemInfo& item) const {
-  const auto found = loaded_.find(item.path.utf8_string());
+  const auto found = loaded_.find(Utf8(item.path));
   if (found == loaded_.end()) return nullptr;
   const Record& record = found->second;
   if (item.size != 0 && record.size != 0 && item.size != record.size) return nullptr;
@@ -173,7 +215,7 @@ const ExportMemory::Record* ExportMemory::Find(const ExportItemInfo& item) const
 bool ExportMemory::Remember(const std::string& device, const ExportItemInfo& item,
                             const std::string& destination) {
   if (db_ == nullptr) return false;
-  const std::string path = item.path.utf8_string();
+  const std::string path = Utf8(item.path);
   // What a list row does not know is kept from the catalogue's earlier word.
   Record record{destination, item.size, item.date};
   const auto known = loaded_.find(path);
@@ -181,11 +223,17 @@ bool ExportMemory::Remember(const std::string& device, const ExportItemInfo& ite
     if (record.size == 0) record.size = known->second.size;
     if (record.date.empty()) record.date = known->second.date;
   }
-  Statement insert(db_,
-                   "INSERT OR REPLACE INTO exported"
-                   " (device, path, size, date, destination, exported_at)"
-                   " VALUES (?1, ?2, ?3, ?4, ?5, strftime('%s', 'now'))");
-  if (!insert.ok()) return false;
+  if (insert_ == nullptr &&
+      sqlite3_prepare_v2(db_,
+                         "INSERT OR REPLACE INTO exported"
+                         " (device, path, size, date, destination, exported_at)"
+                         " VALUES (?1, ?2, ?3, ?4, ?5, strftime('%s', 'now'))",
+                         -1, &insert_, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(insert_);
+    insert_ = nullptr;
+    return false;
+  }
+  Statement insert(insert_);
   insert.Bind(1, device);
   insert.Bind(2, path);
   insert.Bind(3, static_cast<int64_t>(record.size));

@@ -15,6 +15,7 @@
 #include "core/export/export_request.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 /// How an export uses the memory.
 struct ExportMemorySettings {
@@ -75,6 +76,8 @@ class ExportMemory {
   bool Execute(const char* sql);
 
   sqlite3* db_ = nullptr;
+  /// Remember's statement, prepared once for all the items of an export.
+  sqlite3_stmt* insert_ = nullptr;
   std::unordered_map<std::string, Record> loaded_;
 };
 

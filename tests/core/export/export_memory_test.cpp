@@ -135,6 +135,9 @@ TEST_F(ExportMemoryTest, AnItemIsKnownByItsPathSizeAndDateWhereBothSidesKnowThem
     ASSERT_TRUE(memory.Load("d"));
     EXPECT_TRUE(memory.Remember("d", {"Music/x.mp3", "", "X", 100, "1700000000"}, "/out/X.mp3"));
     EXPECT_TRUE(memory.Remember("d", {"Music/y.mp3", "", "Y", 0, ""}, "/out/Y.mp3"));
+    EXPECT_TRUE(memory.Remember(
+        "d", {wxString::FromUTF8("Music/夜の歌 é \xf0\x9f\x8e\xb5.mp3"), "", "Z", 1, ""},
+        "/out/Z.mp3"));
   }
   ExportMemory memory(database);
   ASSERT_TRUE(memory.Load("d"));
@@ -148,6 +151,8 @@ TEST_F(ExportMemoryTest, AnItemIsKnownByItsPathSizeAndDateWhereBothSidesKnowThem
       {{"Music/x.mp3", "", "", 100, "1700000001"}, false},
       {{"Music/y.mp3", "", "", 5, "1"}, true},
       {{"Music/z.mp3", "", "", 100, "1700000000"}, false},
+      {{wxString::FromUTF8("Music/夜の歌 é \xf0\x9f\x8e\xb5.mp3"), "", "", 1, ""}, true},
+      {{wxString::FromUTF8("Music/夜の歌 e \xf0\x9f\x8e\xb5.mp3"), "", "", 1, ""}, false},
       // Bound, never part of the SQL.
       {{"x' OR '1'='1", "", "", 0, ""}, false},
   };

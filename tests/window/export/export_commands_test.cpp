@@ -635,6 +635,8 @@ TEST(ExportDialogLayoutTest, NothingIsClippedInAnyLanguage) {
         ASSERT_TRUE(wxTheClipboard->GetData(copied));
       }
       EXPECT_EQ(copied.GetText(), report->report_text());
+      // The clipboard is given up again, so that no later test answers for it.
+      wxTheClipboard->Clear();
       EXPECT_TRUE(report->report_text().StartsWith(
           "Some files could not be exported.\n\nExported: 2 (1.00MB) in 3.5 s\n"
           "Skipped: 1 (exported before: 1)\nFailed: 2 (read error: 1, disk full: 1)\n\n"));
