@@ -322,8 +322,10 @@ void ExportCommands::OnExportComplete(wxThreadEvent& event) {
 void ExportCommands::Report(const ExportSummary& summary) {
   const wxString folder = wxString::FromUTF8(summary.folder);
   const bool can_open = !folder.empty() && wxDirExists(folder);
-  if (summary.NeedsReport() || summary.skipped > 0) {
-    // Said whatever the "show finished" option says: something is missing.
+  // Failures and an early end are said whatever the "show finished" option
+  // says; skips take the place of the completion question.
+  const bool skipped = summary.skipped > 0 && OptionData::data_.show_finished;
+  if (summary.NeedsReport() || skipped) {
     ExportReportDialog report(GetWindowRegistry().main_window(), summary, can_open);
     report.Centre(wxBOTH);
     if (report.ShowModal() == wxID_OPEN) ToolBar::ZLOpenFolder(folder);

@@ -11,7 +11,15 @@ namespace {
 // Wide enough for a path below the export folder on one line.
 constexpr int kListWidth = 520;
 constexpr int kListLines = 8;
+
+void CopyToClipboard(const wxString& text) {
+  wxClipboardLocker lock;
+  if (!!lock) wxTheClipboard->SetData(new wxTextDataObject(text));
+}
+
 }  // namespace
+
+ExportReportDialog::TextCopier ExportReportDialog::copy_text_ = CopyToClipboard;
 
 wxString ExportHeadline(const ExportSummary& summary) {
   switch (summary.end) {
@@ -87,10 +95,7 @@ wxString ExportReportDialog::report_text() const {
   return text;
 }
 
-void ExportReportDialog::OnCopy(wxCommandEvent&) {
-  wxClipboardLocker lock;
-  if (!!lock) wxTheClipboard->SetData(new wxTextDataObject(report_text()));
-}
+void ExportReportDialog::OnCopy(wxCommandEvent&) { copy_text_(report_text()); }
 
 void ExportReportDialog::OnOpen(wxCommandEvent&) { EndModal(wxID_OPEN); }
 

@@ -26,6 +26,10 @@ class ExportReportDialog : public wxDialog {
   /// Everything the dialog says, as the Copy button puts it on the clipboard.
   wxString report_text() const;
 
+  /// Puts a text on the clipboard; tests take its place.
+  using TextCopier = void (*)(const wxString& text);
+  static TextCopier copy_text_;
+
  private:
   void OnCopy(wxCommandEvent& event);
   void OnOpen(wxCommandEvent& event);

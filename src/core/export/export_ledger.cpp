@@ -135,5 +135,7 @@ void ExportLedger::Finish(ExportSummary* summary) {
     report_.file = WriteExportReportFile(base_, ExportReportCounts(summary->exported, report_) +
                                                     "\n\n" + ExportReportFailures(report_));
   }
+  // Every item exported before: the export folder is still the one to open.
+  if (summary->folder.empty() && export_files::IsFolderEntry(base_)) summary->folder = base_;
   summary->report = report_;
 }

@@ -105,6 +105,7 @@ TEST_F(ExportMemoryTest, OnlyNewExportsWhatNoEarlierExportDid) {
   EXPECT_TRUE(recorder_.outcomes[0].before);
   EXPECT_EQ(recorder_.outcomes[0].destination, Folder() + "/a.mp3");
   EXPECT_EQ(out_.List("Export"), std::vector<std::string>{"c.mp3"});
+  EXPECT_EQ(summary.folder, Folder());
 
   // A new song, and a song whose path now holds another file, are new.
   Song("d");

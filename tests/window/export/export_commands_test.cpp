@@ -242,13 +242,23 @@ TEST_F(ExportWindowTest, OnlyNewSkipsWhatWasExportedBeforeUntilItIsForgotten) {
                                 "as new in the next export."});
   }
   OptionData::data_.copy_rule = kCopyRuleSkip;
+  {
+    MessageAnswer answer(wxID_NO);
+    Command(236);
+    ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the report"));
+    EXPECT_EQ(answer.shown[0],
+              "Export finished.\n\nExported: 1 (0.01KB) in T s\n"
+              "Skipped: 2 (a file of that name exists: 2)\nFailed: 0");
+    EXPECT_EQ(out_.List("Music"),
+              (std::vector<std::string>{"Help.mp3", "Quiet.mp3", "Yellow.mp3"}));
+  }
+  // Without the finished message, skips alone are not said.
+  OptionData::data_.show_finished = false;
   MessageAnswer answer(wxID_NO);
   Command(236);
-  ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the report"));
-  EXPECT_EQ(answer.shown[0],
-            "Export finished.\n\nExported: 1 (0.01KB) in T s\n"
-            "Skipped: 2 (a file of that name exists: 2)\nFailed: 0");
-  EXPECT_EQ(out_.List("Music"), (std::vector<std::string>{"Help.mp3", "Quiet.mp3", "Yellow.mp3"}));
+  ASSERT_TRUE(Ended());
+  EXPECT_TRUE(PumpUntilIdle());
+  EXPECT_TRUE(answer.shown.empty());
 }
 
 TEST_F(ExportWindowTest, CancelStopsAtOnceAndSaysWhatWasDone) {
@@ -625,18 +635,14 @@ TEST(ExportDialogLayoutTest, NothingIsClippedInAnyLanguage) {
                 wxString::FromUTF8(long_path.substr(1)) +
                     ": read error\nRoad Trip/Road Trip.m3u8: disk full\n");
       // Copy puts everything the dialog says on the clipboard.
+      static wxString copied;
+      const ExportReportDialog::TextCopier clipboard = ExportReportDialog::copy_text_;
+      ExportReportDialog::copy_text_ = [](const wxString& text) { copied = text; };
       wxCommandEvent copy(wxEVT_BUTTON, wxID_COPY);
       copy.SetEventObject(report->FindWindow(wxID_COPY));
       report->GetEventHandler()->ProcessEvent(copy);
-      wxTextDataObject copied;
-      {
-        wxClipboardLocker clipboard;
-        ASSERT_TRUE(!!clipboard);
-        ASSERT_TRUE(wxTheClipboard->GetData(copied));
-      }
-      EXPECT_EQ(copied.GetText(), report->report_text());
-      // The clipboard is given up again, so that no later test answers for it.
-      wxTheClipboard->Clear();
+      ExportReportDialog::copy_text_ = clipboard;
+      EXPECT_EQ(copied, report->report_text());
       EXPECT_TRUE(report->report_text().StartsWith(
           "Some files could not be exported.\n\nExported: 2 (1.00MB) in 3.5 s\n"
           "Skipped: 1 (exported before: 1)\nFailed: 2 (read error: 1, disk full: 1)\n\n"));
