@@ -264,6 +264,11 @@ TEST_F(ExportToolTest, OnlyNewSkipsWhatAnEarlierExportExported) {
   // Another memory file knows nothing yet.
   run = Export({"music", dir_ / "again", "--only-new", "--memory", dir_ / "other.sqlite"});
   EXPECT_NE(run.out.find("3 exported, 0 skipped, 1 failed\n"), std::string::npos) << run.out;
+  run = Export({"music", dir_ / "again", "--only-new", "--memory", dir_ / "none/memory.sqlite"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "glidepath-device: cannot open the export memory " +
+                         dir_ / "none/memory.sqlite" + "\n");
+  EXPECT_FALSE(dir_.Exists("again/Calm (1).mp3"));
   run = Export({"music", dir_ / "again", "--memory"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "glidepath-device: --memory needs a FILE\n");

@@ -427,6 +427,10 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
   settings.memory.database = !options.memory.empty() ? options.memory : ExportMemoryFile();
   settings.memory.device = DeviceKey(device.get(), options.device);
   settings.memory.only_new = options.only_new;
+  // Without its memory "only new" would export everything again.
+  if (options.only_new && !ExportMemory(settings.memory.database).ok()) {
+    return Fail("cannot open the export memory " + settings.memory.database);
+  }
   ExportEngine engine(device.get(), exchange, settings);
   const ExportSummary summary = engine.Run(request);
   if (summary.end == ExportEnd::kDiskFull) {
