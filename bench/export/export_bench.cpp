@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/export/export_engine.h"
 
 namespace {
@@ -31,15 +32,6 @@ struct FileSet {
 
 // Songs and videos are megabytes, photos a few hundred kilobytes.
 const FileSet kSets[] = {{"songs", 64, 4u << 20}, {"photos", 1024, 256u << 10}};
-
-class QuietExchange : public ExportExchange {
- public:
-  void CurrentFile(const ExportPosition&) override {}
-  void FileExists(FileExistData&) override {}
-  void ProgressStep(uint32_t) override {}
-  void Finished(const ExportSummary&) override {}
-  bool StopRequested() override { return false; }
-};
 
 std::string FileName(int i) {
   char name[32];
@@ -72,10 +64,6 @@ std::string Fixture(const FileSet& set) {
   }
   close(open(stamp.c_str(), O_WRONLY | O_CREAT, 0644));
   return device;
-}
-
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // One cp for all files, as a user would copy them.

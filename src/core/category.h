@@ -89,6 +89,7 @@ enum CommandId : int {
   kSupportCenterId = 273,
   kCheckForUpdateId = 274,
   kAboutId = 275,
+  kForgetExportedId = 276,
   // Content view.
   kGenreFilterListId = 301,
   kArtistFilterListId = 302,

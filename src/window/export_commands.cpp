@@ -16,9 +16,11 @@
 #include "core/category.h"
 #include "core/domain/option_data.h"
 #include "core/events.h"
+#include "core/export/export_memory.h"
 #include "core/export/export_reader.h"
 #include "core/export/list_selection.h"
 #include "window/device_content_view.h"
+#include "window/export_report_dialog.h"
 #include "window/file_exist_dialog.h"
 #include "window/media_list_model.h"
 #include "window/right_pane.h"
@@ -113,6 +115,10 @@ bool AskYesNo(const wxString& text) {
   return box.ShowModal() == wxID_YES;
 }
 
+std::string DeviceKey(const DeviceContext& device) {
+  return ExportDeviceKey(device.type.utf8_string(), device.id.utf8_string(), device.info);
+}
+
 void Tell(const wxString& text) {
   wxMessageDialog box(GetWindowRegistry().main_window(), text, wxEmptyString,
                       wxOK | wxICON_WARNING | wxCENTRE);
@@ -121,30 +127,6 @@ void Tell(const wxString& text) {
 }
 
 }  // namespace
-
-wxString ExportReportText(const ExportSummary& summary) {
-  wxString text;
-  switch (summary.end) {
-    case ExportEnd::kDiskFull:
-      text = _("The disk is full. The export has stopped.");
-      break;
-    case ExportEnd::kDeviceGone:
-      text = _("The device was unplugged. The export has stopped.");
-      break;
-    case ExportEnd::kStopped:
-      text = _("The export was stopped.");
-      break;
-    case ExportEnd::kCompleted:
-      text = _("Some files could not be exported.");
-      break;
-  }
-  text += "\n" + wxString::Format(_("Exported: %d, skipped: %d, failed: %d."), summary.exported,
-                                  summary.skipped, summary.failed);
-  if (summary.not_tried > 0) {
-    text += "\n" + wxString::Format(_("Not tried: %d."), summary.not_tried);
-  }
-  return text;
-}
 
 ExportCommands::ExportCommands(wxEvtHandler* window)
     : window_(window), report_target_(window), attachment_(std::make_shared<Handshake>(), window) {}
@@ -225,6 +207,8 @@ void ExportCommands::Start(ExportCatalogInfo request) {
   settings.copy_rule = OptionData::data_.copy_rule;
   settings.patterns = {OptionData::data_.music_folder_pattern, OptionData::data_.music_name_pattern,
                        OptionData::data_.picture_folder_pattern};
+  if (device != nullptr)
+    settings.memory = {ExportMemoryFile(), DeviceKey(*device), OptionData::data_.only_new};
 
   auto* progress = new wxProgressDialog(_("Export"), wxString(' ', 80), kProgressMaximum, frame,
                                         wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_SMOOTH);
@@ -264,6 +248,20 @@ void ExportCommands::Cancel() {
   // it did still come with its completion event.
   attachment_.handshake()->NewGeneration();
   CloseProgressDialog();
+}
+
+void ExportCommands::ForgetCurrentDevice() {
+  const DeviceContext* device = CurrentDevice();
+  if (running_ || device == nullptr || DeviceKey(*device).empty()) return;
+  // TRANSLATORS: %s is the device's name.
+  if (!AskYesNo(wxString::Format(_("Forget what was exported from %s? Its items will count as "
+                                   "new in the next export."),
+                                 device->name))) {
+    return;
+  }
+  if (ExportMemory(ExportMemoryFile()).Forget(DeviceKey(*device)) < 0) {
+    Tell(_("What was exported could not be forgotten."));
+  }
 }
 
 void ExportCommands::CloseProgressDialog() {
@@ -336,14 +334,13 @@ void ExportCommands::OnExportComplete(wxThreadEvent& event) {
 void ExportCommands::Report(const ExportSummary& summary) {
   const wxString folder = wxString::FromUTF8(summary.folder);
   const bool can_open = !folder.empty() && wxDirExists(folder);
-  if (summary.NeedsReport()) {
-    // Said whatever the "show finished" option says: something is missing.
-    const wxString text = ExportReportText(summary);
-    if (!can_open) {
-      Tell(text);
-    } else if (AskYesNo(text + "\n\n" + _("Would you like to open the export folder now?"))) {
-      ToolBar::ZLOpenFolder(folder);
-    }
+  // Failures and an early end are said whatever the "show finished" option
+  // says; skips take the place of the completion question.
+  const bool skipped = summary.skipped > 0 && OptionData::data_.show_finished;
+  if (summary.NeedsReport() || skipped) {
+    ExportReportDialog report(GetWindowRegistry().main_window(), summary, can_open);
+    report.Centre(wxBOTH);
+    if (report.ShowModal() == wxID_OPEN) ToolBar::ZLOpenFolder(folder);
     return;
   }
   if (!OptionData::data_.show_finished) return;

@@ -61,6 +61,9 @@ class ExportCommands {
   /// and whatever it was copying is removed.
   void Cancel();
   bool running() const { return running_; }
+  /// Forgets, once the user confirms, what was exported from the current
+  /// device: its items count as new again.
+  void ForgetCurrentDevice();
 
   void OnUpdateCurrentExportFile(wxThreadEvent& event);
   void OnShowFileExistDialog(wxThreadEvent& event);
@@ -87,9 +90,5 @@ class ExportCommands {
   /// Last: detached before anything else here goes.
   HandshakeAttachment attachment_;
 };
-
-/// The text of an export that failed in part or ended early: what stopped
-/// it and the counts.
-wxString ExportReportText(const ExportSummary& summary);
 
 #endif

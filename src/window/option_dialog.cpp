@@ -49,6 +49,9 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
   show_finished_check_box_ =
       new wxCheckBox(this, kShowFinishedCheckBoxId, _("Show export finished message box"));
   content->Add(show_finished_check_box_, 0, side, 20);
+  content->AddSpacer(10);
+  only_new_check_box_ = new wxCheckBox(this, wxID_ANY, _("Export only items not exported before"));
+  content->Add(only_new_check_box_, 0, side, 20);
   content->AddSpacer(20);
 
   const wxString rules[] = {_("Ask me"), _("Rename"), _("Replace"), _("Skip")};
@@ -113,6 +116,7 @@ void OptionDialog::OnInitDialog(wxInitDialogEvent&) {
   const OptionConfig& data = OptionData::data_;
   select_folder_check_box_->SetValue(data.select_folder);
   show_finished_check_box_->SetValue(data.show_finished);
+  only_new_check_box_->SetValue(data.only_new);
   if (data.copy_rule >= 0 && data.copy_rule < static_cast<int>(copy_rule_radio_box_->GetCount())) {
     copy_rule_radio_box_->SetSelection(data.copy_rule);
   }
@@ -144,6 +148,7 @@ void OptionDialog::OnOKClicked(wxCommandEvent&) {
   OptionConfig& data = OptionData::data_;
   data.select_folder = select_folder_check_box_->GetValue();
   data.show_finished = show_finished_check_box_->GetValue();
+  data.only_new = only_new_check_box_->GetValue();
   data.copy_rule = copy_rule_radio_box_->GetSelection();
   for (const Category& category : kCategories) {
     data.*category.folder = path_text(IndexOf(category))->GetValue();

@@ -24,6 +24,8 @@ class OptionDialog : public wxDialog {
   using FolderChooser = bool (*)(wxWindow* parent, const wxString& message, wxString* path);
   static FolderChooser choose_folder_;
 
+  wxCheckBox* only_new_check_box() const { return only_new_check_box_; }
+
  private:
   void OnInitDialog(wxInitDialogEvent& event);
   void OnOKClicked(wxCommandEvent& event);
@@ -50,6 +52,7 @@ class OptionDialog : public wxDialog {
   wxTextCtrl* camera_roll_path_text_ = nullptr;
   wxTextCtrl* photo_path_text_ = nullptr;
   ExportPatternPanel* pattern_panel_ = nullptr;
+  wxCheckBox* only_new_check_box_ = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -71,9 +71,9 @@ const MenuEntry kLanguageEntries[] = {
 
 // Commands besides the whole-category exports that must wait while a
 // detection runs.
-const int kDetectionLockedIds[] = {kQuitId,           kExportCheckedId, kCheckAllId,
-                                   kInverseCheckedId, kClearCheckedId,  kOptionsId,
-                                   kAboutId,          kCheckForUpdateId};
+const int kDetectionLockedIds[] = {kQuitId,           kExportCheckedId,  kCheckAllId,
+                                   kInverseCheckedId, kClearCheckedId,   kOptionsId,
+                                   kAboutId,          kCheckForUpdateId, kForgetExportedId};
 
 template <size_t N>
 void AppendEntries(wxMenu* menu, const MenuEntry (&entries)[N]) {
@@ -207,6 +207,7 @@ void ToolBar::CreateZlMenu() {
 
   advanced_menu_ = new wxMenu;
   advanced_menu_->Append(kOptionsId, _("Options"));
+  advanced_menu_->Append(kForgetExportedId, _("Forget what was exported from this device"));
   language_menu_ = new wxMenu;
   for (const MenuEntry& entry : kLanguageEntries) {
     language_menu_->AppendCheckItem(entry.id, wxString::FromUTF8(entry.label));
@@ -468,6 +469,8 @@ void ToolBar::OnMenuOption(wxCommandEvent&) {
   dialog.ShowModal();
 }
 
+void ToolBar::OnMenuForgetExported(wxCommandEvent&) { export_commands_->ForgetCurrentDevice(); }
+
 void ToolBar::OnLanguage(wxCommandEvent& event) {
   int code = 0;
   for (const MenuEntry& entry : kLanguageEntries) {
@@ -530,6 +533,7 @@ wxBEGIN_EVENT_TABLE(ToolBar, wxPanel)
   EVT_MENU(kInverseCheckedId, ToolBar::OnMenuInverseChecked)
   EVT_MENU(kClearCheckedId, ToolBar::OnMenuClearChecked)
   EVT_MENU(kOptionsId, ToolBar::OnMenuOption)
+  EVT_MENU(kForgetExportedId, ToolBar::OnMenuForgetExported)
   EVT_MENU(DomainLanguage::kChineseSimplified, ToolBar::OnLanguage)
   EVT_MENU(DomainLanguage::kChineseTraditional, ToolBar::OnLanguage)
   EVT_MENU(DomainLanguage::kEnglish, ToolBar::OnLanguage)

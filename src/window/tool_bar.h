@@ -78,6 +78,7 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   void OnMenuInverseChecked(wxCommandEvent& event);
   void OnMenuClearChecked(wxCommandEvent& event);
   void OnMenuOption(wxCommandEvent& event);
+  void OnMenuForgetExported(wxCommandEvent& event);
   void OnLanguage(wxCommandEvent& event);
   void OnMenuGotoOnLine(wxCommandEvent& event);
   void OnCheckForUpdate(wxCommandEvent& event);

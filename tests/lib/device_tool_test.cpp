@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <regex>
+
 #include "demo_writers.h"
 #include "device_fixture.h"
 #include "plist_values.h"
@@ -13,13 +15,21 @@ using device_test::TempFolder;
 
 using device_test::ToolRun;
 
+// The time an export took is the one figure of its closing lines that
+// changes from run to run.
 ToolRun Tool(const std::vector<std::string>& args) {
-  return device_test::RunProgram(GLIDEPATH_DEVICE_TOOL, args);
+  ToolRun run = device_test::RunProgram(GLIDEPATH_DEVICE_TOOL, args);
+  run.out = std::regex_replace(run.out, std::regex(" in [0-9.]+ s\n"), " in T s\n");
+  return run;
 }
 
 class DeviceToolTest : public testing::Test {
  protected:
   void SetUp() override {
+    // The export memory lives in the documents folder, which is the home
+    // folder when no other is set.
+    dir_.MakeFolder("home");
+    setenv("HOME", (dir_ / "home").c_str(), 1);
     dir_.Write("phone/DeviceInfo.plist",
                "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
                "<key>DeviceName</key><string>Test Phone</string>"
@@ -156,9 +166,18 @@ TEST_F(ExportToolTest, ExportsACategoryFileByFileWithClosingCounts) {
             "exported: Calm.mp3\n"
             "exported: Evil_[2J.m4a\n"
             "failed: Gone.mp3 (it is missing or unreadable on the device)\n"
+            "Exported: 3 (0.02KB) in T s\n"
+            "Skipped: 0\n"
+            "Failed: 1 (read error: 1)\n"
+            "report: Export report.txt\n"
             "3 exported, 0 skipped, 1 failed\n");
   EXPECT_EQ(dir_.List("out/Music"),
-            (std::vector<std::string>{"AC_DC_ Live_.mp3", "Calm.mp3", "Evil_[2J.m4a"}));
+            (std::vector<std::string>{"AC_DC_ Live_.mp3", "Calm.mp3", "Evil_[2J.m4a",
+                                      "Export report.txt"}));
+  const std::string report = dir_.Read("out/Music/Export report.txt");
+  EXPECT_EQ(report.rfind("Exported: 3 (0.02KB) in ", 0), 0u) << report;
+  EXPECT_EQ(report.substr(report.find(" s\n") + 3),
+            "Skipped: 0\nFailed: 1 (read error: 1)\n\nGone.mp3: read error\n");
   EXPECT_EQ(dir_.Read("out/Music/Calm.mp3"), "CCCC.mp3");
 
   // Without a rule a clash is skipped and said.
@@ -171,6 +190,10 @@ TEST_F(ExportToolTest, ExportsACategoryFileByFileWithClosingCounts) {
             "skipped: Calm.mp3 (a file of that name exists)\n"
             "skipped: Evil_[2J.m4a (a file of that name exists)\n"
             "failed: Gone.mp3 (it is missing or unreadable on the device)\n"
+            "Exported: 0 (0KB) in T s\n"
+            "Skipped: 3 (a file of that name exists: 3)\n"
+            "Failed: 1 (read error: 1)\n"
+            "report: Export report (1).txt\n"
             "0 exported, 3 skipped, 1 failed\n");
   EXPECT_EQ(dir_.Read("out/Music/Calm.mp3"), "mine");
 
@@ -189,7 +212,12 @@ TEST_F(ExportToolTest, OnePlaylistOrCollectionIntoItsSubFolder) {
   EXPECT_EQ(run.out,
             "exported: Road Trip/AC_DC_ Live_.mp3\n"
             "exported: Road Trip/Calm.mp3\n"
+            "Exported: 2 (0.02KB) in T s\n"
+            "Skipped: 0\n"
+            "Failed: 0\n"
             "2 exported, 0 skipped, 0 failed\n");
+  EXPECT_EQ(dir_.Read("out/Road Trip/Road Trip.m3u8"),
+            "#EXTM3U\n#EXTINF:-1,AC/DC: Live?\nAC_DC_ Live_.mp3\n#EXTINF:-1,Calm\nCalm.mp3\n");
   // The same letters in another case find the playlist when no name is exact.
   run = Export({"playlists", dir_ / "out", "--playlist", "road trip ", "--rule", "skip"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -198,12 +226,52 @@ TEST_F(ExportToolTest, OnePlaylistOrCollectionIntoItsSubFolder) {
 
   run = Export({"books", dir_ / "out", "--collection", "purchases"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "exported: Purchases/Cloud Guide.epub\n1 exported, 0 skipped, 0 failed\n");
+  EXPECT_EQ(run.out,
+            "exported: Purchases/Cloud Guide.epub\nExported: 1 (1.53KB) in T s\nSkipped: 0\n"
+            "Failed: 0\n1 exported, 0 skipped, 0 failed\n");
   EXPECT_EQ(dir_.Read("out/Purchases/Cloud Guide.epub").compare(30, 8, "mimetype"), 0);
 
   run = Export({"playlists", dir_ / "all"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir_.List("all"), (std::vector<std::string>{"Gym", "Road Trip", "gym"}));
+}
+
+TEST_F(ExportToolTest, OnlyNewSkipsWhatAnEarlierExportExported) {
+  ToolRun run = Export({"music", dir_ / "out", "--only-new"});
+  EXPECT_NE(run.out.find("3 exported, 0 skipped, 1 failed\n"), std::string::npos) << run.out;
+  // Gone from the folder, the songs still count as exported.
+  glidepath::RemoveTree(dir_ / "out");
+  run = Export({"music", dir_ / "out", "--only-new"});
+  EXPECT_EQ(run.out,
+            "skipped: AC_DC_ Live_.mp3 (exported before)\n"
+            "skipped: Calm.mp3 (exported before)\n"
+            "skipped: Evil_[2J.m4a (exported before)\n"
+            "failed: Gone.mp3 (it is missing or unreadable on the device)\n"
+            "Exported: 0 (0KB) in T s\n"
+            "Skipped: 3 (exported before: 3)\n"
+            "Failed: 1 (read error: 1)\n"
+            "report: Export report.txt\n"
+            "0 exported, 3 skipped, 1 failed\n");
+  EXPECT_EQ(dir_.List("out"), std::vector<std::string>{"Export report.txt"});
+
+  // A playlist of songs exported before lists them where they went.
+  run = Export({"playlists", dir_ / "lists", "--playlist", "Gym", "--only-new"});
+  EXPECT_NE(run.out.find("skipped: " + dir_ / "out/Calm.mp3 (exported before)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(dir_.Read("lists/Gym/Gym.m3u8"), "#EXTM3U\n#EXTINF:-1,Calm\n../../out/Calm.mp3\n");
+
+  // Another memory file knows nothing yet.
+  run = Export({"music", dir_ / "again", "--only-new", "--memory", dir_ / "other.sqlite"});
+  EXPECT_NE(run.out.find("3 exported, 0 skipped, 1 failed\n"), std::string::npos) << run.out;
+  run = Export({"music", dir_ / "again", "--only-new", "--memory", dir_ / "none/memory.sqlite"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "glidepath-device: cannot open the export memory " +
+                         dir_ / "none/memory.sqlite" + "\n");
+  EXPECT_FALSE(dir_.Exists("again/Calm (1).mp3"));
+  run = Export({"music", dir_ / "again", "--memory"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "glidepath-device: --memory needs a FILE\n");
 }
 
 TEST_F(ExportToolTest, ANameThatSeveralShareIsRefusedWithTheList) {
@@ -234,6 +302,7 @@ TEST_F(ExportToolTest, PatternsMakeFoldersAndNames) {
   EXPECT_EQ(run.out,
             "exported: Unknown Artist/Unknown Album/Calm.mp3\n"
             "exported: Mira/Tide Tables/01 Intro.mp3\n"
+            "Exported: 2 (0.02KB) in T s\nSkipped: 0\nFailed: 0\n"
             "2 exported, 0 skipped, 0 failed\n");
 
   struct Refused {

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -625,12 +626,17 @@ TEST_F(UsbDeviceTest, TheDeviceToolExportsOverUsbAsFromAFolder) {
   for (const auto& getter : kGetters) {
     const std::string category = getter.first;
     SCOPED_TRACE(category);
+    // Each run remembers what it exported in a memory of its own.
     device_test::ToolRun usb = device_test::RunProgram(
-        GLIDEPATH_DEVICE_TOOL, {"export", kPhone, category, out / ("usb-" + category)});
+        GLIDEPATH_DEVICE_TOOL, {"export", kPhone, category, out / ("usb-" + category), "--memory",
+                                out / ("usb-" + category + ".sqlite")});
     device_test::ToolRun folder = device_test::RunProgram(
-        GLIDEPATH_DEVICE_TOOL, {"export", media(), category, out / ("folder-" + category)});
+        GLIDEPATH_DEVICE_TOOL, {"export", media(), category, out / ("folder-" + category),
+                                "--memory", out / ("folder-" + category + ".sqlite")});
     EXPECT_EQ(usb.status, folder.status) << usb.err;
-    EXPECT_EQ(usb.out, folder.out);
+    // The time each took is the one line that may differ.
+    const std::regex time(" in [0-9.]+ s\n");
+    EXPECT_EQ(std::regex_replace(usb.out, time, ""), std::regex_replace(folder.out, time, ""));
     EXPECT_NE(usb.out.find(" exported, 0 skipped, 0 failed\n"), std::string::npos) << usb.out;
     EXPECT_EQ(usb.out.find("\n0 exported"), std::string::npos) << usb.out;
     EXPECT_EQ(device_test::TreeSnapshot(out / ("usb-" + category), false),

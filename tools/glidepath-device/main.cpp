@@ -3,7 +3,7 @@
 //   glidepath-device info DEVICE
 //   glidepath-device catalog DEVICE CATEGORY
 //   glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]
-//                           [--rule rename|replace|skip]
+//                           [--rule rename|replace|skip] [--only-new] [--memory FILE]
 //                           [--folder-pattern PATTERN] [--name-pattern PATTERN]
 // DEVICE is a folder or a USB device identifier. Property lists are printed
 // as XML; an error is one line on standard error and a non-zero exit.
@@ -19,9 +19,12 @@
 #include <string>
 #include <vector>
 
+#include <wx/init.h>
+
 #include "core/domain/option_data.h"
 #include "core/export/export_engine.h"
 #include "core/export/export_files.h"
+#include "core/export/export_memory.h"
 #include "core/export/export_reader.h"
 #include "core/export/name_pattern.h"
 #include "plist_values.h"
@@ -33,7 +36,7 @@ constexpr const char* kUsage =
     "       glidepath-device info DEVICE\n"
     "       glidepath-device catalog DEVICE CATEGORY\n"
     "       glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]\n"
-    "                               [--rule rename|replace|skip]\n"
+    "                               [--rule rename|replace|skip] [--only-new] [--memory FILE]\n"
     "                               [--folder-pattern PATTERN] [--name-pattern PATTERN]\n"
     "CATEGORY: music movies tvshows podcasts audiobooks books ringtones playlists\n"
     "          voicememos cameraroll photos\n"
@@ -248,7 +251,9 @@ class TerminalExchange : public ExportExchange {
         printf("exported: %s\n", shown.c_str());
         break;
       case ExportOutcome::kSkipped:
-        printf("skipped: %s (a file of that name exists)\n", shown.c_str());
+        printf(outcome.before ? "skipped: %s (exported before)\n"
+                              : "skipped: %s (a file of that name exists)\n",
+               shown.c_str());
         break;
       case ExportOutcome::kFailed:
         printf("failed: %s (%s)\n", shown.c_str(), DescribeFailure(outcome.failure));
@@ -276,6 +281,8 @@ struct ExportOptions {
   int32_t rule = kCopyRuleAsk;
   const char* folder_pattern = nullptr;
   const char* name_pattern = nullptr;
+  bool only_new = false;
+  std::string memory;  // "" for the program's own
 };
 
 // Returns "" when the arguments are usable, else what is wrong with them.
@@ -302,6 +309,11 @@ std::string ParseExport(int argc, char** argv, ExportOptions* options) {
     } else if (arg == "--folder-pattern" || arg == "--name-pattern") {
       if (i + 1 >= argc) return arg + " needs a PATTERN";
       (arg == "--folder-pattern" ? options->folder_pattern : options->name_pattern) = argv[++i];
+    } else if (arg == "--only-new") {
+      options->only_new = true;
+    } else if (arg == "--memory") {
+      if (i + 1 >= argc) return "--memory needs a FILE";
+      options->memory = argv[++i];
     } else if (arg.compare(0, 2, "--") == 0) {
       return "bad argument: " + arg;
     } else {
@@ -376,6 +388,34 @@ std::string ReadPatterns(const ExportOptions& options, int32_t category,
   return std::string();
 }
 
+// The device as the memory knows it: by serial number where its information
+// has one, else by its USB identifier or folder.
+std::string DeviceKey(PodDevice* device, const std::string& id) {
+  struct stat st;
+  const bool folder = stat(id.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  plist_t info = device->GetInfo(device);
+  std::string key = ExportDeviceKey(folder ? "path" : "usb", id, info);
+  plist_free(info);
+  return key;
+}
+
+// The closing lines before the counts: skips and failures by reason, bytes
+// and time, the report file and the playlist files that failed.
+void PrintReport(const ExportSummary& summary) {
+  const ExportReport& report = summary.report;
+  for (const ExportReport::Failure& failure : report.failures) {
+    if (!failure.playlist) continue;
+    printf("failed: %s (%s)\n", Printable(failure.name, false).c_str(), ReasonText(failure.reason));
+  }
+  printf("%s\n",
+         Printable(ExportReportCounts(summary.exported, report).utf8_string(), true).c_str());
+  // The report lies in DEST, beside the files.
+  if (!report.file.empty()) {
+    printf("report: %s\n",
+           Printable(report.file.substr(report.file.rfind('/') + 1), false).c_str());
+  }
+}
+
 int Export(PodDeviceService* service, const ExportOptions& options) {
   const CategoryName* chosen = FindCategory(options.category);
   if (chosen == nullptr) return Fail("unknown category: " + options.category);
@@ -424,6 +464,13 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
 
   StopOnInterrupt();
   TerminalExchange exchange(options.folder);
+  settings.memory.database = !options.memory.empty() ? options.memory : ExportMemoryFile();
+  settings.memory.device = DeviceKey(device.get(), options.device);
+  settings.memory.only_new = options.only_new;
+  // Without its memory "only new" would export everything again.
+  if (options.only_new && !ExportMemory(settings.memory.database).ok()) {
+    return Fail("cannot open the export memory " + settings.memory.database);
+  }
   ExportEngine engine(device.get(), exchange, settings);
   const ExportSummary summary = engine.Run(request);
   if (summary.end == ExportEnd::kDiskFull) {
@@ -433,6 +480,7 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
   } else if (summary.end == ExportEnd::kStopped) {
     printf("stopped: interrupted; %d not tried\n", summary.not_tried);
   }
+  PrintReport(summary);
   printf("%d exported, %d skipped, %d failed\n", summary.exported, summary.skipped, summary.failed);
   return summary.NeedsReport() ? 1 : 0;
 }
@@ -440,6 +488,9 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The program's folders (the export memory's) come from the toolkit's
+  // standard paths, which need it started.
+  wxInitializer toolkit;
   std::string command = argc > 1 ? argv[1] : "";
   PodDeviceService* service = CreatePodDeviceService();
   int status;

@@ -59,6 +59,7 @@ void OptionData::SetOptionConfigDefault() {
   data_.show_finished = true;
   data_.copy_rule = kCopyRuleAsk;
   for (const PatternKey& pattern : kPatternKeys) (data_.*pattern.field).clear();
+  data_.only_new = false;
   const wxString data_dir = ZLAppPath::GetDataDir();
   for (const Category& category : kCategories) {
     wxString& path = data_.*category.folder;
@@ -96,6 +97,7 @@ void OptionData::FillOptionConfigFromFile() {
     }
     for (const PatternKey& pattern : kPatternKeys)
       ReadString(root, pattern.key, &(data_.*pattern.field));
+    ReadBool(root, "only-new", &data_.only_new);
   }
   plist_free(root);
 }
@@ -114,6 +116,8 @@ void OptionData::SaveOptionConfigToFile() {
   for (const PatternKey& pattern : kPatternKeys) {
     plist_dict_set_item(root, pattern.key, plist_new_string((data_.*pattern.field).utf8_str()));
   }
+  // Keys added later follow the first fourteen, so older files still load.
+  plist_dict_set_item(root, "only-new", plist_new_bool(data_.only_new));
   char* xml = nullptr;
   uint32_t length = 0;
   plist_to_xml(root, &xml, &length);

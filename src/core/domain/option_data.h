@@ -35,6 +35,8 @@ struct OptionConfig {
   wxString music_folder_pattern;
   wxString music_name_pattern;
   wxString picture_folder_pattern;
+  /// Export only the items no earlier export of the device exported.
+  bool only_new = false;
 };
 
 /// The user's export settings, loaded at start-up and saved by the Options dialog.

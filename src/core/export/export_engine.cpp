@@ -10,6 +10,7 @@
 
 #include "core/domain/option_data.h"
 #include "core/export/export_files.h"
+#include "core/export/export_ledger.h"
 #include "core/export/export_names.h"
 
 namespace {
@@ -151,19 +152,28 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
   const int total = static_cast<int>(request.items.size());
   const std::string base = request.folder.utf8_string();
   naming_ = ExportNaming(settings_.patterns, request.type, settings_.name_rules(base));
+  ExportLedger ledger(settings_.memory, request);
   for (int i = 0; i < total; ++i) {
     if (Stopped()) {
       summary.end = ExportEnd::kStopped;
       break;
     }
     const ExportItemInfo& item = request.items[i];
+    ExportOutcome outcome;
+    // Items exported before take no question and no progress line.
+    if (ledger.ExportedBefore(item, &outcome)) {
+      ++summary.skipped;
+      ledger.Settled(item, outcome, naming_.Folder(base, item));
+      exchange_.Settled(item, outcome);
+      continue;
+    }
     exchange_.CurrentFile({i + 1, total, item.title});
     if (Stopped()) {
       summary.end = ExportEnd::kStopped;
       break;
     }
     std::string folder;
-    ExportOutcome outcome = ExportItem(item, base, &folder);
+    outcome = ExportItem(item, base, &folder);
     // A date that cannot be set leaves the copy as good as it is.
     if (outcome.kind == ExportOutcome::kExported) SetItemDate(outcome.destination, item.fields);
     // A file that broke off or cannot be found on a device that is gone
@@ -178,6 +188,7 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
                  : outcome.kind == ExportOutcome::kSkipped ? summary.skipped
                                                            : summary.failed;
     ++count;
+    ledger.Settled(item, outcome, folder);
     exchange_.Settled(item, outcome);
     if (outcome.failure == ExportFailure::kDiskFull) {
       summary.end = ExportEnd::kDiskFull;
@@ -195,6 +206,7 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
   // A stop asked for during the last item still counts, as it was not heeded.
   if (summary.end == ExportEnd::kCompleted && Stopped()) summary.end = ExportEnd::kStopped;
   summary.not_tried = total - summary.exported - summary.skipped - summary.failed;
+  ledger.Finish(&summary);
   exchange_.Finished(summary);
   return summary;
 }

@@ -16,6 +16,8 @@
 
 #include "core/export/disk_names.h"
 #include "core/export/export_naming.h"
+#include "core/export/export_memory.h"
+#include "core/export/export_report.h"
 #include "core/export/export_request.h"
 #include "core/export/name_pattern.h"
 
@@ -53,6 +55,7 @@ struct ExportSummary {
   ExportEnd end = ExportEnd::kCompleted;
   /// Destination folder of the last item reached (UTF-8).
   std::string folder;
+  ExportReport report;
 
   /// Whether the counts must be shown whatever the "show finished" option says.
   bool NeedsReport() const { return failed > 0 || end != ExportEnd::kCompleted; }
@@ -82,6 +85,8 @@ struct ExportOutcome {
   /// The exported file, or the name it would have had (UTF-8).
   std::string destination;
   ExportFailure failure = ExportFailure::kNone;
+  /// Skipped as exported by an earlier export; `destination` is where it went.
+  bool before = false;
 };
 
 /// The engine's four questions to the user, plus the stop flag it reads. The
@@ -120,6 +125,7 @@ struct ExportSettings {
   /// Tells which names the destination's file system takes; tests put in
   /// their own.
   disk_names::NameRules (*name_rules)(const std::string& folder) = disk_names::DetectNameRules;
+  ExportMemorySettings memory;
 };
 
 class ExportEngine {

@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "core/export/export_memory.h"
 #include "core/util/plist_util.h"
 
 namespace export_reader {
@@ -19,8 +20,8 @@ void AppendItems(ExportItemList& list, plist_t group, const wxString& catalog, T
   const uint32_t count = plist_array_get_size(items);
   for (uint32_t i = 0; i < count; ++i) {
     plist_t item = plist_array_get_item(items, i);
-    list.push_back(
-        {plist_util::String(item, "path"), catalog, title_of(item), ReadItemFields(item)});
+    list.push_back({plist_util::String(item, "path"), catalog, title_of(item),
+                    plist_util::Unsigned(item, "size"), CatalogueDate(item), ReadItemFields(item)});
   }
 }
 

@@ -4,6 +4,8 @@
 #define GLIDEPATH_CORE_EXPORT_EXPORT_REQUEST_H
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -20,12 +22,26 @@ inline bool IsGroupedExport(int32_t type) {
 
 /// One file to export.
 struct ExportItemInfo {
+  ExportItemInfo() = default;
+  ExportItemInfo(wxString path, wxString catalog, wxString title, uint64_t size = 0,
+                 std::string date = std::string(), ItemFields fields = {})
+      : path(std::move(path)),
+        catalog(std::move(catalog)),
+        title(std::move(title)),
+        size(size),
+        date(std::move(date)),
+        fields(std::move(fields)) {}
+
   /// The file's path on the device, as the catalogue gives it.
   wxString path;
   /// The book collection or playlist the item was taken from; empty otherwise.
   wxString catalog;
   /// The exported file is named after it.
   wxString title;
+  /// Size and date from the catalogue where known (0 and ""): with the path
+  /// they tell an item from one that later took its path.
+  uint64_t size = 0;
+  std::string date;
   /// For folder and name patterns and the file's date.
   ItemFields fields = {};
 };

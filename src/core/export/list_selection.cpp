@@ -10,6 +10,7 @@ void AppendRows(ExportItemList& items, const browse::MediaList& list, Rows rows)
     item.path = list.Cell(row, browse::Field::kPath);
     item.catalog = list.Cell(row, browse::Field::kCatalog);
     item.title = list.Cell(row, browse::Field::kTitle);
+    item.size = list.Row(row).size;
     items.push_back(std::move(item));
   }
 }

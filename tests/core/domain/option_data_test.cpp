@@ -4,6 +4,7 @@
 #include <plist/plist.h>
 #include <wx/filefn.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@ const char* const kFileOrder[] = {
     "tv-show-path",  "podcast-path",    "audiobook-path",   "book-path",  "ringtone-path",
     "playlist-path", "voice-memo-path", "camera-roll-path", "photo-path"};
 // Keys added after the first fourteen, in their order.
-const char* const kPatternKeys[] = {"music-folder-pattern", "music-name-pattern",
-                                    "picture-folder-pattern"};
+const char* const kLaterKeys[] = {"music-folder-pattern", "music-name-pattern",
+                                  "picture-folder-pattern", "only-new"};
 
 class OptionDataTest : public testing::Test {
  protected:
@@ -68,6 +69,7 @@ TEST_F(OptionDataTest, FileValuesOverlayTheDefaultsKeyByKey) {
   WriteOptions("<key>copy-rule</key><integer>2</integer>\n");
   OptionData::Init();
   EXPECT_EQ(OptionData::data_.copy_rule, kCopyRuleReplace);
+  EXPECT_FALSE(OptionData::data_.only_new);
   EXPECT_TRUE(OptionData::data_.select_folder);
   EXPECT_EQ(OptionData::data_.music_path, data_dir() + "/Music");
 }
@@ -110,6 +112,7 @@ TEST_F(OptionDataTest, UnreadableFilesLeaveTheDefaults) {
 
 TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   OptionData::Init();
+  OptionData::data_.only_new = true;
   OptionData::data_.select_folder = false;
   OptionData::data_.show_finished = false;
   OptionData::data_.copy_rule = kCopyRuleSkip;
@@ -123,7 +126,7 @@ TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
   ASSERT_NE(root, nullptr);
   std::vector<std::string> order(std::begin(kFileOrder), std::end(kFileOrder));
-  order.insert(order.end(), std::begin(kPatternKeys), std::end(kPatternKeys));
+  order.insert(order.end(), std::begin(kLaterKeys), std::end(kLaterKeys));
   ASSERT_EQ(plist_dict_get_size(root), order.size());
   std::vector<std::string> keys;
   plist_dict_iter it = nullptr;
@@ -133,9 +136,9 @@ TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   for (plist_dict_next_item(root, it, &key, &value); key != nullptr;
        plist_dict_next_item(root, it, &key, &value)) {
     keys.emplace_back(key);
-    const plist_type expected = keys.size() <= 2   ? PLIST_BOOLEAN
-                                : keys.size() == 3 ? PLIST_UINT
-                                                   : PLIST_STRING;
+    const plist_type expected = keys.size() <= 2 || keys.back() == "only-new" ? PLIST_BOOLEAN
+                                : keys.size() == 3                            ? PLIST_UINT
+                                                                              : PLIST_STRING;
     EXPECT_EQ(plist_get_node_type(value), expected) << key;
     free(key);
     key = nullptr;
@@ -150,6 +153,7 @@ TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   EXPECT_FALSE(OptionData::data_.select_folder);
   EXPECT_FALSE(OptionData::data_.show_finished);
   EXPECT_EQ(OptionData::data_.copy_rule, kCopyRuleSkip);
+  EXPECT_TRUE(OptionData::data_.only_new);
   EXPECT_EQ(OptionData::data_.music_path, saved.music_path);
   EXPECT_EQ(OptionData::data_.photo_path, saved.photo_path);
   EXPECT_EQ(OptionData::data_.movie_path, data_dir() + "/Movies");

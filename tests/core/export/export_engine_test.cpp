@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "core/domain/option_data.h"
 #include "demo_writers.h"
@@ -97,6 +99,30 @@ void Walk(const TempFolder& folder, const std::string& relative, const std::stri
     if (lstat((folder / relative + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       Walk(folder, relative + "/" + name, prefix + name + "/", out);
     }
+  }
+}
+
+std::string ReadText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every entry of a playlist file names a file inside the export folder.
+void ExpectPlaylistInside(const std::string& file) {
+  std::istringstream lines(ReadText(file));
+  const std::string folder = file.substr(0, file.rfind('/'));
+  const std::string root = glidepath::RealPath(folder.substr(0, folder.rfind("/Export/") + 7));
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "#EXTM3U");
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(line.rfind("#EXTINF:-1,", 0), 0u) << file;
+    ASSERT_TRUE(std::getline(lines, line));
+    const std::string target = glidepath::RealPath(folder + "/" + line);
+    EXPECT_TRUE(glidepath::IsRegularFile(target)) << line;
+    EXPECT_TRUE(glidepath::IsInside(root, target)) << line;
   }
 }
 
@@ -206,10 +232,11 @@ TEST_F(ExportEngineTest, HostileTitlesAndNamesStayInsideTheExportFolder) {
   ExportSummary summary = Export(request, kCopyRuleRename);
   EXPECT_EQ(summary.exported, n);
   EXPECT_EQ(summary.failed, 0);
+  EXPECT_TRUE(summary.report.failures.empty());
   EXPECT_EQ(out_.List(""), std::vector<std::string>{"Export"});
   const std::vector<std::string> tree = Tree();
   EXPECT_FALSE(HasHiddenEntry(tree));
-  int files = 0;
+  int files = 0, folders = 0, playlists = 0;
   for (const std::string& entry : tree) {
     size_t slash = entry.rfind('/');
     std::string name = slash == std::string::npos ? entry : entry.substr(slash + 1);
@@ -218,9 +245,18 @@ TEST_F(ExportEngineTest, HostileTitlesAndNamesStayInsideTheExportFolder) {
     for (unsigned char c : name) EXPECT_TRUE(c >= 0x20 && c != 0x7f) << entry;
     EXPECT_EQ(glidepath::RealPath(Folder() + "/" + entry),
               glidepath::RealPath(Folder()) + "/" + entry);
-    if (glidepath::IsRegularFile(Folder() + "/" + entry)) ++files;
+    if (glidepath::IsDirectory(Folder() + "/" + entry)) ++folders;
+    if (!glidepath::IsRegularFile(Folder() + "/" + entry)) continue;
+    if (entry.size() > 5 && entry.compare(entry.size() - 5, 5, ".m3u8") == 0) {
+      ++playlists;
+      ExpectPlaylistInside(Folder() + "/" + entry);
+    } else {
+      ++files;
+    }
   }
   EXPECT_EQ(files, n);
+  // One playlist file per playlist folder.
+  EXPECT_EQ(playlists, folders);
   for (const ExportOutcome& outcome : exchange_.outcomes) {
     EXPECT_EQ(out_.Read(outcome.destination.substr(out_.path().size() + 1)).rfind("content of ", 0),
               0u)
@@ -372,8 +408,10 @@ TEST_F(ExportEngineTest, PlaylistsAndCollectionsGoIntoSubFolders) {
                                                               {"Music/t.mp3", "", "T"},
                                                               {"Music/t.mp3", "..", "U"}}));
   EXPECT_EQ(summary.exported, 5);
-  EXPECT_EQ(Tree(), (std::vector<std::string>{"Gym", "Gym/S.mp3", "Gym/T.mp3", "Road Trip",
-                                              "Road Trip/S.mp3", "_", "_/T.mp3", "_/U.mp3"}));
+  EXPECT_EQ(Tree(),
+            (std::vector<std::string>{"Gym", "Gym/Gym.m3u8", "Gym/S.mp3", "Gym/T.mp3", "Road Trip",
+                                      "Road Trip/Road Trip.m3u8", "Road Trip/S.mp3", "_", "_/T.mp3",
+                                      "_/U.mp3", "_/_.m3u8"}));
   // The folder of the last item is the one to open.
   EXPECT_EQ(summary.folder, Folder() + "/_");
 
@@ -536,6 +574,7 @@ void ExpectStoppedByAFullDisk(const ExportSummary& summary, const TestExchange& 
   ASSERT_EQ(exchange.outcomes.size(), 2u);
   EXPECT_EQ(exchange.outcomes[1].failure, ExportFailure::kDiskFull);
   EXPECT_EQ(exchange.positions.size(), 2u);
+  EXPECT_EQ(summary.report.failed[static_cast<int>(FailureReason::kDiskFull)], 1);
   EXPECT_EQ(exchange.finished.size(), 1u);
 }
 
@@ -552,7 +591,7 @@ TEST_F(ExportEngineTest, AFullDiskStopsTheExportWithOneFailure) {
     std::vector<std::string> tree = Tree();
     umount2(Folder().c_str(), MNT_DETACH);
     ExpectStoppedByAFullDisk(summary, exchange_);
-    EXPECT_EQ(tree, std::vector<std::string>{"A.mp3"});
+    EXPECT_EQ(tree, (std::vector<std::string>{"A.mp3", "Export report.txt"}));
   } else {
     std::cout << "no tmpfs could be mounted; the full disk is only simulated\n";
   }
@@ -567,7 +606,7 @@ TEST_F(ExportEngineTest, AFullDiskStopsTheExportWithOneFailure) {
   ExportEngine engine(&failing, exchange_, settings);
   ExportSummary summary = engine.Run(request);
   ExpectStoppedByAFullDisk(summary, exchange_);
-  EXPECT_EQ(Tree(), std::vector<std::string>{"A.mp3"});
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"A.mp3", "Export report.txt"}));
 }
 
 // The book's files arrive, but its EPUB file no longer fits beside them.
@@ -589,7 +628,7 @@ TEST_F(ExportEngineTest, ABookThatNoLongerFitsStopsTheExport) {
   std::vector<std::string> tree = Tree();
   umount2(Folder().c_str(), MNT_DETACH);
   ExpectStoppedByAFullDisk(summary, exchange_);
-  EXPECT_EQ(tree, std::vector<std::string>{"A.mp3"});
+  EXPECT_EQ(tree, (std::vector<std::string>{"A.mp3", "Export report.txt"}));
 }
 
 TEST_F(ExportEngineTest, FailuresAreSaidAndNeverCountedAsExported) {
@@ -648,8 +687,11 @@ TEST_F(ExportEngineTest, FailuresAreSaidAndNeverCountedAsExported) {
     EXPECT_NE(std::string(DescribeFailure(c.failure)).empty(), c.failure != ExportFailure::kNone);
   }
   EXPECT_TRUE(outside.List("").empty());
-  EXPECT_EQ(Tree(),
-            (std::vector<std::string>{"Blocked", "Dangling.mp3", "Folder.mp3", "Linked", "P"}));
+  // Each export with a failure left its report beside the earlier ones.
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"Blocked", "Dangling.mp3", "Export report (1).txt",
+                                              "Export report (2).txt", "Export report (3).txt",
+                                              "Export report (4).txt", "Export report.txt",
+                                              "Folder.mp3", "Linked", "P"}));
   EXPECT_TRUE(glidepath::IsRegularFile(Folder() + "/Dangling.mp3"));
 }
 
@@ -664,7 +706,8 @@ TEST_F(ExportEngineTest, TemporariesOfAnEndedExportAreRemovedByTheNext) {
   out_.Write("Export/Road Trip/.mine", "the user's own hidden file");
   DeviceFile("Music/s.mp3");
   Export(Request(kCategoryOnePlaylist, {{"Music/s.mp3", "Road Trip", "S"}}));
-  EXPECT_EQ(out_.List("Export/Road Trip"), (std::vector<std::string>{".mine", "S.mp3"}));
+  EXPECT_EQ(out_.List("Export/Road Trip"),
+            (std::vector<std::string>{".mine", "Road Trip.m3u8", "S.mp3"}));
 }
 
 // Unplugged over USB in the middle of an export, or before it: the item
@@ -706,15 +749,18 @@ TEST_F(ExportEngineTest, AnUnplugEndsAUsbExportWithOneFailure) {
     ASSERT_TRUE(device_test::FinishesWithin<ExportSummary>(
         std::chrono::seconds(60), [&engine, &request] { return engine.Run(request); }, &summary));
     const int exported = static_cast<int>(c.tree.size());
+    std::vector<std::string> tree = c.tree;
+    tree.push_back("Export report.txt");
     EXPECT_EQ(summary.end, ExportEnd::kDeviceGone);
     EXPECT_EQ(summary.exported, exported);
     EXPECT_EQ(summary.failed, 1);
     EXPECT_EQ(summary.not_tried, 2 - exported);
     ASSERT_EQ(exchange_.outcomes.size(), c.tree.size() + 1);
     EXPECT_EQ(exchange_.outcomes.back().failure, ExportFailure::kDeviceGone);
+    EXPECT_EQ(summary.report.failed[static_cast<int>(FailureReason::kDeviceGone)], 1);
     EXPECT_EQ(exchange_.finished.size(), 1u);
-    // Neither the broken copy nor its temporary is left.
-    EXPECT_EQ(Tree(), c.tree);
+    // Neither the broken copy nor its temporary is left; the report says why.
+    EXPECT_EQ(Tree(), tree);
 
     sim.Set(kPhone, "cut_read_after", "null");
     sim.Plug(kPhone);

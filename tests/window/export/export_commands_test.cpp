@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/clipbrd.h>
 #include <wx/combobox.h>
+#include <wx/dataobj.h>
 #include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/menu.h>
@@ -12,11 +14,13 @@
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/translation.h>
 #include <wx/treectrl.h>
 
 #include <algorithm>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,12 +30,14 @@
 #include "core/app_data.h"
 #include "core/category.h"
 #include "core/domain/option_data.h"
+#include "core/util/zl_app_path.h"
 #include "device_fixture.h"
 #include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "window/base/dh_word_button.h"
 #include "window/device_content_view.h"
 #include "window/export_commands.h"
+#include "window/export_report_dialog.h"
 #include "window/file_exist_dialog.h"
 #include "window/left_pane.h"
 #include "window/media_list_model.h"
@@ -45,8 +51,9 @@ using browse_test::Song;
 using glidepath_test::PumpUntilIdle;
 using glidepath_test::WaitUntil;
 
-// Answers the message boxes in place of the user and records them; every
-// other dialog is shown.
+// Answers the message boxes and the export report in place of the user and
+// records what they said (the report's time as "T"); every other dialog is
+// shown. The report's Open Export Folder counts as Yes, Close as No.
 class MessageAnswer : public wxModalDialogHook {
  public:
   explicit MessageAnswer(int answer) : answer_(answer) { Register(); }
@@ -54,10 +61,21 @@ class MessageAnswer : public wxModalDialogHook {
 
   std::vector<std::string> shown;
   int file_exist_dialogs = 0;
+  int reports = 0;
+  std::string failure_list;
 
  protected:
   int Enter(wxDialog* dialog) override {
     if (dynamic_cast<FileExistDialog*>(dialog) != nullptr) ++file_exist_dialogs;
+    if (auto* report = dynamic_cast<ExportReportDialog*>(dialog)) {
+      ++reports;
+      shown.push_back(std::regex_replace(report->summary_text().utf8_string(),
+                                         std::regex(" in [0-9.]+ s\n"), " in T s\n"));
+      if (report->failure_list() != nullptr) {
+        failure_list = report->failure_list()->GetValue().utf8_string();
+      }
+      return answer_ == wxID_YES ? wxID_OPEN : wxID_CLOSE;
+    }
     auto* box = wxDynamicCast(dialog, wxMessageDialog);
     if (box == nullptr) return wxID_NONE;
     shown.push_back(box->GetMessage().utf8_string());
@@ -183,9 +201,64 @@ TEST_F(ExportWindowTest, WithoutTheFinishedMessageOnlyFailuresAreSaid) {
   Command(236);
   ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the failure report"));
   ASSERT_EQ(answer.shown.size(), 1u);
+  EXPECT_EQ(answer.reports, 1);
   EXPECT_EQ(answer.shown[0],
-            "Some files could not be exported.\nExported: 2, skipped: 0, failed: 1.\n\n"
-            "Would you like to open the export folder now?");
+            "Some files could not be exported.\n\nExported: 2 (0.02KB) in T s\nSkipped: 0\n"
+            "Failed: 1 (read error: 1)");
+  EXPECT_EQ(answer.failure_list, "Help.mp3: read error\n");
+  EXPECT_TRUE(wxFileExists(wxString::FromUTF8(out_ / "Again/Export report.txt")));
+}
+
+TEST_F(ExportWindowTest, OnlyNewSkipsWhatWasExportedBeforeUntilItIsForgotten) {
+  DeviceContext& device = AppData::current_device_list_.items[0];
+  device.type = "path";
+  device.id = wxString::FromUTF8(phone_.path());
+  device.name = "Test Phone";
+  OptionData::data_.only_new = true;
+  {
+    MessageAnswer answer(wxID_NO);
+    Command(236);
+    ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the completion question"));
+    EXPECT_EQ(answer.reports, 0);
+  }
+  EXPECT_TRUE(wxFileExists(ZLAppPath::GetTemporaryDir() + "/exported.sqlite"));
+  // Moved away by the user, a song still counts as exported.
+  ASSERT_EQ(rename((out_ / "Music/Help.mp3").c_str(), (out_ / "Help.mp3").c_str()), 0);
+  {
+    MessageAnswer answer(wxID_NO);
+    Command(236);
+    ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the report"));
+    EXPECT_EQ(answer.reports, 1);
+    EXPECT_EQ(answer.shown[0],
+              "Export finished.\n\nExported: 0 (0KB) in T s\nSkipped: 3 (exported before: 3)\n"
+              "Failed: 0");
+    EXPECT_EQ(out_.List("Music"), (std::vector<std::string>{"Quiet.mp3", "Yellow.mp3"}));
+  }
+  {
+    MessageAnswer answer(wxID_YES);
+    Command(kForgetExportedId);
+    EXPECT_EQ(answer.shown, std::vector<std::string>{
+                                "Forget what was exported from Test Phone? Its items will count "
+                                "as new in the next export."});
+  }
+  OptionData::data_.copy_rule = kCopyRuleSkip;
+  {
+    MessageAnswer answer(wxID_NO);
+    Command(236);
+    ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the report"));
+    EXPECT_EQ(answer.shown[0],
+              "Export finished.\n\nExported: 1 (0.01KB) in T s\n"
+              "Skipped: 2 (a file of that name exists: 2)\nFailed: 0");
+    EXPECT_EQ(out_.List("Music"),
+              (std::vector<std::string>{"Help.mp3", "Quiet.mp3", "Yellow.mp3"}));
+  }
+  // Without the finished message, skips alone are not said.
+  OptionData::data_.show_finished = false;
+  MessageAnswer answer(wxID_NO);
+  Command(236);
+  ASSERT_TRUE(Ended());
+  EXPECT_TRUE(PumpUntilIdle());
+  EXPECT_TRUE(answer.shown.empty());
 }
 
 TEST_F(ExportWindowTest, CancelStopsAtOnceAndSaysWhatWasDone) {
@@ -212,7 +285,8 @@ TEST_F(ExportWindowTest, CancelStopsAtOnceAndSaysWhatWasDone) {
     EXPECT_FALSE(tool_bar_->export_commands()->running()) << c.name;
     ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the stop report")) << c.name;
     EXPECT_EQ(answer.shown[0],
-              "The export was stopped.\nExported: 0, skipped: 0, failed: 0.\nNot tried: 3.")
+              "The export was stopped.\n\nExported: 0 (0KB) in T s\nSkipped: 0\nFailed: 0\n"
+              "Not tried: 3.")
         << c.name;
     EXPECT_TRUE(glidepath_test::Gone(progress)) << c.name;
     EXPECT_FALSE(wxDirExists(wxString::FromUTF8(Folder())) && !out_.List("Music").empty())
@@ -403,8 +477,11 @@ class ListExportTest : public ExportWindowTest {
 TEST_F(ListExportTest, ExportAndExportCheckedTakeTheRowsTheListShows) {
   using Files = std::vector<std::string>;
   const Files kAllMusic = {"Help.mp3", "Quiet.mp3", "Yellow.mp3"};
-  const Files kRoadTrip = {"Road Trip/Help.mp3", "Road Trip/Yellow.mp3"};
-  const Files kAllPlaylists = {kRoadTrip[0], kRoadTrip[1], "夜のドライブ/Quiet.mp3"};
+  // A playlist's folder also holds its playlist file.
+  const Files kRoadTrip = {"Road Trip/Help.mp3", "Road Trip/Road Trip.m3u8",
+                           "Road Trip/Yellow.mp3"};
+  const Files kAllPlaylists = {kRoadTrip[0], kRoadTrip[1], kRoadTrip[2], "夜のドライブ/Quiet.mp3",
+                               "夜のドライブ/夜のドライブ.m3u8"};
   const struct {
     const char* name;
     const char* node;
@@ -420,7 +497,12 @@ TEST_F(ListExportTest, ExportAndExportCheckedTakeTheRowsTheListShows) {
       {"filtered, Export", "Music", "Rock", {}, kExportButtonId, {"Quiet.mp3", "Yellow.mp3"}},
       {"filtered, Checked", "Music", "Rock", {}, kExportCheckedId, {}},
       {"playlist, Export", "Road Trip", nullptr, {}, kExportButtonId, kRoadTrip},
-      {"playlist, Checked", "Road Trip", nullptr, {1}, kExportCheckedId, {kRoadTrip[1]}},
+      {"playlist, Checked",
+       "Road Trip",
+       nullptr,
+       {1},
+       kExportCheckedId,
+       {kRoadTrip[1], kRoadTrip[2]}},
       {"playlists, Export", "Playlists", nullptr, {}, kExportButtonId, kAllPlaylists},
   };
   for (const auto& c : cases) {
@@ -469,9 +551,15 @@ bool Inside(const wxWindow* dialog, const wxWindow* inner) {
   return client.Contains(inner->GetRect());
 }
 
-// Every control at least as large as its texts need, inside the dialog.
-void ExpectNothingClipped(wxWindow* dialog, const std::string& what) {
+// Every control at least as large as its texts need, inside the dialog; a
+// list that scrolls needs only to be inside.
+void ExpectNothingClipped(wxWindow* dialog, const std::string& what,
+                          const wxWindow* scrolls = nullptr) {
   for (wxWindow* child : dialog->GetChildren()) {
+    if (child == scrolls) {
+      EXPECT_TRUE(Inside(dialog, child)) << what << ": the list";
+      continue;
+    }
     const wxSize best = child->GetBestSize();
     EXPECT_GE(child->GetSize().x, best.x) << what << ": " << child->GetLabel();
     EXPECT_GE(child->GetSize().y, best.y) << what << ": " << child->GetLabel();
@@ -490,6 +578,19 @@ TEST(ExportDialogLayoutTest, NothingIsClippedInAnyLanguage) {
   std::string long_path = "/home/someone/Music";
   for (int i = 0; i < 12; ++i) long_path += "/A rather long folder name " + std::to_string(i);
   long_path += "/Song.mp3";
+  ExportSummary summary;
+  summary.exported = 2;
+  summary.skipped = 1;
+  summary.failed = 1;
+  summary.report.bytes = 1 << 20;
+  summary.report.seconds = 3.5;
+  summary.report.skipped_before = 1;
+  summary.report.failed[static_cast<int>(FailureReason::kReadError)] = 1;
+  summary.report.failed[static_cast<int>(FailureReason::kDiskFull)] = 1;
+  summary.report.failures = {{long_path.substr(1), FailureReason::kReadError},
+                             {"Road Trip/Road Trip.m3u8", FailureReason::kDiskFull, true}};
+  summary.report.playlist_failures = 1;
+  summary.report.file = "/home/someone/Music/Export report.txt";
   for (const char* language : {"en", "de_DE", "fr_FR", "it_IT", "ja_JP", "zh_CN", "zh_TW"}) {
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);
@@ -497,6 +598,7 @@ TEST(ExportDialogLayoutTest, NothingIsClippedInAnyLanguage) {
     if (std::string(language) != "en") {
       ASSERT_TRUE(translations->AddCatalog("language"));
     }
+    const std::string name(language);
 
     auto* dialog = new FileExistDialog(nullptr, kFileExistDialogId, _("File exist"));
     dialog->ZLSetMessage(wxString::FromUTF8(long_path));
@@ -511,12 +613,43 @@ TEST(ExportDialogLayoutTest, NothingIsClippedInAnyLanguage) {
         << language;
     EXPECT_EQ(dialog->message_text()->GetToolTipText(), wxString::FromUTF8(long_path));
     EXPECT_LE(dialog->GetSize().x, 700) << language;
-    const std::string name(language);
     if (name == "en" || name == "de_DE" || name == "ja_JP") {
       shell_test::Grab(dialog).SaveFile(shots + "/file_exist_" + name + ".png", wxBITMAP_TYPE_PNG);
     }
     dialog->Destroy();
     EXPECT_TRUE(glidepath_test::Gone(dialog));
+
+    auto* report = new ExportReportDialog(nullptr, summary, true);
+    report->Centre(wxBOTH);
+    report->Show();
+    EXPECT_TRUE(PumpUntilIdle());
+    ExpectNothingClipped(report, std::string(language) + " report", report->failure_list());
+    EXPECT_GE(report->failure_list()->GetSize().x, 400) << language;
+    EXPECT_LE(report->GetSize().x, 800) << language;
+    if (name == "en" || name == "de_DE" || name == "ja_JP") {
+      shell_test::Grab(report).SaveFile(shots + "/export_report_" + name + ".png",
+                                        wxBITMAP_TYPE_PNG);
+    }
+    if (name == "en") {
+      EXPECT_EQ(report->failure_list()->GetValue(),
+                wxString::FromUTF8(long_path.substr(1)) +
+                    ": read error\nRoad Trip/Road Trip.m3u8: disk full\n");
+      // Copy puts everything the dialog says on the clipboard.
+      static wxString copied;
+      const ExportReportDialog::TextCopier clipboard = ExportReportDialog::copy_text_;
+      ExportReportDialog::copy_text_ = [](const wxString& text) { copied = text; };
+      wxCommandEvent copy(wxEVT_BUTTON, wxID_COPY);
+      copy.SetEventObject(report->FindWindow(wxID_COPY));
+      report->GetEventHandler()->ProcessEvent(copy);
+      ExportReportDialog::copy_text_ = clipboard;
+      EXPECT_EQ(copied, report->report_text());
+      EXPECT_TRUE(report->report_text().StartsWith(
+          "Some files could not be exported.\n\nExported: 2 (1.00MB) in 3.5 s\n"
+          "Skipped: 1 (exported before: 1)\nFailed: 2 (read error: 1, disk full: 1)\n\n"));
+      EXPECT_NE(report->FindWindow(wxID_OPEN), nullptr);
+    }
+    report->Destroy();
+    EXPECT_TRUE(glidepath_test::Gone(report));
   }
   wxTranslations::Set(nullptr);
   std::printf("screenshots in %s\n", shots.utf8_str().data());

@@ -68,7 +68,9 @@ void ExpectLabelsWhole(wxWindow* window) {
         wxDynamicCast(child, wxStaticText) != nullptr && child->HasFlag(wxST_ELLIPSIZE_MIDDLE);
     child->InvalidateBestSize();
     const wxSize need = child->GetBestSize();
-    if (!shortened) EXPECT_GE(child->GetSize().x, need.x) << child->GetLabel();
+    if (!shortened) {
+      EXPECT_GE(child->GetSize().x, need.x) << child->GetLabel();
+    }
     EXPECT_GE(child->GetSize().y, need.y) << child->GetLabel();
   }
 }

@@ -79,6 +79,7 @@ class OptionDialogTest : public testing::Test {
     OptionData::data_.select_folder = true;
     OptionData::data_.show_finished = false;
     OptionData::data_.copy_rule = kCopyRuleRename;
+    OptionData::data_.only_new = true;
     OptionData::data_.music_path = "/home/me/Music";
     OptionData::data_.photo_path = wxString::FromUTF8("/home/me/写真");
     before_ = OptionData::data_;
@@ -106,6 +107,7 @@ TEST_F(OptionDialogTest, ShowsTheStoredSettings) {
   RunDialog([](OptionDialog* dialog) {
     EXPECT_TRUE(Child<wxCheckBox>(dialog, 501)->GetValue());
     EXPECT_FALSE(Child<wxCheckBox>(dialog, 502)->GetValue());
+    EXPECT_TRUE(dialog->only_new_check_box()->GetValue());
     EXPECT_EQ(Child<wxRadioBox>(dialog, 503)->GetSelection(), kCopyRuleRename);
     EXPECT_EQ(PathText(dialog, 0)->GetValue(), "/home/me/Music");
     EXPECT_EQ(PathText(dialog, 1)->GetValue(), OptionData::data_.movie_path);
@@ -119,20 +121,24 @@ TEST_F(OptionDialogTest, OkStoresEveryControlAndSavesTheFile) {
   EXPECT_EQ(RunDialog([](OptionDialog* dialog) {
               Child<wxCheckBox>(dialog, 501)->SetValue(false);
               Child<wxCheckBox>(dialog, 502)->SetValue(true);
+              dialog->only_new_check_box()->SetValue(false);
               Child<wxRadioBox>(dialog, 503)->SetSelection(kCopyRuleSkip);
               Click(dialog, 516);
             }),
             wxID_OK);
   EXPECT_FALSE(OptionData::data_.select_folder);
   EXPECT_TRUE(OptionData::data_.show_finished);
+  EXPECT_FALSE(OptionData::data_.only_new);
   EXPECT_EQ(OptionData::data_.copy_rule, kCopyRuleSkip);
   EXPECT_EQ(OptionData::data_.music_path, "/home/me/Music");
   EXPECT_EQ(OptionData::data_.photo_path, before_.photo_path);
 
   // What was saved comes back unchanged on the next start.
   OptionData::SetOptionConfigDefault();
+  OptionData::data_.only_new = true;
   OptionData::FillOptionConfigFromFile();
   EXPECT_FALSE(OptionData::data_.select_folder);
+  EXPECT_FALSE(OptionData::data_.only_new);
   EXPECT_EQ(OptionData::data_.copy_rule, kCopyRuleSkip);
   EXPECT_EQ(OptionData::data_.photo_path, wxString::FromUTF8("/home/me/写真"));
   EXPECT_NE(Options().find("<string>/home/me/Music</string>"), std::string::npos);
@@ -147,6 +153,7 @@ TEST_F(OptionDialogTest, CancelAndTheCloseBoxDiscardEverything) {
     ChooserAnswer answer("/srv/elsewhere");
     EXPECT_EQ(RunDialog([&end](OptionDialog* dialog) {
                 Child<wxCheckBox>(dialog, 501)->SetValue(false);
+                dialog->only_new_check_box()->SetValue(false);
                 Child<wxRadioBox>(dialog, 503)->SetSelection(kCopyRuleReplace);
                 Click(dialog, 504);
                 EXPECT_EQ(PathText(dialog, 0)->GetValue(), "/srv/elsewhere");
@@ -154,6 +161,7 @@ TEST_F(OptionDialogTest, CancelAndTheCloseBoxDiscardEverything) {
               }),
               wxID_CANCEL);
     EXPECT_TRUE(OptionData::data_.select_folder);
+    EXPECT_TRUE(OptionData::data_.only_new);
     EXPECT_EQ(OptionData::data_.copy_rule, kCopyRuleRename);
     EXPECT_EQ(OptionData::data_.music_path, "/home/me/Music");
     EXPECT_FALSE(wxFileExists(ZLAppPath::GetOptionsFilePath()));
