@@ -123,8 +123,8 @@ TEST_F(ExportPatternsTest, PlaylistsBooksAndMemosKeepTheirOwnNames) {
   Export(kCategoryPlaylists, {Song("Music/a.mp3", "Intro", "Mira", "Tide Tables", 1, "Road Trip")});
   Export(kCategoryOnePlaylist, {Song("Music/a.mp3", "Intro", "Mira", "Tide Tables", 1, "Calm")});
   Export(kCategoryVoiceMemos, {Song("Recordings/m.m4a", "Memo", "Mira", "", 2)});
-  EXPECT_EQ(Tree(), (std::vector<std::string>{"Calm", "Calm/Calm.m3u8", "Calm/Intro.mp3", "Memo.m4a",
-                                              "Road Trip", "Road Trip/Intro.mp3",
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"Calm", "Calm/Calm.m3u8", "Calm/Intro.mp3",
+                                              "Memo.m4a", "Road Trip", "Road Trip/Intro.mp3",
                                               "Road Trip/Road Trip.m3u8"}));
 }
 
@@ -188,10 +188,10 @@ TEST_F(ExportPatternsTest, AWindowsFileSystemGetsNamesItTakes) {
   settings_.name_rules = WindowsRules;
   Export(kCategoryMusic, items);
   Export(kCategoryPlaylists, {Song("Music/a.mp3", "lpt1", "", "", 0, "PRN. ")});
-  EXPECT_EQ(Tree(), (std::vector<std::string>{"A", "A/B", "A/B/COM1_ .mp3", "Aux_", "Aux_/x",
-                                              "Aux_/x/Ends with a dot", "NUL_", "NUL_/Dots",
-                                              "NUL_/Dots/con_.mp3", "PRN_", "PRN_/PRN_.m3u8",
-                                              "PRN_/lpt1_.mp3"}));
+  EXPECT_EQ(Tree(),
+            (std::vector<std::string>{
+                "A", "A/B", "A/B/COM1_ .mp3", "Aux_", "Aux_/x", "Aux_/x/Ends with a dot", "NUL_",
+                "NUL_/Dots", "NUL_/Dots/con_.mp3", "PRN_", "PRN_/PRN_.m3u8", "PRN_/lpt1_.mp3"}));
   // The same on a Linux file system.
   glidepath::RemoveTree(Folder());
   settings_.name_rules = PosixRules;
