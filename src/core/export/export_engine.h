@@ -15,8 +15,8 @@
 #include <wx/string.h>
 
 #include "core/export/disk_names.h"
-#include "core/export/export_naming.h"
 #include "core/export/export_memory.h"
+#include "core/export/export_naming.h"
 #include "core/export/export_report.h"
 #include "core/export/export_request.h"
 #include "core/export/name_pattern.h"
