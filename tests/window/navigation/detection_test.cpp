@@ -24,6 +24,7 @@
 #include "core/device/fake_device_service.h"
 #include "core/events.h"
 #include "core/util/zl_app_path.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "usb_simulator.h"
 #include "window/left_pane.h"
@@ -270,6 +271,30 @@ TEST_F(DetectionTest, RefreshEmptiesTheSelectorAndTreeThenSelectsTheFirstDeviceA
   EXPECT_EQ(combo()->GetSelection(), 0);
   EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Alpha");
   EXPECT_TRUE(app().refresh_button_->IsEnabled());
+}
+
+// A Refresh while a cancelled export is still inside a device call: the
+// pane shows the detection at once and goes on handling events; the worker
+// frees the device only after the export has left it.
+TEST_F(DetectionTest, RefreshWhileAnExportHoldsTheDeviceWaitsWithoutFreezingTheWindow) {
+  Detect({Healthy("a", "Alpha")});
+  auto export_lease = std::make_unique<DeviceUseLease>(AppData::device_use_);
+  completed_ = false;
+  wxCommandEvent click(wxEVT_BUTTON, kRefreshButtonId);
+  left()->GetEventHandler()->ProcessEvent(click);
+  bool handled = false;
+  left()->CallAfter([&handled] { handled = true; });
+  ASSERT_TRUE(
+      glidepath_test::WaitUntil([&] { return handled && AppData::device_use_.waiting() == 1; },
+                                "the window to handle events while the detection waits"));
+  EXPECT_FALSE(completed_);
+  EXPECT_EQ(status(), "Detecting ...");
+  EXPECT_EQ(fake().freed, 0);
+
+  export_lease.reset();
+  WaitForCompletion();
+  EXPECT_EQ(fake().freed, 1);
+  EXPECT_EQ(Labels(combo()), std::vector<wxString>{"Alpha"});
 }
 
 std::vector<std::pair<wxString, int>> Children(wxTreeCtrl* tree, const wxTreeItemId& parent) {
