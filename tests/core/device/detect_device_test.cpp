@@ -142,16 +142,6 @@ struct Gate {
 };
 Gate* Gate::current = nullptr;
 
-template <typename Predicate>
-bool WaitFor(Predicate condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // A Refresh right after Cancel: the export worker is still inside a copy from
 // the device, so the detection waits, off the window thread, until it has
 // left before freeing that device, and then goes on by itself.
@@ -186,7 +176,7 @@ TEST_F(DetectDeviceTest, DetectionAfterACancelledExportWaitsUntilTheExportLeftTh
   const int freed_before = service.fake().freed;
   InlineDetection detection(target.link());
   std::thread refresh([&] { detection.RunHere(); });
-  EXPECT_TRUE(WaitFor([] { return AppData::device_use_.waiting() == 1; }))
+  EXPECT_TRUE(glidepath_test::WaitFor([] { return AppData::device_use_.waiting() == 1; }))
       << "the detection does not wait for the export";
   EXPECT_EQ(service.fake().freed, freed_before);
   {

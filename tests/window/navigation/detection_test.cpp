@@ -1,6 +1,7 @@
 // Detection end to end on real windows: the worker runs against a fake device
 // table and its completion event is handled by the navigation pane.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/client.h"
 #include "app/transfer_app.h"
 #include "core/app_data.h"
+#include "core/device/device_watcher.h"
 #include "core/device/fake_device_service.h"
 #include "core/events.h"
 #include "core/util/zl_app_path.h"
@@ -307,15 +309,22 @@ std::vector<std::pair<wxString, int>> Children(wxTreeCtrl* tree, const wxTreeIte
   return children;
 }
 
-wxTreeItemId Find(wxTreeCtrl* tree, const wxTreeItemId& from, const wxString& label) {
-  if (tree->GetItemText(from) == label) return from;
+// The first node, depth first from `from`, for which `match` holds.
+wxTreeItemId FindIf(wxTreeCtrl* tree, const wxTreeItemId& from,
+                    const std::function<bool(const wxTreeItemId&)>& match) {
+  if (match(from)) return from;
   wxTreeItemIdValue cookie;
   for (wxTreeItemId item = tree->GetFirstChild(from, cookie); item.IsOk();
        item = tree->GetNextChild(from, cookie)) {
-    const wxTreeItemId found = Find(tree, item, label);
+    const wxTreeItemId found = FindIf(tree, item, match);
     if (found.IsOk()) return found;
   }
   return wxTreeItemId();
+}
+
+wxTreeItemId Find(wxTreeCtrl* tree, const wxTreeItemId& from, const wxString& label) {
+  return FindIf(tree, from,
+                [&](const wxTreeItemId& item) { return tree->GetItemText(item) == label; });
 }
 
 using Nodes = std::vector<std::pair<wxString, int>>;
@@ -362,6 +371,73 @@ TEST_F(DetectionTest, ListsAUsbDeviceBesideAFolderDevice) {
 
   EXPECT_TRUE(sim_->WriteAttempts().empty());
   EXPECT_EQ(device_test::TreeSnapshot(media), before);
+}
+
+wxTreeItemId FindKind(wxTreeCtrl* tree, const wxTreeItemId& from, int kind) {
+  return FindIf(tree, from, [&](const wxTreeItemId& item) {
+    const auto* data = static_cast<NavigationTreeCtrlData*>(tree->GetItemData(item));
+    return data != nullptr && data->kind == kind;
+  });
+}
+
+// Plug and go with the library, a simulated USB device and a folder device:
+// plugging the USB device in or out detects by itself, and the device and
+// node the user was looking at are shown again afterwards.
+TEST_F(DetectionTest, PluggingInAndOutDetectsByItselfAndKeepsWhatWasShown) {
+  const char kPhone[] = "00008030-000A11CE00000001";
+  media_ = std::make_unique<device_test::TempFolder>();
+  const std::string media = *media_ / "media";
+  device_test::ToolRun demo = device_test::RunProgram(GLIDEPATH_DEMO_DEVICE_TOOL, {"--out", media});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  media_->Write("mounts", "sysfs /sys sysfs rw 0 0\n");
+  sim_ = std::make_unique<device_test::UsbSimulator>(std::vector<device_test::SimDevice>{
+      {kPhone, media, "trusted", {{"name", "\"Ada's iPhone\""}, {"plugged", "false"}}}});
+  ASSERT_TRUE(sim_->ready());
+  library_ = std::make_unique<LibraryService>(media);
+  library_scope_ = std::make_unique<ScopedDeviceService>(library_->table);
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+  ASSERT_EQ(Labels(combo()), std::vector<wxString>{"Demo iPhone"});
+  const wxTreeItemId music = FindKind(tree(), tree()->GetRootItem(), kCategoryMusic);
+  ASSERT_TRUE(music.IsOk());
+  tree()->SelectItem(music);
+
+  DeviceWatchSources sources;
+  sources.usb = NewUsbmuxdEventSource();
+  sources.mount_table = *media_ / "mounts";
+  DeviceWatchTiming timing;
+  timing.settle = std::chrono::milliseconds(100);
+  DeviceWatcher watcher(std::move(sources), timing, AppData::device_use_, left()->report_link());
+  left()->set_device_watcher(&watcher);
+  ASSERT_TRUE(watcher.Start());
+
+  const struct {
+    const char* what;
+    bool plugged;
+    std::vector<wxString> listed;
+  } steps[] = {{"plugged in", true, {"Ada's iPhone", "Demo iPhone"}},
+               {"unplugged", false, {"Demo iPhone"}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.plugged) {
+      sim_->Plug(kPhone);
+    } else {
+      sim_->Unplug(kPhone);
+    }
+    WaitForCompletion();
+    EXPECT_EQ(Labels(combo()), step.listed);
+    // The folder device's Music, though "Ada's iPhone" sorts first.
+    EXPECT_EQ(combo()->GetStringSelection(), "Demo iPhone");
+    const wxTreeItemId shown = tree()->GetSelection();
+    ASSERT_TRUE(shown.IsOk());
+    EXPECT_EQ(static_cast<NavigationTreeCtrlData*>(tree()->GetItemData(shown))->kind,
+              kCategoryMusic);
+    EXPECT_TRUE(app().right_pane_->ZLIsShown(kRightPanePublicList));
+    EXPECT_TRUE(app().refresh_button_->IsEnabled());
+  }
+  EXPECT_EQ(watcher.reports(), 2);
+  left()->set_device_watcher(nullptr);
+  EXPECT_TRUE(sim_->WriteAttempts().empty());
 }
 
 TEST_F(DetectionTest, DeviceSelectionBuildsOneNodePerCategoryWithCounts) {
