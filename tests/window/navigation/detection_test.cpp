@@ -414,15 +414,30 @@ TEST_F(DetectionTest, PluggingInAndOutDetectsByItselfAndKeepsWhatWasShown) {
   const struct {
     const char* what;
     bool plugged;
+    bool during_export;
     std::vector<wxString> listed;
-  } steps[] = {{"plugged in", true, {"Ada's iPhone", "Demo iPhone"}},
-               {"unplugged", false, {"Demo iPhone"}}};
+  } steps[] = {{"plugged in", true, false, {"Ada's iPhone", "Demo iPhone"}},
+               {"unplugged during an export", false, true, {"Demo iPhone"}},
+               {"plugged in again", true, false, {"Ada's iPhone", "Demo iPhone"}}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
+    std::unique_ptr<DeviceUseLease> export_lease;
+    if (step.during_export) export_lease = std::make_unique<DeviceUseLease>(AppData::device_use_);
+    const int looks = watcher.looks();
+    completed_ = false;
     if (step.plugged) {
       sim_->Plug(kPhone);
     } else {
       sim_->Unplug(kPhone);
+    }
+    if (export_lease) {
+      // Seen and put off: no detection while the export runs, one right after.
+      ASSERT_TRUE(glidepath_test::WaitUntil([&] { return watcher.looks() > looks; },
+                                            "the watcher to see the unplug"));
+      ASSERT_TRUE(glidepath_test::PumpUntilIdle());
+      EXPECT_FALSE(completed_);
+      EXPECT_TRUE(app().refresh_button_->IsEnabled());
+      export_lease.reset();
     }
     WaitForCompletion();
     EXPECT_EQ(Labels(combo()), step.listed);
@@ -435,7 +450,7 @@ TEST_F(DetectionTest, PluggingInAndOutDetectsByItselfAndKeepsWhatWasShown) {
     EXPECT_TRUE(app().right_pane_->ZLIsShown(kRightPanePublicList));
     EXPECT_TRUE(app().refresh_button_->IsEnabled());
   }
-  EXPECT_EQ(watcher.reports(), 2);
+  EXPECT_EQ(watcher.reports(), 3);
   left()->set_device_watcher(nullptr);
   EXPECT_TRUE(sim_->WriteAttempts().empty());
 }
