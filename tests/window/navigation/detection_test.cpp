@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -453,6 +454,48 @@ TEST_F(DetectionTest, PluggingInAndOutDetectsByItselfAndKeepsWhatWasShown) {
   EXPECT_EQ(watcher.reports(), 3);
   left()->set_device_watcher(nullptr);
   EXPECT_TRUE(sim_->WriteAttempts().empty());
+}
+
+// A dialog open (the export's folder chooser, say) may act on the records
+// once it closes: a change seen meanwhile is detected only after it closed.
+TEST_F(DetectionTest, AChangeSeenWhileADialogIsOpenIsDetectedOnceItHasClosed) {
+  Detect({Healthy("a", "Alpha")});
+  media_ = std::make_unique<device_test::TempFolder>();
+  media_->Write("mounts", "");
+  DeviceWatchSources sources;
+  sources.mount_table = *media_ / "mounts";
+  DeviceWatchTiming timing;
+  timing.settle = std::chrono::milliseconds(50);
+  auto watcher = std::make_unique<DeviceWatcher>(std::move(sources), timing, AppData::device_use_,
+                                                 left()->report_link());
+  left()->set_device_watcher(watcher.get());
+  ASSERT_TRUE(watcher->Start());
+
+  boxes_.Unregister();
+  wxDialog chooser(frame_, wxID_ANY, "Select export folder");
+  bool detected_meanwhile = true;
+  chooser.CallAfter([&] {
+    left()->GetEventHandler()->QueueEvent(
+        new wxThreadEvent(wxEVT_THREAD, kThreadEventDevicesChanged));
+    // Put off by the pane, and told again by the watcher.
+    EXPECT_TRUE(glidepath_test::WaitUntil([&] { return watcher->reports() >= 2; },
+                                          "the change to be put off"));
+    detected_meanwhile = completed_ || !app().refresh_button_->IsEnabled();
+    chooser.EndModal(wxID_CANCEL);
+  });
+  completed_ = false;
+  chooser.ShowModal();
+  boxes_.Register();
+  EXPECT_FALSE(detected_meanwhile);
+  WaitForCompletion();
+  EXPECT_EQ(Labels(combo()), std::vector<wxString>{"Alpha"});
+
+  left()->set_device_watcher(nullptr);
+  watcher.reset();
+  // A report still queued may start one more detection: it ends first.
+  ASSERT_TRUE(glidepath_test::PumpUntilIdle());
+  EXPECT_TRUE(glidepath_test::WaitUntil([] { return app().refresh_button_->IsEnabled(); },
+                                        "the last detection to end"));
 }
 
 TEST_F(DetectionTest, DeviceSelectionBuildsOneNodePerCategoryWithCounts) {
