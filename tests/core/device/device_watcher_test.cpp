@@ -79,15 +79,20 @@ class DeviceWatcherTest : public testing::Test {
     table_lines_ = "sysfs /sys sysfs rw 0 0\ngvfsd-fuse " + (root_ / "gvfs").string() +
                    " fuse.gvfsd-fuse rw,nosuid,nodev 0 0\n";
     WriteTable();
+    // inotify alone must do here.
+    Watch(root_ / "gvfs", std::chrono::milliseconds(0));
+  }
+
+  void Watch(const fs::path& desktop, std::chrono::milliseconds rescan) {
+    watcher_.reset();
     DeviceWatchSources sources;
     sources.usb = std::make_unique<FakeUsbSource>(usb_);
     sources.mount_table = (root_ / "mounts").string();
-    sources.desktop_mounts = (root_ / "gvfs").string();
+    sources.desktop_mounts = desktop.string();
     DeviceWatchTiming timing;
     // Long enough that each step's changes land within one quiet time.
     timing.settle = std::chrono::milliseconds(200);
-    // inotify alone must do here.
-    timing.rescan = std::chrono::milliseconds(0);
+    timing.rescan = rescan;
     watcher_ = std::make_unique<DeviceWatcher>(std::move(sources), timing, use_, ReportLink());
     ASSERT_TRUE(watcher_->Start());
   }
@@ -168,6 +173,16 @@ TEST_F(DeviceWatcherTest, ADetectionBeginningMeanwhileTakesTheChangeWithIt) {
   }));
   // A pane that could not detect asks again, and is told again.
   EXPECT_TRUE(Reported([&] { watcher_->Retry(); }));
+}
+
+// The desktop's mount folder may come after the program, and a FUSE folder
+// need not tell inotify what its own file system made: the listing is
+// compared now and then too.
+TEST_F(DeviceWatcherTest, ADesktopFolderThatComesLaterIsWatchedToo) {
+  const fs::path late = root_ / "run/gvfs";
+  Mount("gvfsd-fuse " + late.string() + " fuse.gvfsd-fuse rw 0 0");
+  Watch(late, std::chrono::milliseconds(50));
+  EXPECT_TRUE(Reported([&] { MakeMediaArea(late / "afc:host=UDID-D"); }));
 }
 
 }  // namespace
