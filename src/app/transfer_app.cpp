@@ -7,14 +7,20 @@
 
 #include "app/transfer_frame.h"
 #include "core/app_data.h"
+#include "core/device/device_watcher.h"
 #include "core/domain/domain_face.h"
 #include "core/domain/option_data.h"
 #include "core/util/app_util.h"
 #include "core/util/zl_app_path.h"
+#include "window/left_pane.h"
 
 // Defines wxGetApp() here rather than beside main(), so that the tests, which
 // bring the toolkit up themselves, link the same application object.
 wxIMPLEMENT_APP_NO_MAIN(TransferApp);
+
+TransferApp::TransferApp() = default;
+
+TransferApp::~TransferApp() = default;
 
 wxString TransferApp::GetTitle() { return ZLAppPath::GetProductAlias(); }
 
@@ -22,6 +28,8 @@ void TransferApp::OnInitCmdLine(wxCmdLineParser& parser) {
   wxApp::OnInitCmdLine(parser);
   parser.AddOption("", "device", "open the media folder DIR as a device (repeatable)",
                    wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
+  parser.AddSwitch("", "no-device-watch",
+                   "detect devices only at start and on Refresh, not when they come and go");
 }
 
 bool TransferApp::OnCmdLineParsed(wxCmdLineParser& parser) {
@@ -29,6 +37,9 @@ bool TransferApp::OnCmdLineParsed(wxCmdLineParser& parser) {
   for (const wxCmdLineArg& arg : parser.GetArguments()) {
     if (arg.GetKind() == wxCMD_LINE_OPTION && arg.GetLongName() == "device") {
       device_folders_.Add(arg.GetStrVal());
+    }
+    if (arg.GetKind() == wxCMD_LINE_SWITCH && arg.GetLongName() == "no-device-watch") {
+      watch_devices_ = false;
     }
   }
   return true;
@@ -65,5 +76,15 @@ bool TransferApp::OnInit() {
   }
   frame_ = new TransferFrame(nullptr, wxID_ANY, GetTitle(), wxDefaultPosition, wxDefaultSize);
   frame_->Show();
+  StartDeviceWatch();
   return true;
+}
+
+void TransferApp::StartDeviceWatch() {
+  if (!watch_devices_ || left_pane_ == nullptr) return;
+  device_watcher_ =
+      std::make_unique<DeviceWatcher>(DeviceWatchSources::System(), DeviceWatchTiming(),
+                                      AppData::device_use_, left_pane_->report_link());
+  left_pane_->set_device_watcher(device_watcher_.get());
+  device_watcher_->Start();
 }

@@ -1,17 +1,22 @@
 #ifndef GLIDEPATH_APP_TRANSFER_APP_H
 #define GLIDEPATH_APP_TRANSFER_APP_H
 
+#include <memory>
+
 #include <wx/app.h>
 #include <wx/arrstr.h>
 
 #include "window/window_registry.h"
 
+class DeviceWatcher;
 class TransferFrame;
 
 /// The application object; it puts the program together and is the registry
 /// of the main window's parts, each null until its window exists.
 class TransferApp : public wxApp, public WindowRegistry {
  public:
+  TransferApp();
+  ~TransferApp() override;
   bool OnInit() override;
   void OnInitCmdLine(wxCmdLineParser& parser) override;
   bool OnCmdLineParsed(wxCmdLineParser& parser) override;
@@ -21,6 +26,8 @@ class TransferApp : public wxApp, public WindowRegistry {
   /// Start-up steps that need no window: archive and image handlers,
   /// options, shared state, skin description.
   static bool InitServices();
+  /// Plug and go: a detection starts by itself when devices come and go.
+  void StartDeviceWatch();
 
   wxWindow* main_window() const override;
   void ClearWindowRegistry() override;
@@ -29,6 +36,9 @@ class TransferApp : public wxApp, public WindowRegistry {
 
  private:
   wxArrayString device_folders_;
+  bool watch_devices_ = true;
+  /// Detection by itself when devices come and go; runs until the process ends.
+  std::unique_ptr<DeviceWatcher> device_watcher_;
 };
 
 wxDECLARE_APP(TransferApp);

@@ -5,6 +5,7 @@
 DeviceService AppData::device_service_(CreatePodDeviceService());
 DeviceContextList AppData::current_device_list_;
 wxMutex AppData::current_device_list_lock_;
+DeviceUse AppData::device_use_;
 int32_t AppData::load_camera_roll_picture_count_ = 0;
 wxMutex AppData::load_camera_roll_picture_count_lock_;
 int32_t AppData::load_photo_picture_count_ = 0;

@@ -7,6 +7,7 @@
 
 #include "core/device/communication.h"
 #include "core/device/device_context.h"
+#include "core/device/device_use.h"
 
 /// Process-wide state shared by the windows and the worker threads. Members
 /// are constructed in declaration order before the application starts and
@@ -21,6 +22,9 @@ class AppData {
   static DeviceService device_service_;
   static DeviceContextList current_device_list_;
   static wxMutex current_device_list_lock_;
+  /// Workers that may be inside calls on the records' devices; a detection
+  /// frees the devices only once none is.
+  static DeviceUse device_use_;
   static int32_t load_camera_roll_picture_count_;
   static wxMutex load_camera_roll_picture_count_lock_;
   static int32_t load_photo_picture_count_;

@@ -19,6 +19,8 @@ enum ThreadEventId {
   kThreadEventUpdateCameraRollIconView = 206,
   kThreadEventGetLoadPhotoPictureInfo = 207,
   kThreadEventUpdatePhotoIconView = 208,
+  /// The devices on offer changed (plugged in or out, mounted or not).
+  kThreadEventDevicesChanged = 209,
 };
 
 #endif

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dialog.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -16,6 +18,7 @@
 #include <wx/treectrl.h>
 
 #include "core/app_data.h"
+#include "core/device/device_watcher.h"
 #include "core/device/do_detect_device.h"
 #include "core/events.h"
 #include "core/util/plist_util.h"
@@ -32,6 +35,7 @@
 wxBEGIN_EVENT_TABLE(LeftPane, wxPanel)
   EVT_BUTTON(kRefreshButtonId, LeftPane::OnRefreshButtonClicked)
   EVT_THREAD(kThreadEventDetectDeviceCompleted, LeftPane::OnDetectDeviceCompleted)
+  EVT_THREAD(kThreadEventDevicesChanged, LeftPane::OnDevicesChanged)
   EVT_COMBOBOX(kDeviceComboBoxId, LeftPane::OnSelectionComboBoxSelected)
   EVT_TREE_SEL_CHANGED(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlChanged)
   EVT_TREE_ITEM_RIGHT_CLICK(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlRightClick)
@@ -100,6 +104,16 @@ constexpr browse::Field kTextFields[] = {browse::Field::kTitle,    browse::Field
 
 void ShowRightView(RightPaneView view) {
   if (RightPane* right_pane = GetWindowRegistry().right_pane_) right_pane->ZLShowView(view);
+}
+
+// A dialog (a folder chooser before an export, the options) may act on the
+// device records once it closes.
+bool AModalDialogIsOpen() {
+  for (const wxWindow* window : wxTopLevelWindows) {
+    const auto* dialog = dynamic_cast<const wxDialog*>(window);
+    if (dialog != nullptr && dialog->IsModal()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -214,6 +228,8 @@ void LeftPane::EnableCommands(bool enable) {
 }
 
 void LeftPane::ZLDetectDevice() {
+  detecting_ = true;
+  if (device_watcher_ != nullptr) device_watcher_->Rebase();
   EnableCommands(false);
   ShowRightView(kRightPaneGettingStarted);
   SetStatusText(_("Detecting ..."));
@@ -226,12 +242,29 @@ void LeftPane::ZLDetectDevice() {
   auto* worker = new DoDetectDevice(report_target_.link());
   if (worker->Run() != wxTHREAD_NO_ERROR) {
     delete worker;
+    detecting_ = false;
+    restore_ = ShownPlace();
     EnableCommands(true);
     SetStatusText(wxEmptyString);
   }
 }
 
 void LeftPane::OnRefreshButtonClicked(wxCommandEvent&) { ZLDetectDevice(); }
+
+void LeftPane::OnDevicesChanged(wxThreadEvent&) { DetectUnasked(); }
+
+void LeftPane::DetectUnasked() {
+  if (detecting_) {
+    detect_again_ = true;
+    return;
+  }
+  if (AppData::device_use_.busy() || menu_open_ || AModalDialogIsOpen()) {
+    if (device_watcher_ != nullptr) device_watcher_->Retry();
+    return;
+  }
+  restore_ = CurrentPlace(device_combo_box_, navigation_tree_);
+  ZLDetectDevice();
+}
 
 void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
   const wxString message = event.GetString();
@@ -258,6 +291,10 @@ void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
   }
   SetStatusText(wxEmptyString);
   EnableCommands(true);
+  detecting_ = false;
+  ShowPlace(std::exchange(restore_, ShownPlace()), device_combo_box_, navigation_tree_,
+            GetEventHandler());
+  if (std::exchange(detect_again_, false)) DetectUnasked();
 }
 
 void LeftPane::OnSelectionComboBoxSelected(wxCommandEvent& event) {
@@ -354,7 +391,10 @@ void LeftPane::OnNavigationTreeCtrlRightClick(wxTreeEvent& event) {
   const auto* data = static_cast<NavigationTreeCtrlData*>(navigation_tree_->GetItemData(item));
   if (data == nullptr || data->kind == kCategoryDevice) return;
   std::unique_ptr<wxMenu> menu(CreateNavigationPopupMenu(data->kind, data->catalogue));
-  if (menu != nullptr) navigation_tree_->PopupMenu(menu.get());
+  if (menu == nullptr) return;
+  menu_open_ = true;
+  navigation_tree_->PopupMenu(menu.get());
+  menu_open_ = false;
 }
 
 wxMenu* LeftPane::CreateNavigationPopupMenu(int kind, void* catalogue) {

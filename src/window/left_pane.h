@@ -10,7 +10,9 @@
 
 #include "core/category.h"
 #include "core/thread/report_target.h"
+#include "window/shown_place.h"
 
+class DeviceWatcher;
 class wxButton;
 class wxComboBox;
 class wxDataViewCtrl;
@@ -58,7 +60,15 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// Starts a detection of the connected devices.
   void ZLDetectDevice();
 
+  /// The watcher of plugged devices (none in tests unless they give one),
+  /// which reports to report_link(); it outlives the pane.
+  void set_device_watcher(DeviceWatcher* watcher) { device_watcher_ = watcher; }
+  ReportLink report_link() const { return report_target_.link(); }
+
   void OnRefreshButtonClicked(wxCommandEvent& event);
+  /// A device was plugged in or out: detects by itself, and shows the same
+  /// device and node again afterwards.
+  void OnDevicesChanged(wxThreadEvent& event);
   void OnDetectDeviceCompleted(wxThreadEvent& event);
   void OnSelectionComboBoxSelected(wxCommandEvent& event);
   void OnNavigationTreeCtrlChanged(wxTreeEvent& event);
@@ -104,6 +114,9 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// Spaces the tree's rows alike, however tall each label's script is.
   void EvenTreeRows();
   void AppendCategoryNodes(const wxTreeItemId& root, const Category& category, plist_t catalogue);
+  /// A detection nobody asked for; put off while one runs or something uses
+  /// the records.
+  void DetectUnasked();
 
   wxComboBox* device_combo_box_ = nullptr;
   wxButton* refresh_button_ = nullptr;
@@ -115,6 +128,14 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   wxTreeItemId tree_items_[kCategoryCount];
   /// Where the detection worker reports; closed before the pane's controls go.
   ReportTarget report_target_{this};
+  DeviceWatcher* device_watcher_ = nullptr;
+  bool detecting_ = false;
+  /// The devices changed during a detection: detect once more after it.
+  bool detect_again_ = false;
+  /// A node menu is open, whose command borrows a catalogue.
+  bool menu_open_ = false;
+  /// Shown again when the running (unasked) detection completes.
+  ShownPlace restore_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -66,6 +66,37 @@ TEST(DeviceListTest, OrdersAndDeduplicates) {
   EXPECT_EQ(list, expected);
 }
 
+// The desktop mounts a device it also sees through usbmuxd: one entry, USB.
+TEST(DeviceListTest, AMountedDeviceAlsoOnUsbIsListedOnceAsUsb) {
+  TempFolder root;
+  root.MakeFolder("gvfs/afc:host=UDID-1");
+  root.MakeFolder("gvfs/afc:host=UDID-9");
+  root.MakeFolder("given/afc:host=UDID-2");
+  std::string canonical = glidepath::RealPath(root.path());
+  auto list =
+      glidepath::ComposeDeviceList({"UDID-1", "UDID-2"}, {root / "given/afc:host=UDID-2"},
+                                   {root / "gvfs/afc:host=UDID-1", root / "gvfs/afc:host=UDID-9"});
+  std::vector<std::pair<std::string, std::string>> expected = {
+      {"usb", "UDID-1"},
+      {"usb", "UDID-2"},
+      // A folder the user named is theirs to keep.
+      {"path", canonical + "/given/afc:host=UDID-2"},
+      {"path", canonical + "/gvfs/afc:host=UDID-9"}};
+  EXPECT_EQ(list, expected);
+}
+
+TEST(MountTableTest, DesktopMountsNameTheirDevice) {
+  const struct {
+    const char* folder;
+    const char* udid;
+  } cases[] = {{"/run/user/1000/gvfs/afc:host=00008030-AAAA", "00008030-AAAA"},
+               {"/run/user/1000/gvfs/afc:host=00008030-AAAA,port=1", "00008030-AAAA"},
+               {"/run/user/1000/gvfs/afc:host=00008030-AAAA,port=3", ""},
+               {"/media/phone", ""},
+               {"/run/user/1000/gvfs/smb-share:server=nas", ""}};
+  for (const auto& c : cases) EXPECT_EQ(glidepath::GvfsMountUdid(c.folder), c.udid) << c.folder;
+}
+
 TEST(DeviceListTest, ServiceReportsAddedFolders) {
   TempFolder root;
   root.MakeFolder("device");

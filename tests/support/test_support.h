@@ -1,6 +1,7 @@
 #ifndef GLIDEPATH_TESTS_SUPPORT_TEST_SUPPORT_H
 #define GLIDEPATH_TESTS_SUPPORT_TEST_SUPPORT_H
 
+#include <functional>
 #include <string>
 
 #include <wx/string.h>
@@ -17,6 +18,9 @@ void WriteFile(const wxString& path, const std::string& bytes);
 /// Handles what is queued, pending and idle, a few rounds over, so that
 /// events raised while handling others are handled too.
 void PumpEvents();
+/// Waits, without handling events, until `condition` (set by another
+/// thread) holds; false when it does not within the deadline.
+bool WaitFor(const std::function<bool()>& condition, int deadline_ms = 20000);
 /// Turns a toolkit assertion into a test failure instead of a dialog.
 void FailTestOnAssert();
 

@@ -38,6 +38,13 @@ void AddGvfsFolders(const std::string& mount_point, std::vector<std::string>* fo
 
 }  // namespace
 
+std::string GvfsMountUdid(const std::string& folder) {
+  const std::string name = BaseName(folder);
+  if (!IsGvfsMediaArea(name)) return std::string();
+  const size_t start = std::string("afc:host=").size();
+  return name.substr(start, name.find(',', start) - start);
+}
+
 std::string UnescapeMountField(const std::string& field) {
   std::string text;
   for (size_t i = 0; i < field.size(); ++i) {

@@ -12,6 +12,10 @@ namespace glidepath {
 /// gvfs mount (not its app-document ones).
 std::vector<std::string> FindAfcMounts(const std::string& mount_table);
 
+/// The UDID a desktop mount's folder is named after ("afc:host=<UDID>", its
+/// media area); empty for any other folder.
+std::string GvfsMountUdid(const std::string& folder);
+
 /// Whether a folder looks like the media area of a device.
 bool HoldsMediaArea(const std::string& folder);
 

@@ -13,7 +13,8 @@ constexpr const char* kUsbEntryType = "usb";
 constexpr const char* kFolderEntryType = "path";
 
 /// (type, value) pairs. Folders are given by their canonical paths, each
-/// once; a folder that is not there is left out.
+/// once; a folder that is not there is left out, and so is a mounted folder
+/// of a device that is listed through USB.
 std::vector<std::pair<std::string, std::string>> ComposeDeviceList(
     const std::vector<std::string>& usb_devices, const std::vector<std::string>& added_folders,
     const std::vector<std::string>& mounted_folders);

@@ -20,8 +20,12 @@ std::vector<std::pair<std::string, std::string>> ComposeDeviceList(
   std::vector<std::pair<std::string, std::string>> entries;
   for (const std::string& udid : usb_devices) entries.emplace_back(kUsbEntryType, udid);
   std::set<std::string> seen;
+  const std::set<std::string> usb(usb_devices.begin(), usb_devices.end());
   for (const auto* folders : {&added_folders, &mounted_folders}) {
     for (const std::string& folder : *folders) {
+      // A device the desktop mounted is listed once, through USB, when
+      // usbmuxd reports it too.
+      if (folders == &mounted_folders && usb.count(GvfsMountUdid(folder)) != 0) continue;
       std::string canonical = RealPath(folder);
       if (!IsDirectory(canonical) || !seen.insert(canonical).second) continue;
       entries.emplace_back(kFolderEntryType, canonical);

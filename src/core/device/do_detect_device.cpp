@@ -195,6 +195,9 @@ int DoInitDevice(DeviceContext* record, wxString* error) {
 wxThread::ExitCode DoDetectDevice::Entry() {
   IncrementPictureGenerations();
 
+  // A cancelled export may still be inside a call on a device about to be
+  // freed; it leaves at its next check. Waiting here keeps the window free.
+  AppData::device_use_.WaitUntilIdle();
   wxString error;
   {
     wxMutexLocker lock(AppData::current_device_list_lock_);

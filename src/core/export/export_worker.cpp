@@ -5,6 +5,7 @@
 
 #include <wx/intl.h>
 
+#include "core/app_data.h"
 #include "core/events.h"
 
 wxString ExportProgressLine(const ExportPosition& position) {
@@ -23,7 +24,8 @@ DoExportDeviceFile::DoExportDeviceFile(ExportCatalogInfo request, PodDevice* dev
       device_(device),
       settings_(settings),
       token_(std::move(token)),
-      report_(std::move(report)) {}
+      report_(std::move(report)),
+      lease_(AppData::device_use_) {}
 
 wxThread::ExitCode DoExportDeviceFile::Entry() {
   ExportEngine engine(device_, *this, settings_);

@@ -10,6 +10,7 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include "core/device/device_use.h"
 #include "core/export/export_engine.h"
 #include "core/export/export_request.h"
 #include "core/thread/handshake.h"
@@ -30,6 +31,8 @@ wxString ExportProgressLine(const ExportPosition& position);
 /// each waits for the window's answer, a cancel or the window's end) and
 /// reports the end through `report` without waiting, so that a cancelled
 /// export still says what it did. A new generation of the handshake stops it.
+/// From its making to its end it holds a lease of AppData::device_use_, so
+/// that no detection frees the device under it.
 class DoExportDeviceFile : public wxThread, private ExportExchange {
  public:
   DoExportDeviceFile(ExportCatalogInfo request, PodDevice* device, ExportSettings settings,
@@ -50,6 +53,7 @@ class DoExportDeviceFile : public wxThread, private ExportExchange {
   ExportSettings settings_;
   HandshakeToken token_;
   ReportLink report_;
+  DeviceUseLease lease_;
 };
 
 #endif

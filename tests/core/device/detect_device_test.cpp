@@ -1,7 +1,11 @@
 // The detection worker without windows: it fills the shared device records
 // and reports to the handler it was given, or to nobody once that is gone.
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -11,6 +15,8 @@
 #include "core/device/do_detect_device.h"
 #include "core/device/fake_device_service.h"
 #include "core/events.h"
+#include "core/export/export_worker.h"
+#include "core/thread/handshake.h"
 #include "core/thread/report_target.h"
 #include "support/test_support.h"
 
@@ -109,6 +115,80 @@ TEST_F(DetectDeviceTest, AWindowThatWentBeforeTheEndGetsNoReport) {
   worker.RunHere();
   wxTheApp->ProcessPendingEvents();
   // The records are filled all the same, for the next window to list.
+  EXPECT_EQ(AppData::current_device_list_.count, 1);
+  EXPECT_TRUE(AppData::current_device_list_.items[0].connected);
+}
+
+// A device call that stays inside until the test lets it out, noting how
+// many devices had been freed by then.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool open = false;
+  int freed_when_left = -1;
+  glidepath_test::FakeDeviceService* service = nullptr;
+
+  static Gate* current;
+  static int Hold(PodDevice*, const char*, const char*, PodProgressCallback) {
+    Gate& gate = *current;
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    gate.entered = true;
+    gate.changed.notify_all();
+    gate.changed.wait(lock, [&] { return gate.open; });
+    gate.freed_when_left = gate.service->freed;
+    return kPodExportBroken;
+  }
+};
+Gate* Gate::current = nullptr;
+
+// A Refresh right after Cancel: the export worker is still inside a copy from
+// the device, so the detection waits, off the window thread, until it has
+// left before freeing that device, and then goes on by itself.
+TEST_F(DetectDeviceTest, DetectionAfterACancelledExportWaitsUntilTheExportLeftTheDevice) {
+  ScopedFakeDeviceService service({Device("a", "Alpha")});
+  Receiver window;
+  ReportTarget target(&window);
+  InlineDetection(target.link()).RunHere();
+  ASSERT_EQ(AppData::current_device_list_.count, 1);
+  PodDevice* device = AppData::current_device_list_.items[0].device->table();
+
+  Gate gate;
+  gate.service = &service.fake();
+  Gate::current = &gate;
+  device->ExportFile = device->ExportFileExclusive = Gate::Hold;
+  ExportCatalogInfo request;
+  request.type = 1;
+  request.folder = glidepath_test::MakeTempFolder();
+  request.items = {{"/iTunes_Control/Music/F00/a.mp3", "", "a"},
+                   {"/iTunes_Control/Music/F00/b.mp3", "", "b"}};
+  auto handshake = std::make_shared<Handshake>();
+  auto* exporter =
+      new DoExportDeviceFile(request, device, ExportSettings(), handshake->Token(), ReportLink());
+  ASSERT_EQ(exporter->Run(), wxTHREAD_NO_ERROR);
+  {
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    ASSERT_TRUE(
+        gate.changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate.entered; }));
+  }
+  handshake->NewGeneration();  // Cancel
+
+  const int freed_before = service.fake().freed;
+  InlineDetection detection(target.link());
+  std::thread refresh([&] { detection.RunHere(); });
+  EXPECT_TRUE(glidepath_test::WaitFor([] { return AppData::device_use_.waiting() == 1; }))
+      << "the detection does not wait for the export";
+  EXPECT_EQ(service.fake().freed, freed_before);
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.open = true;
+  }
+  gate.changed.notify_all();
+  refresh.join();
+
+  EXPECT_EQ(gate.freed_when_left, freed_before);
+  EXPECT_EQ(service.fake().freed, freed_before + 1);
+  EXPECT_FALSE(AppData::device_use_.busy());
   EXPECT_EQ(AppData::current_device_list_.count, 1);
   EXPECT_TRUE(AppData::current_device_list_.items[0].connected);
 }

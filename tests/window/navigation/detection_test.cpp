@@ -1,6 +1,7 @@
 // Detection end to end on real windows: the worker runs against a fake device
 // table and its completion event is handled by the navigation pane.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
@@ -21,9 +23,11 @@
 #include "app/client.h"
 #include "app/transfer_app.h"
 #include "core/app_data.h"
+#include "core/device/device_watcher.h"
 #include "core/device/fake_device_service.h"
 #include "core/events.h"
 #include "core/util/zl_app_path.h"
+#include "support/gui_test_support.h"
 #include "support/test_support.h"
 #include "usb_simulator.h"
 #include "window/left_pane.h"
@@ -272,6 +276,30 @@ TEST_F(DetectionTest, RefreshEmptiesTheSelectorAndTreeThenSelectsTheFirstDeviceA
   EXPECT_TRUE(app().refresh_button_->IsEnabled());
 }
 
+// A Refresh while a cancelled export is still inside a device call: the
+// pane shows the detection at once and goes on handling events; the worker
+// frees the device only after the export has left it.
+TEST_F(DetectionTest, RefreshWhileAnExportHoldsTheDeviceWaitsWithoutFreezingTheWindow) {
+  Detect({Healthy("a", "Alpha")});
+  auto export_lease = std::make_unique<DeviceUseLease>(AppData::device_use_);
+  completed_ = false;
+  wxCommandEvent click(wxEVT_BUTTON, kRefreshButtonId);
+  left()->GetEventHandler()->ProcessEvent(click);
+  bool handled = false;
+  left()->CallAfter([&handled] { handled = true; });
+  ASSERT_TRUE(
+      glidepath_test::WaitUntil([&] { return handled && AppData::device_use_.waiting() == 1; },
+                                "the window to handle events while the detection waits"));
+  EXPECT_FALSE(completed_);
+  EXPECT_EQ(status(), "Detecting ...");
+  EXPECT_EQ(fake().freed, 0);
+
+  export_lease.reset();
+  WaitForCompletion();
+  EXPECT_EQ(fake().freed, 1);
+  EXPECT_EQ(Labels(combo()), std::vector<wxString>{"Alpha"});
+}
+
 std::vector<std::pair<wxString, int>> Children(wxTreeCtrl* tree, const wxTreeItemId& parent) {
   std::vector<std::pair<wxString, int>> children;
   wxTreeItemIdValue cookie;
@@ -282,15 +310,22 @@ std::vector<std::pair<wxString, int>> Children(wxTreeCtrl* tree, const wxTreeIte
   return children;
 }
 
-wxTreeItemId Find(wxTreeCtrl* tree, const wxTreeItemId& from, const wxString& label) {
-  if (tree->GetItemText(from) == label) return from;
+// The first node, depth first from `from`, for which `match` holds.
+wxTreeItemId FindIf(wxTreeCtrl* tree, const wxTreeItemId& from,
+                    const std::function<bool(const wxTreeItemId&)>& match) {
+  if (match(from)) return from;
   wxTreeItemIdValue cookie;
   for (wxTreeItemId item = tree->GetFirstChild(from, cookie); item.IsOk();
        item = tree->GetNextChild(from, cookie)) {
-    const wxTreeItemId found = Find(tree, item, label);
+    const wxTreeItemId found = FindIf(tree, item, match);
     if (found.IsOk()) return found;
   }
   return wxTreeItemId();
+}
+
+wxTreeItemId Find(wxTreeCtrl* tree, const wxTreeItemId& from, const wxString& label) {
+  return FindIf(tree, from,
+                [&](const wxTreeItemId& item) { return tree->GetItemText(item) == label; });
 }
 
 using Nodes = std::vector<std::pair<wxString, int>>;
@@ -337,6 +372,130 @@ TEST_F(DetectionTest, ListsAUsbDeviceBesideAFolderDevice) {
 
   EXPECT_TRUE(sim_->WriteAttempts().empty());
   EXPECT_EQ(device_test::TreeSnapshot(media), before);
+}
+
+wxTreeItemId FindKind(wxTreeCtrl* tree, const wxTreeItemId& from, int kind) {
+  return FindIf(tree, from, [&](const wxTreeItemId& item) {
+    const auto* data = static_cast<NavigationTreeCtrlData*>(tree->GetItemData(item));
+    return data != nullptr && data->kind == kind;
+  });
+}
+
+// Plug and go with the library, a simulated USB device and a folder device:
+// plugging the USB device in or out detects by itself, and the device and
+// node the user was looking at are shown again afterwards.
+TEST_F(DetectionTest, PluggingInAndOutDetectsByItselfAndKeepsWhatWasShown) {
+  const char kPhone[] = "00008030-000A11CE00000001";
+  media_ = std::make_unique<device_test::TempFolder>();
+  const std::string media = *media_ / "media";
+  device_test::ToolRun demo = device_test::RunProgram(GLIDEPATH_DEMO_DEVICE_TOOL, {"--out", media});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  media_->Write("mounts", "sysfs /sys sysfs rw 0 0\n");
+  sim_ = std::make_unique<device_test::UsbSimulator>(std::vector<device_test::SimDevice>{
+      {kPhone, media, "trusted", {{"name", "\"Ada's iPhone\""}, {"plugged", "false"}}}});
+  ASSERT_TRUE(sim_->ready());
+  library_ = std::make_unique<LibraryService>(media);
+  library_scope_ = std::make_unique<ScopedDeviceService>(library_->table);
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+  ASSERT_EQ(Labels(combo()), std::vector<wxString>{"Demo iPhone"});
+  const wxTreeItemId music = FindKind(tree(), tree()->GetRootItem(), kCategoryMusic);
+  ASSERT_TRUE(music.IsOk());
+  tree()->SelectItem(music);
+
+  DeviceWatchSources sources;
+  sources.usb = NewUsbmuxdEventSource();
+  sources.mount_table = *media_ / "mounts";
+  DeviceWatchTiming timing;
+  timing.settle = std::chrono::milliseconds(100);
+  DeviceWatcher watcher(std::move(sources), timing, AppData::device_use_, left()->report_link());
+  left()->set_device_watcher(&watcher);
+  ASSERT_TRUE(watcher.Start());
+
+  const struct {
+    const char* what;
+    bool plugged;
+    bool during_export;
+    std::vector<wxString> listed;
+  } steps[] = {{"plugged in", true, false, {"Ada's iPhone", "Demo iPhone"}},
+               {"unplugged during an export", false, true, {"Demo iPhone"}},
+               {"plugged in again", true, false, {"Ada's iPhone", "Demo iPhone"}}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    std::unique_ptr<DeviceUseLease> export_lease;
+    if (step.during_export) export_lease = std::make_unique<DeviceUseLease>(AppData::device_use_);
+    const int looks = watcher.looks();
+    completed_ = false;
+    if (step.plugged) {
+      sim_->Plug(kPhone);
+    } else {
+      sim_->Unplug(kPhone);
+    }
+    if (export_lease) {
+      // Seen and put off: no detection while the export runs, one right after.
+      ASSERT_TRUE(glidepath_test::WaitUntil([&] { return watcher.looks() > looks; },
+                                            "the watcher to see the unplug"));
+      ASSERT_TRUE(glidepath_test::PumpUntilIdle());
+      EXPECT_FALSE(completed_);
+      EXPECT_TRUE(app().refresh_button_->IsEnabled());
+      export_lease.reset();
+    }
+    WaitForCompletion();
+    EXPECT_EQ(Labels(combo()), step.listed);
+    // The folder device's Music, though "Ada's iPhone" sorts first.
+    EXPECT_EQ(combo()->GetStringSelection(), "Demo iPhone");
+    const wxTreeItemId shown = tree()->GetSelection();
+    ASSERT_TRUE(shown.IsOk());
+    EXPECT_EQ(static_cast<NavigationTreeCtrlData*>(tree()->GetItemData(shown))->kind,
+              kCategoryMusic);
+    EXPECT_TRUE(app().right_pane_->ZLIsShown(kRightPanePublicList));
+    EXPECT_TRUE(app().refresh_button_->IsEnabled());
+  }
+  EXPECT_EQ(watcher.reports(), 3);
+  left()->set_device_watcher(nullptr);
+  EXPECT_TRUE(sim_->WriteAttempts().empty());
+}
+
+// A dialog open (the export's folder chooser, say) may act on the records
+// once it closes: a change seen meanwhile is detected only after it closed.
+TEST_F(DetectionTest, AChangeSeenWhileADialogIsOpenIsDetectedOnceItHasClosed) {
+  Detect({Healthy("a", "Alpha")});
+  media_ = std::make_unique<device_test::TempFolder>();
+  media_->Write("mounts", "");
+  DeviceWatchSources sources;
+  sources.mount_table = *media_ / "mounts";
+  DeviceWatchTiming timing;
+  timing.settle = std::chrono::milliseconds(50);
+  auto watcher = std::make_unique<DeviceWatcher>(std::move(sources), timing, AppData::device_use_,
+                                                 left()->report_link());
+  left()->set_device_watcher(watcher.get());
+  ASSERT_TRUE(watcher->Start());
+
+  boxes_.Unregister();
+  wxDialog chooser(frame_, wxID_ANY, "Select export folder");
+  bool detected_meanwhile = true;
+  chooser.CallAfter([&] {
+    left()->GetEventHandler()->QueueEvent(
+        new wxThreadEvent(wxEVT_THREAD, kThreadEventDevicesChanged));
+    // Put off by the pane, and told again by the watcher.
+    EXPECT_TRUE(glidepath_test::WaitUntil([&] { return watcher->reports() >= 2; },
+                                          "the change to be put off"));
+    detected_meanwhile = completed_ || !app().refresh_button_->IsEnabled();
+    chooser.EndModal(wxID_CANCEL);
+  });
+  completed_ = false;
+  chooser.ShowModal();
+  boxes_.Register();
+  EXPECT_FALSE(detected_meanwhile);
+  WaitForCompletion();
+  EXPECT_EQ(Labels(combo()), std::vector<wxString>{"Alpha"});
+
+  left()->set_device_watcher(nullptr);
+  watcher.reset();
+  // A report still queued may start one more detection: it ends first.
+  ASSERT_TRUE(glidepath_test::PumpUntilIdle());
+  EXPECT_TRUE(glidepath_test::WaitUntil([] { return app().refresh_button_->IsEnabled(); },
+                                        "the last detection to end"));
 }
 
 TEST_F(DetectionTest, DeviceSelectionBuildsOneNodePerCategoryWithCounts) {
