@@ -9,6 +9,7 @@
 #include "core/app_data.h"
 #include "core/domain/domain_face.h"
 #include "core/domain/option_data.h"
+#include "core/pictures/picture_decoders.h"
 #include "core/util/app_util.h"
 #include "core/util/zl_app_path.h"
 
@@ -49,6 +50,8 @@ bool TransferApp::InitServices() {
   }
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
+  // Before any thumbnail loader runs: the handlers list is not for threads to change.
+  pictures::RegisterPictureHandlers();
   if (!OptionData::Init()) return false;
   if (!AppData::Init()) return false;
   DomainFace::LoadFace(AppUtil::getInstallDirectory() + "/Themes/face.xml");
