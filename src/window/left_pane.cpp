@@ -549,10 +549,17 @@ void LeftPane::StopPictureLoaders() {
 void LeftPane::ShowPictureCategory(int32_t kind, const DeviceContext& device, plist_t catalogue) {
   const PictureCategory* category = PictureCategoryOf(kind);
   WindowRegistry& app = GetWindowRegistry();
-  if (wxDataViewCtrl* list = app.*category->list) (this->*category->fill)(list, catalogue);
+  wxDataViewCtrl* list = app.*category->list;
+  if (list != nullptr) (this->*category->fill)(list, catalogue);
   PictureGridView* icons = app.*category->icons;
   if (icons == nullptr) return;
-  FillWithPictureList(icons, catalogue);
+  // The list has just read the catalogue: the thumbnails take a copy of its
+  // rows instead of reading it again.
+  if (const MediaListModel* model = MediaListModel::Of(list)) {
+    icons->Fill(model->list().copy(), thumbnail_cache_);
+  } else {
+    FillWithPictureList(icons, catalogue);
+  }
 
   const HandshakeAttachment& road =
       kind == kCategoryCameraRoll ? camera_roll_loader_ : photo_loader_;

@@ -83,7 +83,12 @@ PictureGridView::PictureGridView(wxWindow* parent, wxWindowID id)
 
 void PictureGridView::Fill(int32_t kind, plist_t catalogue,
                            std::shared_ptr<pictures::ThumbnailCache> cache) {
-  items_.Fill(kind, catalogue);
+  Fill(browse::ReadRows(kind, catalogue), std::move(cache));
+}
+
+void PictureGridView::Fill(browse::MediaRows rows,
+                           std::shared_ptr<pictures::ThumbnailCache> cache) {
+  items_.Fill(std::move(rows));
   cache_ = std::move(cache);
   uses_.clear();
   bitmaps_.clear();

@@ -36,6 +36,8 @@ class PictureGridView : public wxScrolledCanvas {
   /// as placeholders, none selected; loaded thumbnails are read back from
   /// `cache` (may be null) when they are drawn.
   void Fill(int32_t kind, plist_t catalogue, std::shared_ptr<pictures::ThumbnailCache> cache);
+  /// The same from rows read already (a picture list's copy).
+  void Fill(browse::MediaRows rows, std::shared_ptr<pictures::ThumbnailCache> cache);
   void Clear();
 
   pictures::PictureItems& items() { return items_; }

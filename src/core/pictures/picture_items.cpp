@@ -1,6 +1,7 @@
 #include "core/pictures/picture_items.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pictures {
 
@@ -11,7 +12,11 @@ wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data()
 }  // namespace
 
 void PictureItems::Fill(int32_t kind, plist_t catalogue) {
-  rows_ = browse::ReadRows(kind, catalogue);
+  Fill(browse::ReadRows(kind, catalogue));
+}
+
+void PictureItems::Fill(browse::MediaRows rows) {
+  rows_ = std::move(rows);
   order_.Reset(rows_.size());
   looks_.assign(rows_.size(), ItemLook::kPlaceholder);
   selected_.assign(rows_.size(), 0);

@@ -60,6 +60,8 @@ class PictureItems {
   /// Replaces the items by those of a Camera Roll or Photos catalogue
   /// (`kind` 12 or 13): every item untried, none selected.
   void Fill(int32_t kind, plist_t catalogue);
+  /// The same from rows read already (a picture list's copy).
+  void Fill(browse::MediaRows rows);
   void Clear();
 
   size_t size() const { return rows_.size(); }

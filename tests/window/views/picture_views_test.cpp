@@ -180,6 +180,27 @@ TEST_F(PictureViewsTest, PlaceholdersAtOnceThenEachItemAsItsTypeAllows) {
   EXPECT_GE(Grid()->bitmaps_in_memory(), 2u);
 }
 
+TEST_F(PictureViewsTest, ChoosingTheDeviceAgainWhileItLoadsStartsOver) {
+  const std::string photo = picture_test::Jpeg(picture_test::Banded(640, 480), 90);
+  Strings first;
+  for (int i = 0; i < 50; ++i) {
+    first.push_back(Put(wxString::Format("IMG_%04d.JPG", i).ToStdString(), photo));
+  }
+  const Strings second = {Put("IMG_0500.MOV", "v"), Put("IMG_0501.JPG", photo)};
+  ChooseDevice(first);
+  ASSERT_TRUE(WaitUntil([] { return Items().Data(0).shown; }, "the first thumbnail"));
+  // The running loader is ended; a result it still had on its way is dropped.
+  ChooseDevice(second);
+  ASSERT_EQ(Items().size(), 2u);
+  EXPECT_EQ(Items().look(0), ItemLook::kPlaceholder);
+  ASSERT_TRUE(WaitUntil(AllTried, "the new pictures to be tried"));
+  EXPECT_EQ(Items().look(0), ItemLook::kVideo);
+  EXPECT_EQ(Items().look(1), ItemLook::kThumbnail);
+  EXPECT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(Items().Path(1), second[1]);
+  EXPECT_TRUE(Items().IsAllPictureShow());
+}
+
 TEST_F(PictureViewsTest, ScrollingSteersTheLoader) {
   Strings paths;
   // Not pictures at all: each is tried at once and keeps its placeholder.
@@ -247,6 +268,17 @@ TEST_F(PictureViewsTest, ClicksKeysAndEditCommandsSelectWithOneRecountEach) {
   sim.Char(WXK_LEFT);
   EXPECT_TRUE(PumpUntilIdle());
   EXPECT_EQ(selected(), Indexes{4});
+
+  // A right click on an unselected picture selects it before the menu.
+  long right_clicked = -1;
+  Grid()->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK,
+               [&](wxListEvent& event) { right_clicked = event.GetIndex(); });
+  const wxRect first = Grid()->GetItemRect(0);
+  shell_test::MoveTo(Grid()->ClientToScreen(first.GetPosition() + wxPoint(40, 40)));
+  sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  EXPECT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(right_clicked, 0);
+  EXPECT_EQ(selected(), Indexes{0});
 
   auto command = [](int id) {
     wxCommandEvent event(wxEVT_MENU, id);
