@@ -10,6 +10,7 @@
 #include "core/device/device_watcher.h"
 #include "core/domain/domain_face.h"
 #include "core/domain/option_data.h"
+#include "core/pictures/picture_decoders.h"
 #include "core/util/app_util.h"
 #include "core/util/zl_app_path.h"
 #include "window/left_pane.h"
@@ -60,6 +61,8 @@ bool TransferApp::InitServices() {
   }
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   if (wxImage::FindHandler(wxBITMAP_TYPE_JPEG) == nullptr) wxImage::AddHandler(new wxJPEGHandler);
+  // Before any thumbnail loader runs: the handlers list is not for threads to change.
+  pictures::RegisterPictureHandlers();
   if (!OptionData::Init()) return false;
   if (!AppData::Init()) return false;
   DomainFace::LoadFace(AppUtil::getInstallDirectory() + "/Themes/face.xml");

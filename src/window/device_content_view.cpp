@@ -1,12 +1,12 @@
 #include "window/device_content_view.h"
 
-#include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/renderer.h>
 #include <wx/sizer.h>
 
 #include "core/browse/media_list.h"
 #include "window/media_list_model.h"
+#include "window/picture_grid_view.h"
 #include "window/tool_bar.h"
 #include "window/window_registry.h"
 
@@ -15,35 +15,6 @@ namespace {
 // Commands of the shared pop-up menu (export checked, check all, inverse, clear).
 constexpr int kFirstListMenuCommand = kExportCheckedId;
 constexpr int kLastListMenuCommand = kClearCheckedId;
-constexpr int kThumbnailSize = 100;
-
-const wxString kTickHeading = wxString::FromUTF8("\xe2\x88\x9a");  // √, never translated
-
-void AppendTickColumn(wxDataViewListCtrl* list) {
-  list->AppendToggleColumn(kTickHeading, wxDATAVIEW_CELL_ACTIVATABLE, 50, wxALIGN_CENTER,
-                           wxDATAVIEW_COL_RESIZABLE);
-}
-
-void AppendTypeColumn(wxDataViewListCtrl* list) {
-  list->AppendBitmapColumn(wxEmptyString, 1, wxDATAVIEW_CELL_INERT, 50, wxALIGN_CENTER,
-                           wxDATAVIEW_COL_RESIZABLE);
-}
-
-void AppendTextColumn(wxDataViewListCtrl* list, int width, wxAlignment cell_align) {
-  wxDataViewColumn* column = list->AppendTextColumn(wxEmptyString, wxDATAVIEW_CELL_INERT, width,
-                                                    cell_align, wxDATAVIEW_COL_RESIZABLE);
-  // Headings are centred even where the cells are not.
-  column->SetAlignment(wxALIGN_CENTER);
-  column->GetRenderer()->SetAlignment(cell_align | wxALIGN_CENTER_VERTICAL);
-}
-
-void SetHeadings(wxDataViewListCtrl* list, std::initializer_list<wxString> titles, int first) {
-  int index = first;
-  for (const wxString& title : titles) {
-    if (wxDataViewColumn* column = list->GetColumn(index++)) column->SetTitle(title);
-  }
-}
-
 wxDataViewCtrl* ListOf(wxEvent& event) {
   return wxDynamicCast(event.GetEventObject(), wxDataViewCtrl);
 }
@@ -180,40 +151,38 @@ wxSplitterWindow* DeviceContentView::CreatePublicView() {
   return splitter;
 }
 
-wxListView* DeviceContentView::CreatePictureIconView(wxWindowID id) {
-  auto* view = new wxListView(this, id, wxDefaultPosition, wxDefaultSize,
-                              wxLC_ICON | wxLC_AUTOARRANGE, wxDefaultValidator, "listCtrl");
-  view->AssignImageList(new wxImageList(kThumbnailSize, kThumbnailSize, true, 1),
-                        wxIMAGE_LIST_NORMAL);
+PictureGridView* DeviceContentView::CreatePictureIconView(wxWindowID id) {
+  auto* view = new PictureGridView(this, id);
   BindMenuCommands(view);
   return view;
 }
 
-wxListView* DeviceContentView::CreateCameraRollIconView() {
+PictureGridView* DeviceContentView::CreateCameraRollIconView() {
   return CreatePictureIconView(kCameraRollIconViewId);
 }
 
-wxListView* DeviceContentView::CreatePhotoIconView() {
+PictureGridView* DeviceContentView::CreatePhotoIconView() {
   return CreatePictureIconView(kPhotoIconViewId);
 }
 
-wxDataViewListCtrl* DeviceContentView::CreatePictureListView(wxWindowID id) {
-  auto* list = new wxDataViewListCtrl(this, id, wxDefaultPosition, wxDefaultSize,
-                                      wxDV_MULTIPLE | wxDV_ROW_LINES);
-  AppendTickColumn(list);
-  AppendTypeColumn(list);
-  AppendTextColumn(list, 80, wxALIGN_CENTER);
-  AppendTextColumn(list, 150, wxALIGN_CENTER);
-  AppendTextColumn(list, 80, wxALIGN_CENTER);
+wxDataViewCtrl* DeviceContentView::CreatePictureListView(wxWindowID id) {
+  // Rows drawn from the model, as in the public list: 20,000 photos cost
+  // no toolkit row each.
+  auto* list = new wxDataViewCtrl(this, id, wxDefaultPosition, wxDefaultSize,
+                                  wxDV_MULTIPLE | wxDV_ROW_LINES);
+  MediaListModel::AppendColumns(list, MediaListLayout::kPicture);
+  auto* model = new MediaListModel(MediaListLayout::kPicture);
+  list->AssociateModel(model);
+  model->DecRef();
   BindMenuCommands(list);
   return list;
 }
 
-wxDataViewListCtrl* DeviceContentView::CreateCameraRollListView() {
+wxDataViewCtrl* DeviceContentView::CreateCameraRollListView() {
   return CreatePictureListView(kCameraRollListViewId);
 }
 
-wxDataViewListCtrl* DeviceContentView::CreatePhotoListView() {
+wxDataViewCtrl* DeviceContentView::CreatePhotoListView() {
   return CreatePictureListView(kPhotoListViewId);
 }
 
@@ -273,31 +242,15 @@ bool DeviceContentView::ZLIsShown(int view) const {
   return window != nullptr && GetSizer()->IsShown(window);
 }
 
-void DeviceContentView::ZLCheckAll(wxDataViewCtrl* list, int column, bool value) {
+void DeviceContentView::ZLCheckAll(wxDataViewCtrl* list, int /*column*/, bool value) {
   if (list == nullptr) return;
-  if (MediaListModel::Of(list) != nullptr) {
-    MediaListModel::CheckAll(list, value);
-  } else if (auto* store = wxDynamicCast(list, wxDataViewListCtrl)) {
-    batch_check_ = true;
-    const int rows = store->GetItemCount();
-    for (int row = 0; row < rows; ++row) store->SetToggleValue(value, row, column);
-    batch_check_ = false;
-  }
+  MediaListModel::CheckAll(list, value);
   UpdateStatusHint(list);
 }
 
-void DeviceContentView::ZLInverseChecked(wxDataViewCtrl* list, int column) {
+void DeviceContentView::ZLInverseChecked(wxDataViewCtrl* list, int /*column*/) {
   if (list == nullptr) return;
-  if (MediaListModel::Of(list) != nullptr) {
-    MediaListModel::InverseChecked(list);
-  } else if (auto* store = wxDynamicCast(list, wxDataViewListCtrl)) {
-    batch_check_ = true;
-    const int rows = store->GetItemCount();
-    for (int row = 0; row < rows; ++row) {
-      store->SetToggleValue(!store->GetToggleValue(row, column), row, column);
-    }
-    batch_check_ = false;
-  }
+  MediaListModel::InverseChecked(list);
   UpdateStatusHint(list);
 }
 
@@ -319,8 +272,8 @@ void DeviceContentView::SetupString() {
   artist_filter_list_->GetColumn(0)->SetTitle(_("Artists"));
   album_filter_list_->GetColumn(0)->SetTitle(_("Albums"));
   MediaListModel::SetupString(public_list_view_, MediaListLayout::kPublic);
-  for (wxDataViewListCtrl* list : {camera_roll_list_view_, photo_list_view_}) {
-    SetHeadings(list, {_("Type"), _("Title"), _("Time"), _("Size")}, 1);
+  for (wxDataViewCtrl* list : {camera_roll_list_view_, photo_list_view_}) {
+    MediaListModel::SetupString(list, MediaListLayout::kPicture);
   }
 }
 
@@ -345,17 +298,10 @@ void DeviceContentView::TickOnSelection(wxDataViewCtrl* list) {
   list->GetSelections(selected);
   // A click on the box itself toggles it through its own activation.
   if (selected.size() == 1 && ZLHitTest(list, selected[0], list->GetColumn(0))) return;
-  if (MediaListModel::Of(list) != nullptr) {
-    // However many rows a shift-click selects, one pass and one recount.
-    MediaListModel::CheckItems(list, selected);
-    UpdateStatusHint(list);
-    return;
-  }
-  auto* store = wxDynamicCast(list, wxDataViewListCtrl);
-  if (store == nullptr) return;
-  for (const wxDataViewItem& item : selected) {
-    store->SetToggleValue(true, store->ItemToRow(item), 0);
-  }
+  if (MediaListModel::Of(list) == nullptr) return;
+  // However many rows a shift-click selects, one pass and one recount.
+  MediaListModel::CheckItems(list, selected);
+  UpdateStatusHint(list);
 }
 
 void DeviceContentView::OnPublicSelectionChanged(wxDataViewEvent& event) {
@@ -400,11 +346,11 @@ void DeviceContentView::OnPictureColumnHeaderClicked(wxDataViewEvent& event) {
 }
 
 void DeviceContentView::OnPublicValueChanged(wxDataViewEvent& event) {
-  if (event.GetColumn() == 0 && !batch_check_) UpdateStatusHint(ListOf(event));
+  if (event.GetColumn() == 0) UpdateStatusHint(ListOf(event));
 }
 
 void DeviceContentView::OnPictureValueChanged(wxDataViewEvent& event) {
-  if (event.GetColumn() == 0 && !batch_check_) UpdateStatusHint(ListOf(event));
+  if (event.GetColumn() == 0) UpdateStatusHint(ListOf(event));
 }
 
 void DeviceContentView::OnPublicItemContextMenu(wxDataViewEvent& event) {
@@ -427,8 +373,6 @@ void DeviceContentView::OnPictureIconItemDeselected(wxListEvent& event) {
 
 void DeviceContentView::OnPictureIconItemRightClick(wxListEvent& event) {
   wxMenu* menu = GetWindowRegistry().edit_menu_;
-  auto* view = wxDynamicCast(event.GetEventObject(), wxListView);
-  if (menu != nullptr && view != nullptr) {
-    view->PopupMenu(menu, view->ScreenToClient(wxGetMousePosition()));
-  }
+  auto* view = wxDynamicCast(event.GetEventObject(), wxWindow);
+  if (menu != nullptr && view != nullptr) view->PopupMenu(menu, event.GetPoint());
 }

@@ -10,6 +10,7 @@
 #include "core/category.h"
 
 class MediaListModel;
+class PictureGridView;
 class FilterListModel;
 namespace browse {
 class MediaList;
@@ -28,8 +29,8 @@ class DeviceContentView : public wxCustomBackgroundWindow<wxPanel> {
   void ZLShowView(int view);
   bool ZLIsShown(int view) const;
 
-  /// Sets the tick column of every row; the status hint is worked out once
-  /// at the end rather than once per row.
+  /// Sets the tick column of every row of a list over a MediaListModel; the
+  /// status hint is worked out once at the end rather than once per row.
   void ZLCheckAll(wxDataViewCtrl* list, int column, bool value);
   void ZLInverseChecked(wxDataViewCtrl* list, int column);
   /// Whether the pointer is over the check box glyph of that cell.
@@ -53,15 +54,15 @@ class DeviceContentView : public wxCustomBackgroundWindow<wxPanel> {
   void UnBindFilterSelectionChangedEvent();
 
   wxSplitterWindow* CreatePublicView();
-  wxListView* CreateCameraRollIconView();
-  wxDataViewListCtrl* CreateCameraRollListView();
-  wxListView* CreatePhotoIconView();
-  wxDataViewListCtrl* CreatePhotoListView();
+  PictureGridView* CreateCameraRollIconView();
+  wxDataViewCtrl* CreateCameraRollListView();
+  PictureGridView* CreatePhotoIconView();
+  wxDataViewCtrl* CreatePhotoListView();
 
  private:
   wxWindow* View(int view) const;
-  wxDataViewListCtrl* CreatePictureListView(wxWindowID id);
-  wxListView* CreatePictureIconView(wxWindowID id);
+  wxDataViewCtrl* CreatePictureListView(wxWindowID id);
+  PictureGridView* CreatePictureIconView(wxWindowID id);
   void BindMenuCommands(wxWindow* window);
   void UpdateStatusHint(wxWindow* list);
   void TickOnSelection(wxDataViewCtrl* list);
@@ -80,10 +81,10 @@ class DeviceContentView : public wxCustomBackgroundWindow<wxPanel> {
   void OnPictureIconItemRightClick(wxListEvent& event);
 
   wxSplitterWindow* public_view_ = nullptr;
-  wxListView* camera_roll_icon_view_ = nullptr;
-  wxDataViewListCtrl* camera_roll_list_view_ = nullptr;
-  wxListView* photo_icon_view_ = nullptr;
-  wxDataViewListCtrl* photo_list_view_ = nullptr;
+  PictureGridView* camera_roll_icon_view_ = nullptr;
+  wxDataViewCtrl* camera_roll_list_view_ = nullptr;
+  PictureGridView* photo_icon_view_ = nullptr;
+  wxDataViewCtrl* photo_list_view_ = nullptr;
   wxBitmap* background_ = nullptr;
   wxDataViewCtrl* genre_filter_list_ = nullptr;
   wxDataViewCtrl* artist_filter_list_ = nullptr;
@@ -92,9 +93,6 @@ class DeviceContentView : public wxCustomBackgroundWindow<wxPanel> {
   /// Owned by their views.
   MediaListModel* public_list_model_ = nullptr;
   FilterListModel* filter_models_[3] = {};
-  /// Set while a whole list is ticked at once, so per-row announcements do
-  /// not each recount the ticked rows.
-  bool batch_check_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

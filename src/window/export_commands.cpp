@@ -6,7 +6,6 @@
 #include <wx/dcclient.h>
 #include <wx/dirdlg.h>
 #include <wx/filefn.h>
-#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 
@@ -23,6 +22,7 @@
 #include "window/export_report_dialog.h"
 #include "window/file_exist_dialog.h"
 #include "window/media_list_model.h"
+#include "window/picture_grid_view.h"
 #include "window/right_pane.h"
 #include "window/tool_bar.h"
 #include "window/window_registry.h"
@@ -94,8 +94,8 @@ ExportCatalogInfo WithCatalogFields(ExportCatalogInfo request) {
 }
 
 /// A picture list or its thumbnails, whichever is shown.
-ExportCatalogInfo Pictures(int32_t type, wxDataViewCtrl* list, wxListCtrl* icons, bool icons_shown,
-                           ExportScope scope) {
+ExportCatalogInfo Pictures(int32_t type, wxDataViewCtrl* list, PictureGridView* icons,
+                           bool icons_shown, ExportScope scope) {
   const auto rows = scope == ExportScope::kTicked ? export_selection::Rows::kTicked
                                                   : export_selection::Rows::kTickedElseShown;
   ExportCatalogInfo request;
@@ -141,9 +141,18 @@ const browse::MediaList* ExportCommands::ShownList(wxDataViewCtrl* view) {
   return model != nullptr ? &model->list() : nullptr;
 }
 
-void ExportCommands::AppendIcons(ExportItemList&, wxListCtrl*, ExportScope) {
-  // The thumbnails carry no device paths until the picture views are built;
-  // their selected (or, for the Export button, all) items join here then.
+void ExportCommands::AppendIcons(ExportItemList& items, PictureGridView* view, ExportScope scope) {
+  if (view == nullptr) return;
+  const pictures::PictureItems& icons = view->items();
+  const bool every = scope == ExportScope::kTickedElseShown && icons.selected_count() == 0;
+  for (size_t i = 0; i < icons.size(); ++i) {
+    if (!every && !icons.selected(i)) continue;
+    const PictureIconViewData data = icons.Data(i);
+    ExportItemInfo item;
+    item.path = data.path;
+    item.title = data.name;
+    items.push_back(std::move(item));
+  }
 }
 
 ExportCatalogInfo ExportCommands::FromShownView(ExportScope scope) {

@@ -19,7 +19,7 @@ class wxCloseEvent;
 class wxCommandEvent;
 class wxDataViewCtrl;
 class wxEvtHandler;
-class wxListCtrl;
+class PictureGridView;
 class wxProgressDialog;
 class wxThreadEvent;
 namespace browse {
@@ -50,9 +50,10 @@ class ExportCommands {
   static ExportCatalogInfo FromCatalogCommand(int id, plist_t popup);
   /// The media list a list view shows; null when it shows none.
   static const browse::MediaList* ShownList(wxDataViewCtrl* view);
-  /// The items of a thumbnail view. Thumbnails carry no device paths yet:
-  /// this is where their selection joins the export.
-  static void AppendIcons(ExportItemList& items, wxListCtrl* view, ExportScope scope);
+  /// The items of a thumbnail view in view order, named by their file
+  /// names: the selected ones, or for the Export button every item when
+  /// none is selected.
+  static void AppendIcons(ExportItemList& items, PictureGridView* view, ExportScope scope);
 
   /// Starts the export of `request` into its category's folder or one the
   /// user chooses; an empty request starts nothing.

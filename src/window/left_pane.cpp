@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,7 +12,6 @@
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/imaglist.h>
-#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -21,11 +21,14 @@
 #include "core/device/device_watcher.h"
 #include "core/device/do_detect_device.h"
 #include "core/events.h"
+#include "core/pictures/picture_loader_thread.h"
+#include "core/pictures/thumbnail_cache.h"
 #include "core/util/plist_util.h"
 #include "window/device_content_view.h"
 #include "window/device_info_view.h"
 #include "window/image_util.h"
 #include "window/media_list_model.h"
+#include "window/picture_grid_view.h"
 #include "window/right_pane.h"
 #include "window/selection_combo_box_data.h"
 #include "window/status_bar.h"
@@ -39,8 +42,10 @@ wxBEGIN_EVENT_TABLE(LeftPane, wxPanel)
   EVT_COMBOBOX(kDeviceComboBoxId, LeftPane::OnSelectionComboBoxSelected)
   EVT_TREE_SEL_CHANGED(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlChanged)
   EVT_TREE_ITEM_RIGHT_CLICK(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlRightClick)
-  // The thumbnail loaders' events 205 to 208 join this table with the
-  // picture views.
+  EVT_THREAD(kThreadEventGetLoadCameraRollPictureInfo, LeftPane::OnGetLoadCameraRollPictureInfo)
+  EVT_THREAD(kThreadEventUpdateCameraRollIconView, LeftPane::OnUpdateCameraRollIconView)
+  EVT_THREAD(kThreadEventGetLoadPhotoPictureInfo, LeftPane::OnGetLoadPhotoPictureInfo)
+  EVT_THREAD(kThreadEventUpdatePhotoIconView, LeftPane::OnUpdatePhotoIconView)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -101,6 +106,40 @@ constexpr browse::Field kTagFields[] = {browse::Field::kGenre, browse::Field::kA
 constexpr browse::Field kTextFields[] = {browse::Field::kTitle,    browse::Field::kTime,
                                          browse::Field::kSizeText, browse::Field::kGenre,
                                          browse::Field::kArtist,   browse::Field::kAlbum};
+
+// What differs between Camera Roll and Photos: their views, the generation
+// count that ends their loader, and the folder a download goes to.
+struct PictureCategory {
+  int32_t kind;
+  PictureGridView* WindowRegistry::*icons;
+  wxDataViewCtrl* WindowRegistry::*list;
+  FillMember fill;
+  int32_t* count;
+  wxMutex* count_lock;
+  ContentView icons_view;
+  const char* download_folder;
+};
+
+const PictureCategory kPictureCategories[] = {
+    {kCategoryCameraRoll, &WindowRegistry::camera_roll_icon_view_,
+     &WindowRegistry::camera_roll_list_view_, &LeftPane::FillWithCameraRollList,
+     &AppData::load_camera_roll_picture_count_, &AppData::load_camera_roll_picture_count_lock_,
+     kContentCameraRollIcons, "camera-roll"},
+    {kCategoryPhotos, &WindowRegistry::photo_icon_view_, &WindowRegistry::photo_list_view_,
+     &LeftPane::FillWithPhotoList, &AppData::load_photo_picture_count_,
+     &AppData::load_photo_picture_count_lock_, kContentPhotoIcons, "photo"},
+};
+
+const PictureCategory* PictureCategoryOf(int32_t kind) {
+  for (const PictureCategory& category : kPictureCategories) {
+    if (category.kind == kind) return &category;
+  }
+  return nullptr;
+}
+
+PictureGeneration GenerationOf(const PictureCategory& category) {
+  return PictureGeneration{category.count, category.count_lock};
+}
 
 void ShowRightView(RightPaneView view) {
   if (RightPane* right_pane = GetWindowRegistry().right_pane_) right_pane->ZLShowView(view);
@@ -230,6 +269,9 @@ void LeftPane::EnableCommands(bool enable) {
 void LeftPane::ZLDetectDevice() {
   detecting_ = true;
   if (device_watcher_ != nullptr) device_watcher_->Rebase();
+  // The detection moves the generation counts on itself; loaders waiting
+  // for an answer are let go now.
+  StopPictureLoaders();
   EnableCommands(false);
   ShowRightView(kRightPaneGettingStarted);
   SetStatusText(_("Detecting ..."));
@@ -304,6 +346,7 @@ void LeftPane::OnSelectionComboBoxSelected(wxCommandEvent& event) {
   if (data == nullptr) return;
 
   IncrementPictureGenerations();
+  StopPictureLoaders();
   {
     wxMutexLocker lock(AppData::current_device_list_lock_);
     AppData::current_device_list_.current_index = data->index;
@@ -312,6 +355,14 @@ void LeftPane::OnSelectionComboBoxSelected(wxCommandEvent& event) {
   navigation_tree_->DeleteAllItems();
   ResetTreeItemId();
   const DeviceContext& device = data->context;
+  thumbnail_cache_ = std::make_shared<pictures::ThumbnailCache>(
+      pictures::ThumbnailCache::FolderOf(GetDeviceWorkingDir(device.id).utf8_string()));
+  // A category the device lacks shows nothing of the previous device.
+  WindowRegistry& app = GetWindowRegistry();
+  for (const PictureCategory& picture : kPictureCategories) {
+    if (PictureGridView* icons = app.*picture.icons) icons->Clear();
+    if (MediaListModel* model = MediaListModel::Of(app.*picture.list)) model->Clear();
+  }
   const int device_image = DeviceInfoView::GetDeviceType(device.info);
   const wxTreeItemId root =
       navigation_tree_->AddRoot(device.name, device_image, device_image,
@@ -320,8 +371,9 @@ void LeftPane::OnSelectionComboBoxSelected(wxCommandEvent& event) {
     plist_t catalogue = device.*category.catalogue;
     if (catalogue == nullptr) continue;
     AppendCategoryNodes(root, category, catalogue);
-    // Camera Roll and Photos: the picture list and thumbnail view of the
-    // category are filled here and its thumbnail loader started.
+    if (PictureCategoryOf(category.code) != nullptr) {
+      ShowPictureCategory(category.code, device, catalogue);
+    }
   }
   navigation_tree_->ExpandAll();
   // The tree marks a new root selected without telling anyone; clear the
@@ -377,7 +429,7 @@ void LeftPane::OnNavigationTreeCtrlChanged(wxTreeEvent& event) {
     return;
   }
   ShowRightView(category->view);
-  wxListCtrl* thumbnails = nullptr;
+  PictureGridView* thumbnails = nullptr;
   if (data->kind == kCategoryCameraRoll) thumbnails = app.camera_roll_icon_view_;
   if (data->kind == kCategoryPhotos) thumbnails = app.photo_icon_view_;
   if (thumbnails != nullptr && app.tool_bar_ != nullptr) {
@@ -504,4 +556,111 @@ void LeftPane::FillFilterListView(wxDataViewCtrl* filter_list, wxDataViewCtrl* p
   const int index = column - kFirstTagColumn;
   if (filter == nullptr || model == nullptr || index < 0 || index >= 3) return;
   filter->SetValues(model->list().FilterValues(kTagFields[index]));
+}
+
+void LeftPane::FillWithCameraRollList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryCameraRoll, catalogue);
+}
+
+void LeftPane::FillWithPhotoList(wxDataViewCtrl* list, void* catalogue) {
+  FillPublicList(list, kCategoryPhotos, catalogue);
+}
+
+void LeftPane::FillWithPictureList(PictureGridView* view, void* catalogue) {
+  if (view != nullptr) {
+    view->Fill(kCategoryCameraRoll, static_cast<plist_t>(catalogue), thumbnail_cache_);
+  }
+}
+
+long LeftPane::GetFirstInvisibleItem(PictureGridView* view, long start) {
+  return view != nullptr ? view->items().GetFirstInvisibleItem(start) : -1;
+}
+
+bool LeftPane::IsAllPictureShow(PictureGridView* view) {
+  return view == nullptr || view->items().IsAllPictureShow();
+}
+
+void LeftPane::StopPictureLoaders() {
+  camera_roll_loader_.handshake()->NewGeneration();
+  photo_loader_.handshake()->NewGeneration();
+}
+
+void LeftPane::ShowPictureCategory(int32_t kind, const DeviceContext& device, plist_t catalogue) {
+  const PictureCategory* category = PictureCategoryOf(kind);
+  WindowRegistry& app = GetWindowRegistry();
+  wxDataViewCtrl* list = app.*category->list;
+  if (list != nullptr) (this->*category->fill)(list, catalogue);
+  PictureGridView* icons = app.*category->icons;
+  if (icons == nullptr) return;
+  // The list has just read the catalogue: the thumbnails take a copy of its
+  // rows instead of reading it again.
+  if (const MediaListModel* model = MediaListModel::Of(list)) {
+    icons->Fill(model->list().copy(), thumbnail_cache_);
+  } else {
+    FillWithPictureList(icons, catalogue);
+  }
+
+  const HandshakeAttachment& road =
+      kind == kCategoryCameraRoll ? camera_roll_loader_ : photo_loader_;
+  DoLoadPicture::Setup setup;
+  setup.token = road.handshake()->Token();
+  setup.generation = GenerationOf(*category);
+  setup.device_lock = &AppData::current_device_list_lock_;
+  // Downloads (only where the device has no ranged read) go below the
+  // device's working folder, whose name is safe whatever the id holds.
+  setup.loader = std::make_unique<pictures::ThumbnailLoader>(
+      pictures::LibraryAccess(device.device != nullptr ? device.device->table() : nullptr),
+      thumbnail_cache_,
+      GetDeviceWorkingDir(device.id).utf8_string() + "/" + category->download_folder);
+  wxThread* worker = nullptr;
+  if (kind == kCategoryCameraRoll) {
+    worker = new DoLoadCameraRollPicture(std::move(setup));
+  } else {
+    worker = new DoLoadPhotoPicture(std::move(setup));
+  }
+  if (worker->Run() != wxTHREAD_NO_ERROR) delete worker;
+}
+
+void LeftPane::AnswerPictureRequest(wxThreadEvent& event, int32_t kind) {
+  HandshakeReply reply(event);
+  auto* info = reply.record<LoadPictureInfo>();
+  const PictureCategory* category = PictureCategoryOf(kind);
+  if (!reply || info == nullptr || info->generation != GenerationOf(*category).Read()) return;
+  WindowRegistry& app = GetWindowRegistry();
+  PictureGridView* icons = app.*category->icons;
+  if (icons == nullptr) {
+    info->no_item = true;
+    return;
+  }
+  // While its thumbnails are on screen, the loader follows the scrolling.
+  long first_visible = -1;
+  if (app.right_pane_ != nullptr &&
+      app.right_pane_->ZLIsShown(RightPaneViewOf(category->icons_view))) {
+    first_visible = icons->GetFirstVisibleItem();
+  }
+  icons->items().AnswerRequest(*info, first_visible);
+}
+
+void LeftPane::TakePictureResult(wxThreadEvent& event, int32_t kind) {
+  HandshakeReply reply(event);
+  auto* info = reply.record<LoadPictureInfo>();
+  const PictureCategory* category = PictureCategoryOf(kind);
+  if (!reply || info == nullptr || info->generation != GenerationOf(*category).Read()) return;
+  if (PictureGridView* icons = GetWindowRegistry().*category->icons) icons->SetThumbnail(*info);
+}
+
+void LeftPane::OnGetLoadCameraRollPictureInfo(wxThreadEvent& event) {
+  AnswerPictureRequest(event, kCategoryCameraRoll);
+}
+
+void LeftPane::OnUpdateCameraRollIconView(wxThreadEvent& event) {
+  TakePictureResult(event, kCategoryCameraRoll);
+}
+
+void LeftPane::OnGetLoadPhotoPictureInfo(wxThreadEvent& event) {
+  AnswerPictureRequest(event, kCategoryPhotos);
+}
+
+void LeftPane::OnUpdatePhotoIconView(wxThreadEvent& event) {
+  TakePictureResult(event, kCategoryPhotos);
 }

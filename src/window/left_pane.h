@@ -2,6 +2,7 @@
 #define GLIDEPATH_WINDOW_LEFT_PANE_H
 
 #include <cstdint>
+#include <memory>
 
 #include <plist/plist.h>
 #include <wx/custombgwin.h>
@@ -9,10 +10,17 @@
 #include <wx/treebase.h>
 
 #include "core/category.h"
+#include "core/thread/handshake.h"
 #include "core/thread/report_target.h"
 #include "window/shown_place.h"
 
 class DeviceWatcher;
+struct DeviceContext;
+class PictureGridView;
+namespace pictures {
+class ThumbnailCache;
+}
+
 class wxButton;
 class wxComboBox;
 class wxDataViewCtrl;
@@ -96,6 +104,24 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   void FillWithPlaylistList(wxDataViewCtrl* list, void* catalogue);
   void FillWithSubPlaylistList(wxDataViewCtrl* list, void* catalogue);
   void FillWithVoiceMemoList(wxDataViewCtrl* list, void* catalogue);
+  /// Replace the rows of a picture list by those of the Camera Roll or
+  /// Photos catalogue, unticked.
+  void FillWithCameraRollList(wxDataViewCtrl* list, void* catalogue);
+  void FillWithPhotoList(wxDataViewCtrl* list, void* catalogue);
+  /// Replaces the items of a thumbnail view by placeholders, one per
+  /// catalogue item.
+  void FillWithPictureList(PictureGridView* view, void* catalogue);
+  /// The first item at or after `start` whose load was not attempted; -1
+  /// when none, or when `start` is negative or not below the item count.
+  static long GetFirstInvisibleItem(PictureGridView* view, long start);
+  /// Whether every item's load was attempted (also for no item at all).
+  static bool IsAllPictureShow(PictureGridView* view);
+
+  /// The thumbnail loaders' requests and results.
+  void OnGetLoadCameraRollPictureInfo(wxThreadEvent& event);
+  void OnUpdateCameraRollIconView(wxThreadEvent& event);
+  void OnGetLoadPhotoPictureInfo(wxThreadEvent& event);
+  void OnUpdatePhotoIconView(wxThreadEvent& event);
 
   /// Whether a row of `list` (a public or a filter list) holds exactly
   /// `text` in `column`, compared case-sensitively as whole texts.
@@ -117,6 +143,13 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// A detection nobody asked for; put off while one runs or something uses
   /// the records.
   void DetectUnasked();
+  /// Ends the running thumbnail loaders, at once for those that wait.
+  void StopPictureLoaders();
+  /// Fills the list and the thumbnails of Camera Roll or Photos and starts
+  /// its loader.
+  void ShowPictureCategory(int32_t kind, const DeviceContext& device, plist_t catalogue);
+  void AnswerPictureRequest(wxThreadEvent& event, int32_t kind);
+  void TakePictureResult(wxThreadEvent& event, int32_t kind);
 
   wxComboBox* device_combo_box_ = nullptr;
   wxButton* refresh_button_ = nullptr;
@@ -126,6 +159,8 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// The category nodes in table order; an unset id means the device has no
   /// such category.
   wxTreeItemId tree_items_[kCategoryCount];
+  /// The thumbnails of the selected device, shared by its loaders and views.
+  std::shared_ptr<pictures::ThumbnailCache> thumbnail_cache_;
   /// Where the detection worker reports; closed before the pane's controls go.
   ReportTarget report_target_{this};
   DeviceWatcher* device_watcher_ = nullptr;
@@ -136,6 +171,10 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   bool menu_open_ = false;
   /// Shown again when the running (unasked) detection completes.
   ShownPlace restore_;
+  /// The thumbnail loaders' roads to this pane, Camera Roll then Photos;
+  /// last, so that they are detached first.
+  HandshakeAttachment camera_roll_loader_{std::make_shared<Handshake>(), this};
+  HandshakeAttachment photo_loader_{std::make_shared<Handshake>(), this};
 
   wxDECLARE_EVENT_TABLE();
 };

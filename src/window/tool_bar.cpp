@@ -2,7 +2,6 @@
 
 #include <wx/app.h>
 #include <wx/dataview.h>
-#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -10,6 +9,7 @@
 #include <wx/srchctrl.h>
 #include <wx/utils.h>
 
+#include "core/browse/status_hint.h"
 #include "core/domain/domain_face.h"
 #include "core/domain/domain_language.h"
 #include "core/domain/domain_option.h"
@@ -26,6 +26,7 @@
 #include "window/left_pane.h"
 #include "window/media_list_model.h"
 #include "window/option_dialog.h"
+#include "window/picture_grid_view.h"
 #include "window/right_pane.h"
 #include "window/status_bar.h"
 #include "window/window_registry.h"
@@ -278,8 +279,18 @@ void ToolBar::ZLSetStatusHintWhenPublicCheck(wxDataViewCtrl* list) {
   if (model != nullptr && status_bar != nullptr) status_bar->SetStatusText(model->StatusHint());
 }
 
-void ToolBar::ZLSetStatusHintWhenPictureCheck(wxWindow*) {
-  // The count and size of the ticked pictures come with the export selection.
+void ToolBar::ZLSetStatusHintWhenPictureCheck(wxWindow* view) {
+  StatusBar* status_bar = GetWindowRegistry().status_bar_;
+  if (status_bar == nullptr || view == nullptr) return;
+  if (auto* icons = dynamic_cast<PictureGridView*>(view)) {
+    // The view keeps its count and size up to date: no pass over the items.
+    const pictures::PictureItems& items = icons->items();
+    status_bar->SetStatusText(
+        browse::StatusHint(static_cast<int>(items.selected_count()), items.selected_size()));
+  } else if (const MediaListModel* model =
+                 MediaListModel::Of(dynamic_cast<wxDataViewCtrl*>(view))) {
+    status_bar->SetStatusText(model->StatusHint());
+  }
 }
 
 void ToolBar::ZLOpenFolder(const wxString& folder) {
@@ -308,7 +319,7 @@ void ToolBar::RunTickCommand(TickCommand command) {
   WindowRegistry& app = GetWindowRegistry();
   DeviceContentView* content = app.device_content_view_;
   wxDataViewCtrl* list = nullptr;
-  wxWindow* icons = nullptr;
+  PictureGridView* icons = nullptr;
   switch (ShownContentView()) {
     case kContentPublicView:
       list = app.public_list_view_;
@@ -339,16 +350,19 @@ void ToolBar::RunTickCommand(TickCommand command) {
   }
 }
 
-void ToolBar::SelectIcons(wxWindow* icon_view, TickCommand command) {
-  auto* view = wxDynamicCast(icon_view, wxListCtrl);
+void ToolBar::SelectIcons(PictureGridView* view, TickCommand command) {
   if (view == nullptr) return;
-  const int count = view->GetItemCount();
-  for (int item = 0; item < count; ++item) {
-    const bool selected = view->GetItemState(item, wxLIST_STATE_SELECTED) != 0;
-    const bool wanted = command == kTickInverse ? !selected : command == kTickAll;
-    if (wanted != selected) {
-      view->SetItemState(item, wanted ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
-    }
+  // One selection event for the whole batch, so one recount of the hint.
+  switch (command) {
+    case kTickAll:
+      view->SelectAllItems();
+      break;
+    case kTickInverse:
+      view->InvertSelection();
+      break;
+    case kTickClear:
+      view->ClearSelection();
+      break;
   }
 }
 

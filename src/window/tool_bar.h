@@ -11,6 +11,7 @@
 
 class DhWordButton;
 class ExportCommands;
+class PictureGridView;
 class ZLButton;
 class ZLMenuBar;
 class wxDataViewCtrl;
@@ -99,7 +100,7 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   /// Switches between a picture list and its thumbnails and recounts the hint.
   void ShowPictureView(ContentView view, wxWindow* shown);
   /// Selects, toggles or deselects every thumbnail of an icon view.
-  static void SelectIcons(wxWindow* icon_view, TickCommand command);
+  static void SelectIcons(PictureGridView* view, TickCommand command);
 
   ZLMenuBar* menu_bar_ = nullptr;
   wxMenu* file_menu_ = nullptr;

@@ -34,6 +34,21 @@ PlistHandle Music(const std::vector<Song>& songs) {
   return Catalogue(catalogs, glidepath::Category::kMusic);
 }
 
+PlistHandle Pictures(const std::vector<std::string>& paths, uint64_t size,
+                     glidepath::Category category) {
+  std::vector<glidepath::MediaItem> items;
+  for (const std::string& path : paths) {
+    glidepath::MediaItem item;
+    item.path = path;
+    item.size = size;
+    item.date = "2024-05-01 10:00";
+    items.push_back(item);
+  }
+  glidepath::Catalogs catalogs;
+  (category == glidepath::Category::kCameraRoll ? catalogs.camera_roll : catalogs.photos) = items;
+  return Catalogue(catalogs, category);
+}
+
 std::vector<std::string> Texts(const browse::MediaList& list, browse::Field field) {
   std::vector<std::string> texts;
   for (size_t row = 0; row < list.size(); ++row) texts.emplace_back(list.Text(row, field));

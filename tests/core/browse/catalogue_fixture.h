@@ -31,6 +31,10 @@ glidepath::ItemGroup Group(const std::string& name, const std::vector<Song>& son
 
 PlistHandle Catalogue(const glidepath::Catalogs& catalogs, glidepath::Category category);
 PlistHandle Music(const std::vector<Song>& songs);
+/// A Camera Roll or Photos catalogue of pictures at these device paths,
+/// each of `size` bytes.
+PlistHandle Pictures(const std::vector<std::string>& paths, uint64_t size = 1000,
+                     glidepath::Category category = glidepath::Category::kPhotos);
 
 /// The texts of one field of the rows shown, in order.
 std::vector<std::string> Texts(const browse::MediaList& list, browse::Field field);

@@ -3,7 +3,6 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/hyperlink.h>
-#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/srchctrl.h>
@@ -11,6 +10,7 @@
 #include <wx/utils.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/transfer_app.h"
@@ -30,6 +30,7 @@
 #include "window/device_content_view.h"
 #include "window/media_list_model.h"
 #include "window/option_dialog.h"
+#include "window/picture_grid_view.h"
 #include "window/right_pane.h"
 #include "window/shell/shell_test_support.h"
 #include "window/tool_bar.h"
@@ -221,28 +222,21 @@ class TickCommandTest : public ToolBarTest, public testing::WithParamInterface<T
       }
       return;
     }
-    wxDataViewListCtrl* lists[] = {nullptr, app.camera_roll_list_view_, app.photo_list_view_};
+    const browse_test::PlistHandle pictures =
+        browse_test::Pictures(std::vector<std::string>(marks.size(), "DCIM/100APPLE/IMG_0001.JPG"));
     if (target <= kPhotoList) {
-      wxDataViewListCtrl* list = lists[target];
-      for (bool mark : marks) {
-        wxVector<wxVariant> row;
-        row.push_back(wxVariant(mark));
-        wxVariant icon;
-        icon << wxBitmap(1, 1);
-        row.push_back(icon);
-        for (unsigned column = 2; column < list->GetColumnCount(); ++column) {
-          row.push_back(wxVariant("text"));
-        }
-        list->AppendItem(row);
+      wxDataViewCtrl* lists[] = {nullptr, app.camera_roll_list_view_, app.photo_list_view_};
+      MediaListModel* model = MediaListModel::Of(lists[target]);
+      model->Fill(kCategoryPhotos, pictures.get());
+      for (size_t row = 0; row < marks.size(); ++row) {
+        model->SetChecked(static_cast<unsigned>(row), marks[row]);
       }
       return;
     }
-    wxListCtrl* icons =
+    PictureGridView* icons =
         target == kCameraRollIcons ? app.camera_roll_icon_view_ : app.photo_icon_view_;
-    for (size_t i = 0; i < marks.size(); ++i) {
-      icons->InsertItem(static_cast<long>(i), wxString::Format("picture %zu", i));
-      if (marks[i]) icons->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    }
+    icons->Fill(kCategoryPhotos, pictures.get(), nullptr);
+    for (size_t i = 0; i < marks.size(); ++i) icons->items().Select(i, marks[i]);
   }
   std::vector<bool> Marks(Target target) {
     TransferApp& app = wxGetApp();
@@ -253,17 +247,14 @@ class TickCommandTest : public ToolBarTest, public testing::WithParamInterface<T
       return marks;
     }
     if (target <= kPhotoList) {
-      wxDataViewListCtrl* lists[] = {nullptr, app.camera_roll_list_view_, app.photo_list_view_};
-      for (int row = 0; row < lists[target]->GetItemCount(); ++row) {
-        marks.push_back(lists[target]->GetToggleValue(row, 0));
-      }
+      wxDataViewCtrl* lists[] = {nullptr, app.camera_roll_list_view_, app.photo_list_view_};
+      const browse::MediaList& list = MediaListModel::Of(lists[target])->list();
+      for (size_t row = 0; row < list.size(); ++row) marks.push_back(list.IsTicked(row));
       return marks;
     }
-    wxListCtrl* icons =
+    PictureGridView* icons =
         target == kCameraRollIcons ? app.camera_roll_icon_view_ : app.photo_icon_view_;
-    for (int i = 0; i < icons->GetItemCount(); ++i) {
-      marks.push_back(icons->GetItemState(i, wxLIST_STATE_SELECTED) != 0);
-    }
+    for (size_t i = 0; i < icons->items().size(); ++i) marks.push_back(icons->items().selected(i));
     return marks;
   }
 };

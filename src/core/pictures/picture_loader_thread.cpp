@@ -1,0 +1,65 @@
+#include "core/pictures/picture_loader_thread.h"
+
+#include <utility>
+
+#include "core/events.h"
+
+int32_t PictureGeneration::Read() const {
+  if (count == nullptr) return 0;
+  if (lock == nullptr) return *count;
+  wxMutexLocker locker(*lock);
+  return *count;
+}
+
+DoLoadPicture::DoLoadPicture(int request_id, int result_id, Setup setup)
+    : wxThread(wxTHREAD_DETACHED),
+      request_id_(request_id),
+      result_id_(result_id),
+      setup_(std::move(setup)),
+      generation_(setup_.generation.Read()) {}
+
+DoLoadCameraRollPicture::DoLoadCameraRollPicture(Setup setup)
+    : DoLoadPicture(kThreadEventGetLoadCameraRollPictureInfo, kThreadEventUpdateCameraRollIconView,
+                    std::move(setup)) {}
+
+DoLoadPhotoPicture::DoLoadPhotoPicture(Setup setup)
+    : DoLoadPicture(kThreadEventGetLoadPhotoPictureInfo, kThreadEventUpdatePhotoIconView,
+                    std::move(setup)) {}
+
+bool DoLoadPicture::Stopped() const {
+  return setup_.token.StopRequested() || setup_.generation.Read() != generation_;
+}
+
+wxThread::ExitCode DoLoadPicture::Entry() {
+  while (!Stopped()) {
+    // Shared with the window, which may still hold it after a stop.
+    auto info = std::make_shared<LoadPictureInfo>(generation_);
+    if (setup_.token.Ask(request_id_, info) != HandshakeResult::kAnswered) break;
+    if (info->all_shown || info->no_item || Stopped()) break;
+    LoadOnePictureFromDevice(*info);
+    if (info->outcome == pictures::LoadOutcome::kStopped) break;
+    if (setup_.token.Ask(result_id_, info) != HandshakeResult::kAnswered) break;
+  }
+  return nullptr;
+}
+
+void DoLoadPicture::LoadOnePictureFromDevice(LoadPictureInfo& info) {
+  const pictures::StopCheck stop = [this] { return Stopped(); };
+  pictures::LoadResult result;
+  if (setup_.loader == nullptr) {
+    result.outcome = pictures::LoadOutcome::kFailed;
+  } else if (setup_.device_lock != nullptr) {
+    wxMutexLocker lock(*setup_.device_lock);
+    // A detection moves the generation on before it frees the devices, so a
+    // loader that sees its own generation here reads a device that stays.
+    result.outcome = pictures::LoadOutcome::kStopped;
+    if (!Stopped()) result = setup_.loader->Load(info.path, info.size, info.date, stop);
+  } else {
+    result = setup_.loader->Load(info.path, info.size, info.date, stop);
+  }
+  info.outcome = result.outcome;
+  info.loaded = (result.outcome == pictures::LoadOutcome::kMade ||
+                 result.outcome == pictures::LoadOutcome::kCached) &&
+                !result.thumbnail.empty();
+  info.thumbnail = std::move(result.thumbnail);
+}
