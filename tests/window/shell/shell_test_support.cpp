@@ -162,7 +162,11 @@ void Script::Tick() {
   if (!glidepath_test::Answered(mark_)) return;
   // What the handlers deferred is part of their answer too (unless the
   // program holds queued events back while a modal dialog is open).
+  const size_t index = next_;
   wxTheApp->ProcessPendingEvents();
+  // A deferred handler may have opened a modal dialog, inside which later
+  // ticks ran this step and perhaps more: they took over from here.
+  if (done_ || next_ != index) return;
   marked_ = false;
   waiting_.Start();
   if (last) {
