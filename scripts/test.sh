@@ -2,7 +2,8 @@
 # Builds everything and runs every test; window tests run under their own
 # virtual X server (xvfb-run), started by CTest. Then, unless arguments pick
 # tests or GLIDEPATH_SANITIZERS=0, the tests without windows run again under
-# AddressSanitizer with UndefinedBehaviorSanitizer and the threaded ones under ThreadSanitizer, each in a
+# AddressSanitizer with UndefinedBehaviorSanitizer (every fuzz target's saved
+# inputs among them) and the threaded ones under ThreadSanitizer, each in a
 # build folder of its own beside the build, of only what they need; any
 # report fails the run.
 set -euo pipefail
@@ -12,9 +13,12 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 if [ $# -gt 0 ] && [ "${GLIDEPATH_SANITIZERS:-}" != 1 ]; then exit 0; fi
 if [ "${GLIDEPATH_SANITIZERS:-1}" = 0 ]; then exit 0; fi
 
+fuzz_tests=(plist_binary plist_xml catalog skin options url version language names exif
+            jpeg_eighth heif)
 asan_tests=(category_test util_test domain_test settings_domain_test do_init_device_test
             handshake_test report_target_test export_test browse_test pictures_test
-            thumbnail_store_test device_library_test epub_test device_tool_test usb_device_test)
+            thumbnail_store_test device_library_test epub_test device_tool_test usb_device_test
+            "${fuzz_tests[@]/#/fuzz_replay_}")
 tsan_tests=(do_init_device_test handshake_test report_target_test export_test pictures_test
             thumbnail_store_test)
 
@@ -27,7 +31,8 @@ sanitized() {
     cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DGLIDEPATH_SANITIZE="$sanitizer" "${launcher[@]}"
   fi
-  cmake --build "$dir" --target "$@"
+  local targets=("${@/#fuzz_replay_/fuzz_}")
+  cmake --build "$dir" --target "${targets[@]}"
   local IFS='|'
   ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -R "^($*)\$"
 }
