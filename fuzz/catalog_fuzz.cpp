@@ -253,7 +253,7 @@ void CheckItems(const std::vector<MediaItem>& items) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string folder = fuzz::MakeTempFolder();
+  static const std::string folder = fuzz::MakeTempFolder(true);
   const std::string database = folder + "/media.sqlitedb";
   ByteReader in(data, size);
   BuildDatabase(in, database);

@@ -31,9 +31,12 @@ std::vector<std::string>& Created() {
 
 }  // namespace
 
-std::string MakeTempFolder() {
-  char pattern[] = "/tmp/glidepath-fuzz-XXXXXX";
-  const char* made = mkdtemp(pattern);
+std::string MakeTempFolder(bool in_memory) {
+  std::error_code error;
+  std::string pattern = in_memory && std::filesystem::is_directory("/dev/shm", error)
+                            ? "/dev/shm/glidepath-fuzz-XXXXXX"
+                            : "/tmp/glidepath-fuzz-XXXXXX";
+  const char* made = mkdtemp(pattern.data());
   if (made == nullptr) Fail("no temporary folder");
   Created().push_back(made);
   return made;

@@ -16,8 +16,9 @@ namespace fuzz {
 /// temporary folder, which is removed at exit. Returns that folder.
 const std::string& StartToolkit();
 
-/// A new empty temporary folder, removed at exit.
-std::string MakeTempFolder();
+/// A new empty temporary folder, removed at exit; in memory (/dev/shm) when
+/// `in_memory` and the system has it.
+std::string MakeTempFolder(bool in_memory = false);
 
 /// Writes `size` bytes to `path`, replacing what was there.
 void WriteBytes(const std::string& path, const uint8_t* data, size_t size);
