@@ -1,12 +1,12 @@
 #include "core/domain/option_data.h"
 
-#include <cstdlib>
 
 #include <glib.h>
 #include <plist/plist.h>
 #include <wx/filefn.h>
 
 #include "core/category.h"
+#include "core/util/plist_util.h"
 #include "core/util/zl_app_path.h"
 
 OptionConfig OptionData::data_;
@@ -70,13 +70,10 @@ void OptionData::FillOptionConfigFromFile() {
       // A hand-edited value the export cannot act on means "ask".
       data_.copy_rule = value <= kCopyRuleSkip ? static_cast<int32_t>(value) : kCopyRuleAsk;
     }
+    // ReadString, not libplist's own getter, which asserts on a NUL byte in a
+    // hand-edited file.
     for (const Category& category : kCategories) {
-      if (plist_t node = Entry(root, category.option_key, PLIST_STRING)) {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        if (value != nullptr) data_.*category.folder = wxString::FromUTF8(value);
-        free(value);
-      }
+      plist_util::ReadString(root, category.option_key, &(data_.*category.folder));
     }
   }
   plist_free(root);
