@@ -117,3 +117,16 @@ TEST(PlistShapeTest, OnlyHarmlessShapesAreParsed) {
 }
 
 }  // namespace
+
+TEST(PlistValuesTest, AStringWithANulByteEndsThere) {
+  // {"Name": "ab\0cd"}: libplist's own string getter asserts on it.
+  const std::string list = Binary({Dict(1, 2),
+                                   "\x54"
+                                   "Name",
+                                   std::string("\x55"
+                                               "ab\0cd",
+                                               6)});
+  glidepath::PlistHandle root(glidepath::ParsePlist(list));
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(glidepath::DictString(root.get(), "Name"), "ab");
+}

@@ -214,7 +214,8 @@ TEST_F(UsbDeviceTest, ADeviceTrustedAfterwardsOpensOnTheNextTry) {
   sim.Set(kPhone, "paired", "false");
   EXPECT_EQ(device->Init(device.get(), work.path().c_str()), 0);
   EXPECT_EQ(device->GetStatus(device.get()), POD_STATUS_READY);
-  EXPECT_FALSE(device_test::Items(device->GetMusicList(device.get(), 0, 0)).empty());
+  glidepath::PlistHandle music(device->GetMusicList(device.get(), 0, 0));
+  EXPECT_FALSE(device_test::Items(music.get()).empty());
 }
 
 TEST_F(UsbDeviceTest, InformationComesFromTheDevicesOwnValues) {

@@ -69,11 +69,11 @@ void WriteFile(const wxString& path, const std::string& bytes) {
 
 void PumpEvents() {
   for (int round = 0; round < 20; ++round) {
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
     if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) {
       while (loop->Pending()) loop->Dispatch();
     }
-    wxTheApp->ProcessIdle();
+    wxAppConsole::GetInstance()->ProcessIdle();
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace glidepath {
@@ -14,11 +15,11 @@ plist_t DictItem(plist_t dict, const char* key) {
 std::string DictString(plist_t dict, const char* key) {
   plist_t node = DictItem(dict, key);
   if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return std::string();
-  char* value = nullptr;
-  plist_get_string_val(node, &value);
-  std::string result = value != nullptr ? value : "";
-  free(value);
-  return result;
+  // A string of a binary list may hold a NUL byte, on which libplist's own
+  // getter asserts and so ends the program; the text ends there instead.
+  uint64_t length = 0;
+  const char* value = plist_get_string_ptr(node, &length);
+  return value != nullptr ? std::string(value, strnlen(value, length)) : std::string();
 }
 
 uint64_t DictUint(plist_t dict, const char* key, bool* found) {

@@ -1,12 +1,11 @@
 #include "core/domain/option_data.h"
 
-#include <cstdlib>
-
 #include <glib.h>
 #include <plist/plist.h>
 #include <wx/filefn.h>
 
 #include "core/category.h"
+#include "core/util/plist_util.h"
 #include "core/util/zl_app_path.h"
 
 OptionConfig OptionData::data_;
@@ -23,15 +22,6 @@ void ReadBool(plist_t dict, const char* key, bool* field) {
     uint8_t value = 0;
     plist_get_bool_val(node, &value);
     *field = value != 0;
-  }
-}
-
-void ReadString(plist_t dict, const char* key, wxString* field) {
-  if (plist_t node = Entry(dict, key, PLIST_STRING)) {
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
-    if (value != nullptr) *field = wxString::FromUTF8(value);
-    free(value);
   }
 }
 
@@ -92,11 +82,13 @@ void OptionData::FillOptionConfigFromFile() {
       // A hand-edited value the export cannot act on means "ask".
       data_.copy_rule = value <= kCopyRuleSkip ? static_cast<int32_t>(value) : kCopyRuleAsk;
     }
+    // ReadString, not libplist's own getter, which asserts on a NUL byte in a
+    // hand-edited file.
     for (const Category& category : kCategories) {
-      ReadString(root, category.option_key, &(data_.*category.folder));
+      plist_util::ReadString(root, category.option_key, &(data_.*category.folder));
     }
     for (const PatternKey& pattern : kPatternKeys)
-      ReadString(root, pattern.key, &(data_.*pattern.field));
+      plist_util::ReadString(root, pattern.key, &(data_.*pattern.field));
     ReadBool(root, "only-new", &data_.only_new);
   }
   plist_free(root);

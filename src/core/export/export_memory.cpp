@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/util/zl_app_path.h"
 
@@ -65,12 +66,12 @@ class Statement {
   bool owned_;
 };
 
+// libplist's own getter asserts on a NUL byte in a device's string; the
+// text ends there instead.
 std::string DeviceText(plist_t node) {
-  char* value = nullptr;
-  plist_get_string_val(node, &value);
-  std::string text = value != nullptr ? value : "";
-  std::free(value);
-  return text;
+  uint64_t length = 0;
+  const char* value = plist_get_string_ptr(node, &length);
+  return value != nullptr ? std::string(value, strnlen(value, length)) : std::string();
 }
 
 std::string NodeText(plist_t node) {

@@ -1,6 +1,6 @@
 #include "core/util/plist_util.h"
 
-#include <cstdlib>
+#include <cstring>
 
 namespace plist_util {
 
@@ -12,10 +12,11 @@ plist_t Item(plist_t dict, const char* key) {
 bool ReadString(plist_t dict, const char* key, wxString* text) {
   plist_t node = Item(dict, key);
   if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return false;
-  char* value = nullptr;
-  plist_get_string_val(node, &value);
-  *text = value != nullptr ? wxString::FromUTF8(value) : wxString();
-  std::free(value);
+  // A device's string may hold a NUL byte, on which libplist's own getter
+  // asserts and so ends the program; the text ends there instead.
+  uint64_t length = 0;
+  const char* value = plist_get_string_ptr(node, &length);
+  *text = value != nullptr ? wxString::FromUTF8(value, strnlen(value, length)) : wxString();
   return true;
 }
 

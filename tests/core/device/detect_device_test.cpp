@@ -59,7 +59,7 @@ TEST_F(DetectDeviceTest, FillsTheRecordsAndReportsTheFirstFailureToItsWindow) {
   Receiver window;
   ReportTarget target(&window);
   InlineDetection(target.link()).RunHere();
-  wxTheApp->ProcessPendingEvents();
+  wxAppConsole::GetInstance()->ProcessPendingEvents();
 
   ASSERT_TRUE(window.report.has_value());
   EXPECT_EQ(*window.report, "Device is protected by passcode,unlock it first.");
@@ -94,7 +94,7 @@ TEST_F(DetectDeviceTest, ADeviceThatDoesNotTrustThisComputerSaysSoApartFromAPass
     Receiver window;
     ReportTarget target(&window);
     InlineDetection(target.link()).RunHere();
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
 
     ASSERT_TRUE(window.report.has_value());
     EXPECT_EQ(*window.report, c.report);
@@ -113,7 +113,7 @@ TEST_F(DetectDeviceTest, AWindowThatWentBeforeTheEndGetsNoReport) {
   target.reset();
   window.reset();
   worker.RunHere();
-  wxTheApp->ProcessPendingEvents();
+  wxAppConsole::GetInstance()->ProcessPendingEvents();
   // The records are filled all the same, for the next window to list.
   EXPECT_EQ(AppData::current_device_list_.count, 1);
   EXPECT_TRUE(AppData::current_device_list_.items[0].connected);

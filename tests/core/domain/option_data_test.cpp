@@ -88,6 +88,12 @@ TEST_F(OptionDataTest, EntriesOfTheWrongTypeOrUnknownKeysAreIgnored) {
   EXPECT_EQ(OptionData::data_.music_path, data_dir() + "/Music");
 }
 
+TEST_F(OptionDataTest, ANulByteInAHandEditedPathEndsThePath) {
+  WriteOptions(std::string("<key>music-path</key><string>/home/a\0b</string>\n", 48));
+  OptionData::Init();
+  EXPECT_EQ(OptionData::data_.music_path, "/home/a");
+}
+
 TEST_F(OptionDataTest, CopyRulesTheExportCannotActOnMeanAsk) {
   for (const char* value : {"4", "99", "4294967297"}) {
     WriteOptions(std::string("<key>copy-rule</key><integer>") + value + "</integer>\n");

@@ -35,7 +35,7 @@ TEST(ReportTargetTest, ReportsReachTheHandlerWhileItsOwnerIsThere) {
   const ReportLink link = target->link();
   EXPECT_TRUE(link.IsOpen());
   EXPECT_TRUE(link.Queue(new CountedEvent));
-  wxTheApp->ProcessPendingEvents();
+  wxAppConsole::GetInstance()->ProcessPendingEvents();
   EXPECT_EQ(receiver.received, 1);
 
   target.reset();
@@ -43,7 +43,7 @@ TEST(ReportTargetTest, ReportsReachTheHandlerWhileItsOwnerIsThere) {
   EXPECT_FALSE(link.IsOpen());
   EXPECT_FALSE(link.Queue(new CountedEvent));
   EXPECT_EQ(g_destroyed, before + 1) << "a dropped report is deleted";
-  wxTheApp->ProcessPendingEvents();
+  wxAppConsole::GetInstance()->ProcessPendingEvents();
   EXPECT_EQ(receiver.received, 1);
 }
 
