@@ -39,29 +39,33 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
                            const wxPoint& pos, const wxSize& size)
     : wxDialog(parent, id, title, pos, size, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog") {
   const int side = wxLEFT | wxRIGHT;
+  // Folders on the left, name patterns on the right: one tall column would
+  // not fit a laptop's screen.
   auto* content = new wxBoxSizer(wxVERTICAL);
   content->AddSpacer(20);
+  auto* columns = new wxBoxSizer(wxHORIZONTAL);
+  auto* folders = new wxBoxSizer(wxVERTICAL);
 
   select_folder_check_box_ =
       new wxCheckBox(this, kSelectFolderCheckBoxId, _("Show select export folder dialog box"));
-  content->Add(select_folder_check_box_, 0, side, 20);
-  content->AddSpacer(10);
+  folders->Add(select_folder_check_box_, 0, side, 20);
+  folders->AddSpacer(10);
   show_finished_check_box_ =
       new wxCheckBox(this, kShowFinishedCheckBoxId, _("Show export finished message box"));
-  content->Add(show_finished_check_box_, 0, side, 20);
-  content->AddSpacer(10);
+  folders->Add(show_finished_check_box_, 0, side, 20);
+  folders->AddSpacer(10);
   only_new_check_box_ = new wxCheckBox(this, wxID_ANY, _("Export only items not exported before"));
-  content->Add(only_new_check_box_, 0, side, 20);
-  content->AddSpacer(20);
+  folders->Add(only_new_check_box_, 0, side, 20);
+  folders->AddSpacer(20);
 
   const wxString rules[] = {_("Ask me"), _("Rename"), _("Replace"), _("Skip")};
   copy_rule_radio_box_ =
       new wxRadioBox(this, kCopyRuleRadioBoxId, _("Copy Rule(if exist)"), wxDefaultPosition,
                      wxDefaultSize, WXSIZEOF(rules), rules, WXSIZEOF(rules), wxRA_SPECIFY_COLS);
-  content->Add(copy_rule_radio_box_, 0, side, 20);
-  content->AddSpacer(20);
-  content->Add(new wxStaticText(this, wxID_ANY, _("Change export folder:")), 0, side, 20);
-  content->AddSpacer(10);
+  folders->Add(copy_rule_radio_box_, 0, side, 20);
+  folders->AddSpacer(20);
+  folders->Add(new wxStaticText(this, wxID_ANY, _("Change export folder:")), 0, side, 20);
+  folders->AddSpacer(10);
 
   auto* grid = new wxFlexGridSizer(3, 0, 0);
   for (const Category& category : kCategories) {
@@ -79,10 +83,11 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
     button->SetMinSize(AtLeast(button, 30, kFieldHeight));
     grid->Add(button, 0, wxALIGN_CENTER_VERTICAL);
   }
-  content->Add(grid, 0, side, 20);
-  content->AddSpacer(20);
+  folders->Add(grid, 0, side, 20);
   pattern_panel_ = new ExportPatternPanel(this);
-  content->Add(pattern_panel_, 0, side | wxEXPAND, 20);
+  columns->Add(folders, 0);
+  columns->Add(pattern_panel_, 1, wxRIGHT, 20);
+  content->Add(columns, 0, wxEXPAND);
   content->AddSpacer(20);
 
   auto* buttons = new wxGridSizer(2, 0, 10);
