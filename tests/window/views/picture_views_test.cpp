@@ -107,18 +107,25 @@ class PictureViewsTest : public testing::Test {
       item.date = "2024-05-01 10:00";
       catalogs.photos.push_back(item);
     }
-    photos_ = browse_test::Catalogue(catalogs, glidepath::Category::kPhotos);
+    // As a detection does: loaders of the device shown before are told to
+    // stop, and the records change only once none of them reads the device.
+    IncrementPictureGenerations();
     DeviceContextList& list = AppData::current_device_list_;
-    list.count = 1;
-    list.current_index = 0;
-    DeviceContext& device = list.items[0];
-    device = DeviceContext();
-    device.connected = true;
-    device.device = wrapper_.get();
-    device.id = "picture-test-phone";
-    device.name = "Picture Phone";
-    device.info = info_.get();
-    device.photo_list = photos_.get();
+    {
+      wxMutexLocker lock(AppData::current_device_list_lock_);
+      photos_ = browse_test::Catalogue(catalogs, glidepath::Category::kPhotos);
+      list.count = 1;
+      list.current_index = 0;
+      DeviceContext& device = list.items[0];
+      device = DeviceContext();
+      device.connected = true;
+      device.device = wrapper_.get();
+      device.id = "picture-test-phone";
+      device.name = "Picture Phone";
+      device.info = info_.get();
+      device.photo_list = photos_.get();
+    }
+    const DeviceContext& device = list.items[0];
     TransferApp& app = wxGetApp();
     app.device_combo_box_->Clear();
     app.device_combo_box_->Append(device.name, new SelectionComboBoxData(device, 0));
@@ -206,9 +213,10 @@ TEST_F(PictureViewsTest, ScrollingSteersTheLoader) {
   // Not pictures at all: each is tried at once and keeps its placeholder.
   for (int i = 0; i < 400; ++i)
     paths.push_back(Put(wxString::Format("IMG_%04d.JPG", i).ToStdString(), "x"));
-  // The loader waits for the device while the test scrolls.
-  wxMutexLocker hold(AppData::current_device_list_lock_);
   ChooseDevice(paths);
+  // The loader waits for the device while the test scrolls (it reads nothing
+  // before its first question has been answered).
+  wxMutexLocker hold(AppData::current_device_list_lock_);
   ShowPhotos();
   ASSERT_TRUE(PumpUntilIdle());
   Grid()->EnsureVisible(300);
