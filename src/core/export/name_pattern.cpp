@@ -34,11 +34,11 @@ bool IsField(const wxString& name, PatternKind kind) {
 }
 
 // A width of one or two digits, "02" or "2" alike; -1 for anything else.
-int ParseWidth(const wxString& spec) {
-  if (spec.empty()) return 0;
-  if (spec.length() > 2) return -1;
+int ParseWidth(const wxString& digits) {
+  if (digits.empty()) return 0;
+  if (digits.length() > 2) return -1;
   int width = 0;
-  for (wxUniChar c : spec) {
+  for (wxUniChar c : digits) {
     if (c < '0' || c > '9') return -1;
     width = width * 10 + static_cast<int>(c.GetValue() - '0');
   }
