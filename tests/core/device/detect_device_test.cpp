@@ -1,8 +1,8 @@
 // The detection worker without windows: it fills the shared device records
 // and reports to the handler it was given, or to nobody once that is gone.
 #include <chrono>
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
