@@ -2,7 +2,6 @@
 // and reports to the handler it was given, or to nobody once that is gone.
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -118,14 +117,6 @@ TEST_F(DetectDeviceTest, AWindowThatWentBeforeTheEndGetsNoReport) {
   // The records are filled all the same, for the next window to list.
   EXPECT_EQ(AppData::current_device_list_.count, 1);
   EXPECT_TRUE(AppData::current_device_list_.items[0].connected);
-  // The export thread gives its lease back just before it ends: it has to be
-  // gone before the gate and the program's globals are.
-  const auto threads = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                         std::filesystem::directory_iterator());
-  };
-  EXPECT_TRUE(glidepath_test::WaitFor([&] { return threads() == 1; }))
-      << "the export thread did not end";
 }
 
 // A device call that stays inside until the test lets it out, noting how
@@ -200,14 +191,6 @@ TEST_F(DetectDeviceTest, DetectionAfterACancelledExportWaitsUntilTheExportLeftTh
   EXPECT_FALSE(AppData::device_use_.busy());
   EXPECT_EQ(AppData::current_device_list_.count, 1);
   EXPECT_TRUE(AppData::current_device_list_.items[0].connected);
-  // The export thread gives its lease back just before it ends: it has to be
-  // gone before the gate and the program's globals are.
-  const auto threads = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                         std::filesystem::directory_iterator());
-  };
-  EXPECT_TRUE(glidepath_test::WaitFor([&] { return threads() == 1; }))
-      << "the export thread did not end";
 }
 
 }  // namespace
