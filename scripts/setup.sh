@@ -8,7 +8,7 @@ build=${GLIDEPATH_BUILD_DIR:-$root/build}
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libwxgtk3.2-dev libgtk-3-dev libplist-dev libglib2.0-dev libexpat1-dev libsqlite3-dev
+  libwxgtk3.2-dev libgtk-3-dev libx11-dev libplist-dev libglib2.0-dev libexpat1-dev libsqlite3-dev
   libimobiledevice-dev libusbmuxd-dev libcurl4-openssl-dev libtag1-dev libjpeg62-turbo-dev
   libheif-dev libheif-examples libwebp-dev libgif-dev
   zlib1g-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev

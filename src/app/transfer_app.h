@@ -9,6 +9,7 @@
 #include "window/window_registry.h"
 
 class DeviceWatcher;
+class SingleInstance;
 class TransferFrame;
 
 /// The application object; it puts the program together and is the registry
@@ -18,6 +19,8 @@ class TransferApp : public wxApp, public WindowRegistry {
   TransferApp();
   ~TransferApp() override;
   bool OnInit() override;
+  int OnRun() override;
+  int OnExit() override;
   void OnInitCmdLine(wxCmdLineParser& parser) override;
   bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
@@ -28,6 +31,16 @@ class TransferApp : public wxApp, public WindowRegistry {
   static bool InitServices();
   /// Plug and go: a detection starts by itself when devices come and go.
   void StartDeviceWatch();
+  /// SIGTERM, SIGINT and SIGHUP end the program as a close request does,
+  /// without asking; they reach the window thread through the event loop.
+  /// Stays for the rest of the process.
+  static void WatchEndSignals();
+  /// The display went away (the desktop session ended): the workers stop
+  /// as on Cancel and the process ends, with no window to touch.
+  static void WatchDisplayLoss();
+  /// Tells, once the main window is up, of the crash reports written since
+  /// the last start.
+  void TellOfCrashReports();
 
   wxWindow* main_window() const override;
   void ClearWindowRegistry() override;
@@ -35,10 +48,18 @@ class TransferApp : public wxApp, public WindowRegistry {
   TransferFrame* frame_ = nullptr;
 
  private:
+  /// Brings the main window to the front, for a later start of the program.
+  void RaiseMainWindow();
+
   wxArrayString device_folders_;
   bool watch_devices_ = true;
-  /// Detection by itself when devices come and go; runs until the process ends.
+  /// Detection by itself when devices come and go; runs until the program
+  /// ends.
   std::unique_ptr<DeviceWatcher> device_watcher_;
+  /// The lock of the per-user folder, held for the program's life.
+  std::unique_ptr<SingleInstance> instance_;
+  /// Another start holds the per-user folder: this one ends without a window.
+  bool second_start_ = false;
 };
 
 wxDECLARE_APP(TransferApp);

@@ -2,23 +2,25 @@
 #define GLIDEPATH_CORE_DEVICE_DO_DETECT_DEVICE_H
 
 #include <wx/string.h>
-#include <wx/thread.h>
 
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 
 struct DeviceContext;
 
-/// Detection worker: opens every listed device into
-/// AppData::current_device_list_ and then queues the detection-completed
-/// event, with the first failure message as its string, to the window it was
-/// given. Runs detached and touches no window.
-class DoDetectDevice : public wxThread {
+/// Detection worker, run by the navigation pane's WorkerGroup: opens every
+/// listed device into AppData::current_device_list_ and then queues the
+/// detection-completed event, with the first failure message as its string,
+/// to the window it was given. Touches no window. Its stop is heeded between
+/// devices; a device that stopped answering while it is opened is broken off
+/// when the stop is late. A stopped detection keeps the records it filled
+/// and reports nothing.
+class DoDetectDevice {
  public:
-  explicit DoDetectDevice(ReportLink report)
-      : wxThread(wxTHREAD_DETACHED), report_(std::move(report)) {}
+  explicit DoDetectDevice(ReportLink report) : report_(std::move(report)) {}
 
- protected:
-  ExitCode Entry() override;
+  /// The worker's body.
+  void Entry(const StopToken& stop);
 
  private:
   ReportLink report_;

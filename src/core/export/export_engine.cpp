@@ -174,6 +174,11 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
     }
     std::string folder;
     outcome = ExportItem(item, base, &folder);
+    // A copy broken off by the stop (a device call interrupted at the
+    // program's end) ended because of the stop, as on Cancel.
+    if (outcome.kind == ExportOutcome::kFailed && Stopped()) {
+      outcome.failure = ExportFailure::kStopped;
+    }
     // A date that cannot be set leaves the copy as good as it is.
     if (outcome.kind == ExportOutcome::kExported) SetItemDate(outcome.destination, item.fields);
     // A file that broke off or cannot be found on a device that is gone

@@ -1,6 +1,8 @@
 #include "core/device/fake_device_service.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 
 #include "core/app_data.h"
@@ -14,6 +16,9 @@ struct FakeDevice {
   PodDevice table;
   FakeDeviceService* service;
   FakeDeviceEntry entry;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool interrupted = false;
 };
 
 FakeDevice* Of(PodDevice* self) { return static_cast<FakeDevice*>(self->impl); }
@@ -42,8 +47,24 @@ plist_t Info(PodDevice* self) {
 }
 
 int Init(PodDevice* self, const char* folder) {
-  Of(self)->service->init_folders.push_back(folder);
-  return Of(self)->entry.init_result;
+  FakeDevice* device = Of(self);
+  device->service->init_folders.push_back(folder);
+  if (device->entry.hangs) {
+    std::unique_lock<std::mutex> lock(device->mutex);
+    ++device->service->hanging;
+    device->changed.wait(lock, [device] { return device->interrupted; });
+    --device->service->hanging;
+    return -1;
+  }
+  return device->entry.init_result;
+}
+
+void Interrupt(PodDevice* self) {
+  FakeDevice* device = Of(self);
+  ++device->service->interrupts;
+  std::lock_guard<std::mutex> lock(device->mutex);
+  device->interrupted = true;
+  device->changed.notify_all();
 }
 
 int Status(PodDevice* self) {
@@ -89,6 +110,7 @@ void FillTable(PodDevice* table) {
   };
   table->GetCameraRollList = [](PodDevice*, uint32_t, uint32_t) { return Catalogue(5); };
   table->GetStatus = Status;
+  table->Interrupt = Interrupt;
 }
 
 void ReleaseRecords() {
