@@ -13,7 +13,7 @@ packages=(
   libheif-dev libheif-examples libwebp-dev libgif-dev
   zlib1g-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin zip unzip gettext ca-certificates clang-format
-  xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-noto-cjk epubcheck python3 locales openssl
+  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-noto-cjk epubcheck python3 locales openssl
   exfatprogs exfat-fuse dosfstools clang-14 libclang-rt-14-dev
 )
 

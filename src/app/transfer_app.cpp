@@ -1,5 +1,6 @@
 #include "app/transfer_app.h"
 
+#include <gdk/gdk.h>
 #include <glib-unix.h>
 #include <signal.h>
 
@@ -166,6 +167,8 @@ void TransferApp::RaiseMainWindow() {
   frame_->Show();
   frame_->Iconize(false);
   frame_->Raise();
+  // Before the asking start hears that it was done.
+  gdk_display_flush(gdk_display_get_default());
 }
 
 void TransferApp::TellOfCrashReports() {

@@ -11,10 +11,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include "app/transfer_frame.h"
 #include "core/app_data.h"
 #include "core/category.h"
+#include "core/device/do_detect_device.h"
 #include "core/device/fake_device_service.h"
 #include "core/domain/option_data.h"
 #include "core/export/export_memory.h"
@@ -38,6 +42,7 @@
 #include "support/test_support.h"
 #include "usb_simulator.h"
 #include "window/export_commands.h"
+#include "window/picture_grid_view.h"
 #include "window/tool_bar.h"
 
 // Last: the X headers' macros (None, Status, Bool) would meet names above.
@@ -119,9 +124,8 @@ class ProgramEndTest : public testing::Test {
       root_ = glidepath_test::MakeTempFolder().utf8_string();
       setenv(kRootVariable, root_.c_str(), 1);
     }
-    const wxString documents = wxString::FromUTF8(root_ + "/Documents");
-    wxMkdir(documents);
-    ZLAppPath::SetDocumentsDirOverride(documents);
+    fs::create_directories(root_ + "/Documents");
+    ZLAppPath::SetDocumentsDirOverride(wxString::FromUTF8(root_ + "/Documents"));
     media_ = root_ + "/media";
     if (!wxDirExists(wxString::FromUTF8(media_))) {
       const device_test::ToolRun demo =
@@ -136,6 +140,14 @@ class ProgramEndTest : public testing::Test {
                             "the export to end"));
     }
     EXPECT_TRUE(glidepath_test::TakeDownMainWindow());
+    // The records hold devices of the library's own service, which the next
+    // test may have replaced.
+    {
+      wxMutexLocker lock(AppData::current_device_list_lock_);
+      DeviceContextList& list = AppData::current_device_list_;
+      for (int i = 0; i < list.count; ++i) ReleaseDeviceRecord(list.items[i]);
+      list.count = 0;
+    }
     sim_.reset();
     activator_.reset();
   }
@@ -146,9 +158,8 @@ class ProgramEndTest : public testing::Test {
     ASSERT_TRUE(sim_->ready());
   }
 
-  // The program's own start, as main runs it, up to the first detection's end.
-  testing::AssertionResult StartProgram() {
-    if (!wxTheApp->CallOnInit()) return testing::AssertionFailure() << "the start failed";
+  // Until the first detection has opened the USB device.
+  static testing::AssertionResult DeviceOpened() {
     return WaitUntil(
         [] {
           TransferApp& app = wxGetApp();
@@ -158,16 +169,40 @@ class ProgramEndTest : public testing::Test {
         "the USB device to be opened", 2 * glidepath_test::kDeadlineMs);
   }
 
+  // The program's own start, as main runs it, up to the first detection's end.
+  static testing::AssertionResult StartProgram() {
+    if (!wxTheApp->CallOnInit()) return testing::AssertionFailure() << "the start failed";
+    return DeviceOpened();
+  }
+
   // Exports all Music into the export folder, through a link so slow that
-  // each file takes seconds, and waits until a copy has begun.
+  // each file takes a second or two, and waits until one has arrived and
+  // the next one is being copied.
   testing::AssertionResult StartSlowExport() {
+    // The thumbnails first: their reads would hold the slow link.
+    testing::AssertionResult loaded = WaitUntil(
+        [] {
+          TransferApp& app = wxGetApp();
+          return app.camera_roll_icon_view_->items().IsAllPictureShow() &&
+                 app.photo_icon_view_->items().IsAllPictureShow();
+        },
+        "the thumbnails", 2 * glidepath_test::kDeadlineMs);
+    if (!loaded) return loaded;
     OptionData::data_.select_folder = false;
     OptionData::data_.show_finished = false;
     OptionData::data_.music_path = wxString::FromUTF8(Exports());
-    sim_->Set(kPhone, "bandwidth", "1000");
+    sim_->Set(kPhone, "bandwidth", "4000");
     wxCommandEvent command(wxEVT_MENU, kExportCatalogFirstId);
     wxGetApp().tool_bar_->GetEventHandler()->ProcessEvent(command);
-    return WaitUntil([this] { return HasHiddenEntry(Names(Exports())); }, "a copy to begin");
+    // A file exported, and the next one being copied.
+    return WaitUntil(
+        [this] {
+          const std::vector<std::string> names = Names(Exports());
+          return HasHiddenEntry(names) &&
+                 std::any_of(names.begin(), names.end(),
+                             [](const std::string& name) { return name[0] != '.'; });
+        },
+        "a file to be exported and the next one begun", 3 * glidepath_test::kDeadlineMs);
   }
 
   // The rest of the program's life, as main has it: the event loop until the
@@ -219,12 +254,7 @@ TransferFrame* OpenWindow() {
 TEST_F(ProgramEndTest, TheWindowManagersCloseDuringAnExportAsksFirst) {
   StartSimulator();
   TransferFrame* frame = OpenWindow();
-  ASSERT_TRUE(WaitUntil(
-      [] {
-        return wxGetApp().refresh_button_->IsEnabled() &&
-               !wxGetApp().device_combo_box_->IsListEmpty();
-      },
-      "the USB device to be opened", 2 * glidepath_test::kDeadlineMs));
+  ASSERT_TRUE(DeviceOpened());
   ASSERT_TRUE(StartSlowExport());
   MessageAnswer no(wxID_NO);
   ASSERT_FALSE(frame->IsEnabled());
@@ -341,6 +371,7 @@ TEST_P(ProgramEndDeathTest, DuringASlowUsbExportTheProgramStopsItAndEndsCleanly)
       EXPECT_TRUE(fs::exists(record->destination)) << record->destination;
     }
   }
+  EXPECT_GE(remembered, 1u);
   EXPECT_EQ(remembered, left.size());
 }
 
