@@ -13,8 +13,8 @@ namespace glidepath_test {
 namespace {
 
 struct FakeDevice {
-  PodDevice table;
-  FakeDeviceService* service;
+  PodDevice table{};
+  FakeDeviceService* service = nullptr;
   FakeDeviceEntry entry;
   std::mutex mutex;
   std::condition_variable changed;
@@ -137,7 +137,9 @@ FakeDeviceService::FakeDeviceService(std::vector<FakeDeviceEntry> devices)
 FakeDeviceService::~FakeDeviceService() = default;
 
 PodDevice* FakeDeviceService::Create(const FakeDeviceEntry& entry) {
-  auto* device = new FakeDevice{{}, this, entry};
+  auto* device = new FakeDevice();
+  device->service = this;
+  device->entry = entry;
   FillTable(&device->table);
   device->table.impl = device;
   return &device->table;
