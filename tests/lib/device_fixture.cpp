@@ -136,36 +136,4 @@ std::vector<std::string> Column(plist_t catalogue, const char* key) {
   return values;
 }
 
-std::map<std::string, std::string> FolderSnapshot(const std::string& root) {
-  std::map<std::string, std::string> files;
-  std::vector<std::string> pending{""};
-  while (!pending.empty()) {
-    const std::string relative = pending.back();
-    pending.pop_back();
-    const std::string path = relative.empty() ? root : root + "/" + relative;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    auto moment = [](const timespec& when) {
-      return std::to_string(when.tv_sec) + "." + std::to_string(when.tv_nsec);
-    };
-    std::string state = std::to_string(st.st_size) + " " + moment(st.st_mtim) + " " +
-                        moment(st.st_ctim) + " " + std::to_string(st.st_mode);
-    if (S_ISREG(st.st_mode)) {
-      std::ifstream in(path, std::ios::binary);
-      state += " " + std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    files[relative] = state;
-    if (!S_ISDIR(st.st_mode)) continue;
-    if (DIR* dir = opendir(path.c_str())) {
-      while (struct dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-          pending.push_back(relative.empty() ? name : relative + "/" + name);
-      }
-      closedir(dir);
-    }
-  }
-  return files;
-}
-
 }  // namespace device_test

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,10 +39,6 @@ class TempFolder {
  private:
   std::string path_;
 };
-
-/// Every file and folder below `root`, each with its size, times, mode and
-/// bytes: equal snapshots mean nothing there was written or touched.
-std::map<std::string, std::string> FolderSnapshot(const std::string& root);
 
 /// The media-database schema the reader knows, with nothing in it.
 extern const char* const kLibrarySchema;

@@ -16,6 +16,7 @@
 #include "afc_mounts.h"
 #include "device_fixture.h"
 #include "device_list.h"
+#include "usb_simulator.h"
 #include "ipod_layout.h"
 #include "ipod_reader_process.h"
 #include "ipod_writer.h"
@@ -223,7 +224,7 @@ TEST_F(IpodDeviceTest, FoldersInAnotherCaseAreReadAndExportedAsTheDiskSpellsThem
 
 TEST_F(IpodDeviceTest, DetectionReadingAndCopyingLeaveThePlayerAsItWas) {
   const std::string folder = WritePlayer(demo_ipod::DemoPlayer());
-  const auto before = device_test::FolderSnapshot(folder);
+  const auto before = device_test::TreeSnapshot(folder);
   {
     PodDeviceService* service = CreatePodDeviceService();
     PodDeviceServiceAddFolder(service, folder.c_str());
@@ -246,7 +247,7 @@ TEST_F(IpodDeviceTest, DetectionReadingAndCopyingLeaveThePlayerAsItWas) {
     }
   }
   EXPECT_EQ(copied, 11);
-  EXPECT_EQ(device_test::FolderSnapshot(folder), before);
+  EXPECT_EQ(device_test::TreeSnapshot(folder), before);
 }
 
 // A reader that crashes, hangs, answers garbage or too much, fails or is

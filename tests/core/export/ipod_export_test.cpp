@@ -17,6 +17,7 @@
 #include "device_fixture.h"
 #include "ipod_writer.h"
 #include "plist_values.h"
+#include "usb_simulator.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ class IpodExportTest : public testing::Test {
 };
 
 TEST_F(IpodExportTest, SongsTakeThePlayersTagsAndThePlayerStaysAsItWas) {
-  const auto before = device_test::FolderSnapshot(player_ / "player");
+  const auto before = device_test::TreeSnapshot(player_ / "player");
   const ExportSummary summary = ExportMusic(true, out_.path());
   EXPECT_EQ(summary.exported, 8);
   EXPECT_EQ(summary.failed, 0);
@@ -132,7 +133,7 @@ TEST_F(IpodExportTest, SongsTakeThePlayersTagsAndThePlayerStaysAsItWas) {
             Bytes(player_ / "player/iPod_Control/Music/F06/PROT.m4p"));
   EXPECT_EQ(Bytes(out_ / "Protected Book.aa"),
             Bytes(player_ / "player/iPod_Control/Music/F06/BOOK.aa"));
-  EXPECT_EQ(device_test::FolderSnapshot(player_ / "player"), before);
+  EXPECT_EQ(device_test::TreeSnapshot(player_ / "player"), before);
 }
 
 TEST_F(IpodExportTest, WithoutTheOptionSongsComeOutAsThePlayerHoldsThem) {
