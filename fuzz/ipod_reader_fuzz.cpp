@@ -46,19 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   unlink(player.itunes_cdb.c_str());
   fuzz::WriteBytes(compressed ? player.itunes_cdb : player.itunes_db, data, size);
   std::string error;
-  plist_t answer = ipod_reader::ReadPlayer(player.folder, &error);
-  if (answer == nullptr) return 0;
-  fuzz::Check(plist_get_node_type(answer) == PLIST_DICT, "the answer is not a dictionary");
-  plist_t tracks = plist_dict_get_item(answer, "tracks");
-  plist_t playlists = plist_dict_get_item(answer, "playlists");
+  const std::string answer = ipod_reader::ReadPlayer(player.folder, &error);
+  if (answer.empty()) return 0;
+  // The answer is a binary property list that libplist, too, takes whole.
+  plist_t parsed = nullptr;
+  plist_from_bin(answer.data(), static_cast<uint32_t>(answer.size()), &parsed);
+  fuzz::Check(parsed != nullptr && plist_get_node_type(parsed) == PLIST_DICT,
+              "the answer is not a dictionary");
+  plist_t tracks = plist_dict_get_item(parsed, "tracks");
+  plist_t playlists = plist_dict_get_item(parsed, "playlists");
   fuzz::Check(tracks != nullptr && plist_get_node_type(tracks) == PLIST_ARRAY, "no track array");
   fuzz::Check(playlists != nullptr && plist_get_node_type(playlists) == PLIST_ARRAY,
               "no playlist array");
-  char* binary = nullptr;
-  uint32_t length = 0;
-  plist_to_bin(answer, &binary, &length);
-  fuzz::Check(binary != nullptr, "the answer cannot be written");
-  free(binary);
-  plist_free(answer);
+  plist_free(parsed);
   return 0;
 }

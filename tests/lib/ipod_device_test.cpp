@@ -16,11 +16,11 @@
 #include "afc_mounts.h"
 #include "device_fixture.h"
 #include "device_list.h"
-#include "usb_simulator.h"
 #include "ipod_layout.h"
 #include "ipod_reader_process.h"
 #include "ipod_writer.h"
 #include "plist_values.h"
+#include "usb_simulator.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST_F(IpodDeviceTest, TheDemoPlayerIsReadIntoItsCategoriesAndPlaylists) {
 TEST_F(IpodDeviceTest, EditedPlayersMapAsTheirDatabasesSay) {
   demo_ipod::PlayerContent content;
   content.name = "Zoë’s nano ♪";
-  content.model = "A350";  // a first-generation nano
+  content.model = "MA350";  // a first-generation nano
   content.serial = "";
   demo_ipod::PlayerTrack titled;
   titled.file = "F00/ABCD.mp3";

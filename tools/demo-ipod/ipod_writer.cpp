@@ -91,7 +91,7 @@ Itdb_Track* NewTrack(const PlayerTrack& from, const std::string& local) {
 // hash of the FireWire ID, which libgpod reads from here.
 bool WriteSysInfo(const std::string& folder, const PlayerContent& content) {
   const std::string device = folder + "/iPod_Control/Device";
-  std::string text = "ModelNumStr: x" + content.model + "\n";
+  std::string text = "ModelNumStr: " + content.model + "\n";
   text += "FirewireGuid: 0x000A2700" + std::string("1A2B3C4D") + "\n";
   if (!content.serial.empty()) text += "pszSerialNumber: " + content.serial + "\n";
   text += "visibleBuildID: 0x01128000 (1.1.2)\n";

@@ -41,7 +41,7 @@ struct PlayerPlaylist {
 
 struct PlayerContent {
   std::string name = "Demo iPod";
-  /// A model number libgpod knows; "MB029" is an iPod classic.
+  /// A model number libgpod knows, as SysInfo spells it; "MB029" is an iPod classic.
   std::string model = "MB029";
   std::string serial = "8K1234DEMO9";
   std::vector<PlayerTrack> tracks;

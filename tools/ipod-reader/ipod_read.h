@@ -5,15 +5,13 @@
 #ifndef GLIDEPATH_TOOLS_IPOD_READ_H
 #define GLIDEPATH_TOOLS_IPOD_READ_H
 
-#include <plist/plist.h>
-
 #include <string>
 
 namespace ipod_reader {
 
 /// Reads `folder`, laid out as a player (iPod_Control/iTunes/iTunesDB or
-/// iTunesCDB, iPod_Control/Device/SysInfo*), read-only. A dictionary owned by
-/// the caller, or null with `error` set.
+/// iTunesCDB, iPod_Control/Device/SysInfo*), read-only. The answer, a binary
+/// property list holding a dictionary, or "" with `error` set.
 ///
 ///   name, family, generation: strings ("" when unknown)
 ///   tracks: array of dictionaries (id, title, artist, albumartist, album,
@@ -22,7 +20,7 @@ namespace ipod_reader {
 ///           movie); numbers that are 0 and empty texts are left out
 ///   playlists: array of {name, smart, podcasts, items: array of track ids},
 ///              in the database's order, without the master playlist
-plist_t ReadPlayer(const std::string& folder, std::string* error);
+std::string ReadPlayer(const std::string& folder, std::string* error);
 
 }  // namespace ipod_reader
 

@@ -46,16 +46,10 @@ int main(int argc, char** argv) {
   }
   LimitSelf();
   std::string error;
-  plist_t answer = ipod_reader::ReadPlayer(argv[1], &error);
-  if (answer == nullptr) {
+  const std::string answer = ipod_reader::ReadPlayer(argv[1], &error);
+  if (answer.empty()) {
     fprintf(stderr, "glidepath-ipod-reader: %s\n", error.c_str());
     return 1;
   }
-  char* data = nullptr;
-  uint32_t length = 0;
-  plist_to_bin(answer, &data, &length);
-  plist_free(answer);
-  const bool written = data != nullptr && WriteAll(data, length);
-  free(data);
-  return written ? 0 : 1;
+  return WriteAll(answer.data(), answer.size()) ? 0 : 1;
 }

@@ -9,7 +9,6 @@
 
 #include "audio_tags.h"
 #include "path_rules.h"
-#include "plist_values.h"
 
 namespace glidepath {
 namespace {
@@ -73,17 +72,68 @@ std::vector<MediaItem>* ListFor(uint64_t media_type, bool movie, Catalogs* catal
   return &catalogs->music;
 }
 
-uint32_t Small(plist_t dict, const char* key) {
-  const uint64_t value = DictUint(dict, key);
-  return value <= UINT32_MAX ? static_cast<uint32_t>(value) : 0;
-}
+uint32_t Small(uint64_t value) { return value <= UINT32_MAX ? static_cast<uint32_t>(value) : 0; }
 
-bool IsTrue(plist_t dict, const char* key) {
-  plist_t node = DictItem(dict, key);
-  uint8_t value = 0;
-  if (node != nullptr && plist_get_node_type(node) == PLIST_BOOLEAN)
-    plist_get_bool_val(node, &value);
-  return value != 0;
+// One track of the answer: its dictionary's entries by key.
+struct Track {
+  MediaItem item;
+  uint64_t id = 0;
+  bool has_id = false;
+  uint64_t media_type = 0;
+  bool movie = false;
+};
+
+Track ReadTrack(const BinaryPlist& answer, uint64_t dict) {
+  Track track;
+  MediaItem& item = track.item;
+  const uint64_t entries = answer.Count(dict);
+  for (uint64_t i = 0; i < entries; ++i) {
+    const std::string key = answer.String(answer.Key(dict, i));
+    const uint64_t value = answer.Value(dict, i);
+    uint64_t number = 0;
+    const bool is_number = answer.Integer(value, &number);
+    if (key == "title") {
+      item.title = answer.String(value);
+    } else if (key == "artist") {
+      item.artist = answer.String(value);
+    } else if (key == "albumartist") {
+      item.album_artist = answer.String(value);
+    } else if (key == "album") {
+      item.album = answer.String(value);
+    } else if (key == "genre") {
+      item.genre = answer.String(value);
+    } else if (key == "composer") {
+      item.composer = answer.String(value);
+    } else if (key == "path") {
+      item.path = answer.String(value);
+    } else if (key == "movie") {
+      track.movie = answer.Bool(value);
+    } else if (!is_number) {
+      continue;
+    } else if (key == "id") {
+      track.id = number;
+      track.has_id = true;
+    } else if (key == "track") {
+      item.track = Small(number);
+    } else if (key == "disc") {
+      item.disc = Small(number);
+    } else if (key == "year") {
+      item.year = Small(number);
+    } else if (key == "time") {
+      item.time_ms = number;
+    } else if (key == "size") {
+      item.size = number;
+    } else if (key == "added") {
+      item.added = number <= INT64_MAX ? static_cast<int64_t>(number) : 0;
+    } else if (key == "rating") {
+      item.rating = Small(number);
+    } else if (key == "playcount") {
+      item.play_count = Small(number);
+    } else if (key == "mediatype") {
+      track.media_type = number;
+    }
+  }
+  return track;
 }
 
 // An item the database left untitled takes what its file says.
@@ -107,70 +157,54 @@ bool IsVideoFile(const std::string& name) {
 
 }  // namespace
 
-bool MapIpodAnswer(plist_t answer, DeviceFiles& files, const IpodLayout& layout, IpodRead* read) {
-  plist_t tracks = DictItem(answer, "tracks");
-  plist_t playlists = DictItem(answer, "playlists");
-  if (tracks == nullptr || plist_get_node_type(tracks) != PLIST_ARRAY ||
-      (playlists != nullptr && plist_get_node_type(playlists) != PLIST_ARRAY)) {
+bool MapIpodAnswer(const BinaryPlist& answer, DeviceFiles& files, const IpodLayout& layout,
+                   IpodRead* read) {
+  const uint64_t top = answer.top();
+  const uint64_t tracks = answer.Find(top, "tracks");
+  const uint64_t playlists = answer.Find(top, "playlists");
+  if (answer.KindOf(top) != BinaryPlist::kDict || answer.KindOf(tracks) != BinaryPlist::kArray ||
+      (playlists != BinaryPlist::kNone && answer.KindOf(playlists) != BinaryPlist::kArray)) {
     return false;
   }
   IpodRead result;
   result.database_read = true;
-  result.name = DictString(answer, "name");
-  result.family = DictString(answer, "family");
+  result.name = answer.String(answer.Find(top, "name"));
+  result.family = answer.String(answer.Find(top, "family"));
   const PathSpeller speller(files, layout);
   // Where each track went, for the playlists; the lists are sorted after.
   std::unordered_map<uint64_t, std::pair<std::vector<MediaItem>*, size_t>> by_id;
-  const uint32_t count = plist_array_get_size(tracks);
-  for (uint32_t i = 0; i < count; ++i) {
-    plist_t track = plist_array_get_item(tracks, i);
-    if (plist_get_node_type(track) != PLIST_DICT) continue;
-    MediaItem item;
-    item.path = speller.Spell(DictString(track, "path"));
+  const uint64_t count = answer.Count(tracks);
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t dict = answer.Item(tracks, i);
+    if (answer.KindOf(dict) != BinaryPlist::kDict) continue;
+    Track track = ReadTrack(answer, dict);
+    MediaItem& item = track.item;
+    item.path = speller.Spell(item.path);
     // A track without a file of its own (never copied) cannot be exported.
     if (item.path.empty()) continue;
-    item.title = DictString(track, "title");
-    item.artist = DictString(track, "artist");
-    item.album_artist = DictString(track, "albumartist");
-    item.album = DictString(track, "album");
-    item.genre = DictString(track, "genre");
-    item.composer = DictString(track, "composer");
-    item.track = Small(track, "track");
-    item.disc = Small(track, "disc");
-    item.year = Small(track, "year");
-    item.time_ms = DictUint(track, "time");
-    item.size = DictUint(track, "size");
-    const uint64_t added = DictUint(track, "added");
-    item.added = added <= INT64_MAX ? static_cast<int64_t>(added) : 0;
-    item.rating = Small(track, "rating");
-    item.play_count = Small(track, "playcount");
     if (item.title.empty()) FillFromFile(files, &item);
     bool video = false;
-    std::vector<MediaItem>* list =
-        ListFor(DictUint(track, "mediatype"), IsTrue(track, "movie"), &result.catalogs, &video);
+    std::vector<MediaItem>* list = ListFor(track.media_type, track.movie, &result.catalogs, &video);
     item.video = video;
     if (list == &result.catalogs.voice_memos) item.name = item.title;
-    bool has_id = false;
-    const uint64_t id = DictUint(track, "id", &has_id);
-    if (has_id) by_id.emplace(id, std::make_pair(list, list->size()));
+    if (track.has_id) by_id.emplace(track.id, std::make_pair(list, list->size()));
     list->push_back(std::move(item));
   }
-  const uint32_t lists = playlists != nullptr ? plist_array_get_size(playlists) : 0;
-  for (uint32_t i = 0; i < lists; ++i) {
-    plist_t playlist = plist_array_get_item(playlists, i);
+  const uint64_t lists = playlists != BinaryPlist::kNone ? answer.Count(playlists) : 0;
+  for (uint64_t i = 0; i < lists; ++i) {
+    const uint64_t playlist = answer.Item(playlists, i);
     // The player's own list of podcasts repeats the Podcasts category.
-    if (plist_get_node_type(playlist) != PLIST_DICT || IsTrue(playlist, "podcasts")) continue;
+    if (answer.KindOf(playlist) != BinaryPlist::kDict ||
+        answer.Bool(answer.Find(playlist, "podcasts"))) {
+      continue;
+    }
     ItemGroup group;
-    group.name = DictString(playlist, "name");
-    plist_t members = DictItem(playlist, "items");
-    const uint32_t size = members != nullptr && plist_get_node_type(members) == PLIST_ARRAY
-                              ? plist_array_get_size(members)
-                              : 0;
-    for (uint32_t m = 0; m < size; ++m) {
-      plist_t member = plist_array_get_item(members, m);
-      if (plist_get_node_type(member) != PLIST_UINT) continue;
+    group.name = answer.String(answer.Find(playlist, "name"));
+    const uint64_t members = answer.Find(playlist, "items");
+    const uint64_t size = answer.Count(members);
+    for (uint64_t m = 0; m < size; ++m) {
       uint64_t id = 0;
-      plist_get_uint_val(member, &id);
+      if (!answer.Integer(answer.Item(members, m), &id)) continue;
       auto found = by_id.find(id);
       if (found != by_id.end()) group.items.push_back((*found->second.first)[found->second.second]);
     }

@@ -3,10 +3,9 @@
 #ifndef GLIDEPATH_DEVICE_IPOD_CATALOG_H
 #define GLIDEPATH_DEVICE_IPOD_CATALOG_H
 
-#include <plist/plist.h>
-
 #include <string>
 
+#include "binary_plist.h"
 #include "catalog.h"
 #include "catalog_builder.h"
 #include "ipod_layout.h"
@@ -25,7 +24,8 @@ struct IpodRead {
 /// Fills `read` from the reader's answer; false when the answer is not one
 /// (then `read` is left as it was). Paths are spelled as the disk has them,
 /// and an untitled item takes its file's own title, else its file name.
-bool MapIpodAnswer(plist_t answer, DeviceFiles& files, const IpodLayout& layout, IpodRead* read);
+bool MapIpodAnswer(const BinaryPlist& answer, DeviceFiles& files, const IpodLayout& layout,
+                   IpodRead* read);
 
 /// Lists the files under iPod_Control/Music by their own tags: songs in
 /// Music, videos in Movies.

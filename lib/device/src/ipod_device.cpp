@@ -100,10 +100,8 @@ class IpodDevice : public MediaDevice {
     const std::string name = read_.name;
     const std::string family = read_.family;
     read_ = IpodRead();
-    std::string answer = RunOnCopies(layout);
-    PlistHandle parsed(answer.empty() ? nullptr : ParsePlist(answer));
-    if (!parsed || plist_get_node_type(parsed.get()) != PLIST_DICT ||
-        !MapIpodAnswer(parsed.get(), *this, layout, &read_)) {
+    BinaryPlist answer;
+    if (!answer.Parse(RunOnCopies(layout)) || !MapIpodAnswer(answer, *this, layout, &read_)) {
       ListIpodMusicFiles(*this, layout, &read_.catalogs);
     }
     // The name and model stay as read first when a later read fails.
