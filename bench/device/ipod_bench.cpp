@@ -8,14 +8,9 @@
 
 #include <string>
 
-namespace {
+#include "device_getters.h"
 
-using Getter = plist_t (*)(PodDevice*, uint32_t, uint32_t);
-const Getter PodDevice::*const kGetters[] = {
-    &PodDevice::GetMusicList,      &PodDevice::GetMovieList,     &PodDevice::GetTVShowList,
-    &PodDevice::GetPodcastList,    &PodDevice::GetAudiobookList, &PodDevice::GetBookList,
-    &PodDevice::GetRingtoneList,   &PodDevice::GetPlaylistList,  &PodDevice::GetVoiceMemoList,
-    &PodDevice::GetCameraRollList, &PodDevice::GetPhotoList};
+namespace {
 
 void BM_IpodCatalogues(benchmark::State& state) {
   PodDeviceSetIpodReader(GLIDEPATH_IPOD_READER);

@@ -11,6 +11,12 @@
 
 #include "ipod_read.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// libgpod and GLib are not built for the leak checker, whose report at exit
+// would turn every answer into a failure.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
 namespace {
 
 // A damaged database must not fill the disk with a core file, spin for

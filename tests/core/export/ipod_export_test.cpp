@@ -17,20 +17,12 @@
 #include "device_fixture.h"
 #include "ipod_writer.h"
 #include "plist_values.h"
+#include "quiet_exchange.h"
 #include "usb_simulator.h"
 
 namespace {
 
 using device_test::TempFolder;
-
-class QuietExchange : public ExportExchange {
- public:
-  void CurrentFile(const ExportPosition&) override {}
-  void FileExists(FileExistData& question) override { question.action = kCopyRuleSkip; }
-  void ProgressStep(uint32_t) override {}
-  void Finished(const ExportSummary&) override {}
-  bool StopRequested() override { return false; }
-};
 
 std::string Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
