@@ -9,14 +9,19 @@ GLIDEPATH_SETUP_BUILD=0 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_missing dpkg-dev file lintian
 
 dir=$build-package
-if [ ! -f "$dir/build.ninja" ]; then
-  # Hardening as Debian builds its packages (bind-now too); CMake reads no CPPFLAGS.
-  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-  CFLAGS="$CPPFLAGS $CFLAGS" CXXFLAGS="$CPPFLAGS $CXXFLAGS" \
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCMAKE_INSTALL_PREFIX=/usr -DGLIDEPATH_INSTALL_APPDIR=lib/ardentix-glidepath \
-    "${launcher[@]}"
-fi
+# Debian's flags: optimisation and hardening (bind-now too), as Debian builds its packages.
+# CMake reads no CPPFLAGS: they go with the compiler's flags. The compiler dates __DATE__ (the
+# About box's year) from SOURCE_DATE_EPOCH, the release's date in the changelog, so the
+# package is the same whenever it is built and -Wdate-time has nothing to warn of.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+CPPFLAGS=${CPPFLAGS/-Wdate-time/}
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$root/packaging/changelog" -S Timestamp)
+export SOURCE_DATE_EPOCH
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DCMAKE_C_FLAGS="$CPPFLAGS $CFLAGS" -DCMAKE_CXX_FLAGS="$CPPFLAGS $CXXFLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_STRIP="$root/packaging/strip.sh" \
+  -DCMAKE_INSTALL_PREFIX=/usr -DGLIDEPATH_INSTALL_APPDIR=lib/ardentix-glidepath \
+  "${launcher[@]}" >/dev/null
 cmake --build "$dir"
 rm -f "$dir"/ardentix-glidepath_*.deb
 cpack --config "$dir/CPackConfig.cmake" -B "$dir" >"$dir/cpack.log" || {
