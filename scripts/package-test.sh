@@ -42,9 +42,10 @@ if [ "${1:-}" = --window ]; then
   target=$2
   mkdir -p "$target/tmp/.X11-unix"
   mount --bind /tmp/.X11-unix "$target/tmp/.X11-unix"
-  install -o person -g person -m 600 "$XAUTHORITY" "$target/home/person/.Xauthority"
+  install -o "$(in_root id -u person)" -g "$(in_root id -g person)" -m 600 "$XAUTHORITY" \
+    "$target/home/person/.Xauthority"
   as_person env DISPLAY="$DISPLAY" XAUTHORITY=/home/person/.Xauthority glidepath --demo &
-  pid=$!
+  job=$!
   window=$(timeout 120 xdotool search --sync --onlyvisible --name '^Ardentix Glidepath$' |
     head -n 1) || true
   [ -n "$window" ] || fail "glidepath showed no window"
@@ -54,9 +55,9 @@ if [ "${1:-}" = --window ]; then
     fail "the window's class is $class; the desktop entry says $(grep StartupWMClass "$entry")"
   ls "$target"/tmp/glidepath-demo-*/"Demo iPhone/DeviceInfo.plist" >/dev/null ||
     fail "glidepath --demo made no demo device"
-  kill -TERM "$pid"
+  kill -TERM "$(xdotool getwindowpid "$window")"
   status=0
-  wait "$pid" || status=$?
+  wait "$job" || status=$?
   [ "$status" -eq 143 ] || fail "glidepath ended with $status at SIGTERM"
   ! ls -d "$target"/tmp/glidepath-demo-* 2>/dev/null || fail "the demo device was left behind"
   exit 0
