@@ -22,11 +22,13 @@ fail() {
   echo "package-test: $*" >&2
   exit 1
 }
-# Every path of the root but the kernel's, the user's and apt's and dpkg's own records.
+# Every path of the root but the kernel's, the user's, apt's and dpkg's own records, and the
+# icon themes' caches, which dpkg's triggers make and drop as icons come and go.
 listing() {
   in_root find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp \
     -o -path /home -o -path /root -o -path /var/log -o -path /var/cache/apt \
-    -o -path /var/lib/apt -o -path /var/lib/dpkg \) -prune -o -print | LC_ALL=C sort
+    -o -path /var/lib/apt -o -path /var/lib/dpkg -o -name icon-theme.cache \) -prune -o -print |
+    LC_ALL=C sort
 }
 step_start=$(date +%s)
 step() {
@@ -57,7 +59,7 @@ if [ "${1:-}" = --window ]; then
     fail "glidepath --demo made no demo device"
   kill -TERM "$(xdotool getwindowpid "$window")"
   status=0
-  wait "$job" || status=$?
+  wait "$job" 2>/dev/null || status=$?
   [ "$status" -eq 143 ] || fail "glidepath ended with $status at SIGTERM"
   ! ls -d "$target"/tmp/glidepath-demo-* 2>/dev/null || fail "the demo device was left behind"
   exit 0

@@ -27,7 +27,13 @@ app=$root/usr/lib/ardentix-glidepath
 [ -L "$root/usr/bin/glidepath" ] || fail "usr/bin/glidepath is not a link"
 
 . "$(dirname "$0")/../support/until_true.sh"
-menu_open() { [ "$(xdotool search --onlyvisible --pid "$pid" | wc -l)" -gt 1 ]; }
+# The program's pop-up menus that are shown.
+popups() {
+  for shown in $(xdotool search --onlyvisible --pid "$pid"); do
+    xprop -id "$shown" _NET_WM_WINDOW_TYPE | grep -q POPUP_MENU && echo "$shown"
+  done
+}
+menu_open() { [ -n "$(popups)" ]; }
 opened() { grep -q "openat(AT_FDCWD, \"$1\", [^)]*) = [0-9]" "$trace"; }
 
 # Starts the installed program by name from usr/bin with the interface language CODE, its
@@ -68,7 +74,12 @@ for _ in 1 2 3 4 5 6; do
   until_true 10 menu_open && break
 done
 menu_open || fail "the Help menu did not open"
-xdotool key Up Return
+# A click on the menu's last row: the menu takes it once shown, as it would not take keys
+# before it has the keyboard.
+for popup in $(popups); do
+  eval "$(xdotool getwindowgeometry --shell "$popup")"
+  [ "$HEIGHT" -gt 40 ] && xdotool mousemove --window "$popup" 30 $((HEIGHT - 12)) click 1
+done
 until_true 60 xdotool search --onlyvisible --name '^About$' >/dev/null ||
   fail "the About box did not open"
 until_true 10 opened "$app/option.cfg" || fail "the program did not open $app/option.cfg"
