@@ -1,4 +1,5 @@
 // glidepath-device: the device library from the command line.
+//   glidepath-device --version
 //   glidepath-device list [--device DIR]...
 //   glidepath-device info DEVICE
 //   glidepath-device catalog DEVICE CATEGORY
@@ -33,7 +34,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: glidepath-device list [--device DIR]...\n"
+    "usage: glidepath-device --version\n"
+    "       glidepath-device list [--device DIR]...\n"
     "       glidepath-device info DEVICE\n"
     "       glidepath-device catalog DEVICE CATEGORY\n"
     "       glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]\n"
@@ -517,6 +519,10 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    printf("glidepath-device %s\n", GLIDEPATH_VERSION);
+    return 0;
+  }
   // The program's folders (the export memory's) come from the toolkit's
   // standard paths, which need it started.
   wxInitializer toolkit;
