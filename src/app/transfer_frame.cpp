@@ -33,6 +33,7 @@ wxBEGIN_EVENT_TABLE(TransferFrame, ZLResizableFrameBase)
   EVT_COMMAND(wxID_ANY, wxEVT_CHECK_FOR_UPDATE, TransferFrame::OnCheckForUpdate)
   EVT_CLOSE(TransferFrame::OnClose)
   EVT_COMMAND(wxID_ANY, wxEVT_SELECT_LANGUAGE, TransferFrame::OnLanguage)
+  EVT_CHAR_HOOK(TransferFrame::OnCharHook)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -113,7 +114,11 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
                         wxDefaultPosition, wxSize(-1, 42));
   AddCell(sizer, app.tool_bar_, 2, 1);
 
-  AddCell(sizer, new Client(this, wxID_ANY, wxDefaultPosition, wxDefaultSize), 3, 1);
+  auto* client = new Client(this, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+  AddCell(sizer, client, 3, 1);
+  // Tab starts where the work starts: the device and its contents, then the
+  // tool bar's Export, view buttons and search.
+  client->MoveBeforeInTabOrder(app.tool_bar_);
 
   app.status_bar_ = new StatusBar(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 30));
   app.status_bar_->SetBackgroundBitmap(ImageUtil::GetBitmapResource("image/status/status_bg.png"));
@@ -179,6 +184,12 @@ void TransferFrame::OnClose(wxCloseEvent&) {
   _exit(0);
 }
 
+void TransferFrame::OnCharHook(wxKeyEvent& event) {
+  ToolBar* tool_bar = wxGetApp().tool_bar_;
+  if (tool_bar != nullptr && tool_bar->ZLHandleShortcut(event)) return;
+  event.Skip();
+}
+
 void TransferFrame::StoreLanguage(int code) { DomainLanguage::SetDefaultLanguage(code); }
 
 void TransferFrame::SelectLanguage(int code) {
@@ -208,6 +219,7 @@ void TransferFrame::OnLanguage(wxCommandEvent& event) {
       title->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
       title->SetLabel(TransferApp::GetTitle());
     }
+    app.title_bar_->SetupString();
     app.title_bar_->Refresh();
   }
   if (app.device_info_view_ != nullptr) app.device_info_view_->ChangeLanguage();

@@ -3,6 +3,7 @@
 #include <wx/menu.h>
 #include <wx/renderer.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include "core/browse/media_list.h"
 #include "window/media_list_model.h"
@@ -294,6 +295,11 @@ void DeviceContentView::UpdateStatusHint(wxWindow* list) {
 }
 
 void DeviceContentView::TickOnSelection(wxDataViewCtrl* list) {
+  // Walking the rows with the keys moves the selection without ticking:
+  // Space ticks the row the walk ends on.
+  for (wxKeyCode key : {WXK_UP, WXK_DOWN, WXK_PAGEUP, WXK_PAGEDOWN, WXK_HOME, WXK_END}) {
+    if (wxGetKeyState(key)) return;
+  }
   wxDataViewItemArray selected;
   list->GetSelections(selected);
   // A click on the box itself toggles it through its own activation.

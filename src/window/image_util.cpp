@@ -75,3 +75,15 @@ bool ImageUtil::FillBigBitmapWithSmallBitmap(wxBitmap& big, const wxBitmap& smal
   from.SelectObject(wxNullBitmap);
   return true;
 }
+
+wxSize ImageUtil::LogicalSize(const wxBitmap& bitmap) {
+  if (!bitmap.IsOk()) return wxSize(0, 0);
+  return wxSize(wxRound(bitmap.GetLogicalWidth()), wxRound(bitmap.GetLogicalHeight()));
+}
+
+void ImageUtil::DrawFocusRing(wxDC& dc, const wxSize& size, const wxColour& colour) {
+  if (size.x < 4 || size.y < 4) return;
+  dc.SetPen(wxPen(colour, 2));
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawRoundedRectangle(1, 1, size.x - 2, size.y - 2, 3);
+}

@@ -28,6 +28,7 @@
 #include "window/device_info_view.h"
 #include "window/image_util.h"
 #include "window/media_list_model.h"
+#include "window/no_device_view.h"
 #include "window/picture_grid_view.h"
 #include "window/right_pane.h"
 #include "window/selection_combo_box_data.h"
@@ -273,6 +274,9 @@ void LeftPane::ZLDetectDevice() {
   // for an answer are let go now.
   StopPictureLoaders();
   EnableCommands(false);
+  // Until the devices are listed again the right side says so, rather than
+  // that no device is connected.
+  if (NoDeviceView* welcome = GetWindowRegistry().no_device_view_) welcome->ZLShowDetecting(true);
   ShowRightView(kRightPaneGettingStarted);
   SetStatusText(_("Detecting ..."));
   // Everything that borrows the device records goes before the worker frees
@@ -286,12 +290,19 @@ void LeftPane::ZLDetectDevice() {
     delete worker;
     detecting_ = false;
     restore_ = ShownPlace();
+    if (NoDeviceView* welcome = GetWindowRegistry().no_device_view_) {
+      welcome->ZLShowDetecting(false);
+    }
     EnableCommands(true);
     SetStatusText(wxEmptyString);
   }
 }
 
-void LeftPane::OnRefreshButtonClicked(wxCommandEvent&) { ZLDetectDevice(); }
+void LeftPane::OnRefreshButtonClicked(wxCommandEvent&) {
+  // A Refresh comes back to where the user was, as an unasked detection does.
+  restore_ = CurrentPlace(device_combo_box_, navigation_tree_);
+  ZLDetectDevice();
+}
 
 void LeftPane::OnDevicesChanged(wxThreadEvent&) { DetectUnasked(); }
 
@@ -313,6 +324,7 @@ void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
   if (!message.empty()) {
     wxMessageBox(wxGetTranslation(message), _("Warn!"), wxOK | wxCENTRE, nullptr);
   }
+  if (NoDeviceView* welcome = GetWindowRegistry().no_device_view_) welcome->ZLShowDetecting(false);
   {
     wxMutexLocker lock(AppData::current_device_list_lock_);
     const DeviceContextList& list = AppData::current_device_list_;

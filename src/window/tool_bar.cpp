@@ -1,6 +1,7 @@
 #include "window/tool_bar.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/dataview.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -82,9 +83,30 @@ void AppendEntries(wxMenu* menu, const MenuEntry (&entries)[N]) {
     if (entry.id == 0) {
       menu->AppendSeparator();
     } else {
-      menu->Append(entry.id, wxGetTranslation(entry.label));
+      menu->Append(entry.id, ToolBar::WithShortcut(wxGetTranslation(entry.label), entry.id));
     }
   }
+}
+
+// A shortcut's key as the menus show it: "Ctrl+Shift+E", "F5".
+wxString ShortcutText(const ToolBar::Shortcut& shortcut) {
+  wxString text;
+  if ((shortcut.modifiers & wxMOD_CONTROL) != 0) text += "Ctrl+";
+  if ((shortcut.modifiers & wxMOD_SHIFT) != 0) text += "Shift+";
+  if (shortcut.key >= WXK_F1 && shortcut.key <= WXK_F12) {
+    text += wxString::Format("F%d", shortcut.key - WXK_F1 + 1);
+  } else {
+    text += wxUniChar(shortcut.key);
+  }
+  return text;
+}
+
+// The text entry inside the search control, where Ctrl+A selects the text.
+bool IsInSearchEntry(const wxWindow* focus, const wxWindow* search) {
+  for (const wxWindow* window = focus; window != nullptr; window = window->GetParent()) {
+    if (window == search) return true;
+  }
+  return false;
 }
 
 /// The folder of a category's export, by its "Open Export Folder" item.
@@ -200,14 +222,14 @@ void ToolBar::CreateZlMenu() {
   file_menu_->AppendSeparator();
   file_menu_->AppendSubMenu(folders, _("Open Export Folder"));
   file_menu_->AppendSeparator();
-  file_menu_->Append(kQuitId, _("Quit"));
+  file_menu_->Append(kQuitId, WithShortcut(_("Quit"), kQuitId));
 
   edit_menu_ = new wxMenu;
   AppendEntries(edit_menu_, kEditEntries);
   GetWindowRegistry().edit_menu_ = edit_menu_;
 
   advanced_menu_ = new wxMenu;
-  advanced_menu_->Append(kOptionsId, _("Options"));
+  advanced_menu_->Append(kOptionsId, WithShortcut(_("Options"), kOptionsId));
   advanced_menu_->Append(kForgetExportedId, _("Forget what was exported from this device"));
   language_menu_ = new wxMenu;
   for (const MenuEntry& entry : kLanguageEntries) {
@@ -219,10 +241,11 @@ void ToolBar::CreateZlMenu() {
   help_menu_ = new wxMenu;
   AppendEntries(help_menu_, kHelpEntries);
 
-  menu_bar_->AppendMenuButton(kFileMenuId, file_menu_, _("File"), normal, current);
-  menu_bar_->AppendMenuButton(kEditMenuId, edit_menu_, _("Edit"), normal, current);
-  menu_bar_->AppendMenuButton(kAdvancedMenuId, advanced_menu_, _("Advanced"), normal, current);
-  menu_bar_->AppendMenuButton(kHelpMenuId, help_menu_, _("Help"), normal, current);
+  // The "&" marks the letter that opens the menu with Alt.
+  menu_bar_->AppendMenuButton(kFileMenuId, file_menu_, _("&File"), normal, current);
+  menu_bar_->AppendMenuButton(kEditMenuId, edit_menu_, _("&Edit"), normal, current);
+  menu_bar_->AppendMenuButton(kAdvancedMenuId, advanced_menu_, _("&Advanced"), normal, current);
+  menu_bar_->AppendMenuButton(kHelpMenuId, help_menu_, _("&Help"), normal, current);
 }
 
 void ToolBar::SetupString() {
@@ -291,6 +314,99 @@ void ToolBar::ZLSetStatusHintWhenPictureCheck(wxWindow* view) {
                  MediaListModel::Of(dynamic_cast<wxDataViewCtrl*>(view))) {
     status_bar->SetStatusText(model->StatusHint());
   }
+}
+
+const std::vector<ToolBar::Shortcut>& ToolBar::Shortcuts() {
+  static const std::vector<Shortcut> shortcuts = {
+      {wxMOD_CONTROL, 'E', kExportButtonId},  {wxMOD_CONTROL | wxMOD_SHIFT, 'E', kExportCheckedId},
+      {wxMOD_NONE, WXK_F5, kRefreshButtonId}, {wxMOD_CONTROL, 'F', kSearchEntryId},
+      {wxMOD_CONTROL, 'A', kCheckAllId},      {wxMOD_CONTROL, 'I', kInverseCheckedId},
+      {wxMOD_CONTROL, ',', kOptionsId},       {wxMOD_CONTROL, 'Q', kQuitId},
+      {wxMOD_NONE, WXK_F1, kHelpId},
+  };
+  return shortcuts;
+}
+
+wxString ToolBar::WithShortcut(const wxString& label, int command) {
+  for (const Shortcut& shortcut : Shortcuts()) {
+    if (shortcut.command == command) return label + "\t" + ShortcutText(shortcut);
+  }
+  return label;
+}
+
+bool ToolBar::MenuCommandEnabled(int id) const {
+  for (wxMenu* menu : {file_menu_, edit_menu_, advanced_menu_, help_menu_}) {
+    const wxMenuItem* item = menu != nullptr ? menu->FindItem(id) : nullptr;
+    if (item != nullptr) return item->IsEnabled();
+  }
+  return false;
+}
+
+bool ToolBar::ZLHandleShortcut(const wxKeyEvent& event) {
+  int key = event.GetKeyCode();
+  if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+  const int modifiers = event.GetModifiers() & (wxMOD_CONTROL | wxMOD_SHIFT | wxMOD_ALT);
+  if (modifiers == wxMOD_ALT && key >= 'A' && key <= 'Z') return ZLOpenMenuByMnemonic(key);
+  if (modifiers == wxMOD_NONE && key == WXK_SPACE) return ToggleFocusedRow();
+  const Shortcut* found = nullptr;
+  for (const Shortcut& shortcut : Shortcuts()) {
+    if (shortcut.key == key && shortcut.modifiers == modifiers) found = &shortcut;
+  }
+  if (found == nullptr) return false;
+  WindowRegistry& app = GetWindowRegistry();
+  switch (found->command) {
+    case kExportButtonId: {
+      if (!export_button_->IsEnabled()) return true;
+      wxCommandEvent press(wxEVT_BUTTON, kExportButtonId);
+      press.SetEventObject(export_button_);
+      export_button_->GetEventHandler()->ProcessEvent(press);
+      return true;
+    }
+    case kRefreshButtonId: {
+      wxWindow* refresh = app.refresh_button_;
+      if (refresh == nullptr || !refresh->IsEnabled()) return true;
+      wxCommandEvent press(wxEVT_BUTTON, kRefreshButtonId);
+      press.SetEventObject(refresh);
+      refresh->GetEventHandler()->ProcessEvent(press);
+      return true;
+    }
+    case kSearchEntryId:
+      if (search_entry_->IsEnabled()) {
+        search_entry_->SetFocus();
+        search_entry_->SelectAll();
+      }
+      return true;
+    case kCheckAllId:
+      // In the search entry Ctrl+A is the entry's own: select its text.
+      if (IsInSearchEntry(wxWindow::FindFocus(), search_entry_)) return false;
+      break;
+    default:
+      break;
+  }
+  if (!MenuCommandEnabled(found->command)) return true;
+  wxCommandEvent command(wxEVT_MENU, found->command);
+  command.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(command);
+  return true;
+}
+
+bool ToolBar::ToggleFocusedRow() {
+  auto* list = dynamic_cast<wxDataViewCtrl*>(wxWindow::FindFocus());
+  const WindowRegistry& app = GetWindowRegistry();
+  if (list == nullptr || (list != app.public_list_view_ && list != app.camera_roll_list_view_ &&
+                          list != app.photo_list_view_)) {
+    return false;
+  }
+  MediaListModel* model = MediaListModel::Of(list);
+  const wxDataViewItem item = list->GetCurrentItem();
+  if (model == nullptr || !item.IsOk()) return true;
+  const unsigned row = model->GetRow(item);
+  if (row < model->list().size()) model->SetChecked(row, !model->list().IsTicked(row));
+  return true;
+}
+
+bool ToolBar::ZLOpenMenuByMnemonic(int letter) {
+  return menu_bar_ != nullptr && menu_bar_->OpenByMnemonic(letter);
 }
 
 void ToolBar::ZLOpenFolder(const wxString& folder) {

@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include "window/base/accessible.h"
 #include "window/image_util.h"
 
 namespace {
@@ -39,8 +40,12 @@ bool DhWordButton::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos) {
   text_y_ = 0;
   // Everything is painted, background included, through one buffer.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  return wxControl::Create(parent, id, pos, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
-                           wxControlNameStr);
+  if (!wxControl::Create(parent, id, pos, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
+                         wxControlNameStr)) {
+    return false;
+  }
+  ZLSetAccessible(this, wxEmptyString, AccessibleRole::kPushButton);
+  return true;
 }
 
 void DhWordButton::SetStatusBitmap(const wxBitmap& normal, int left_width, int middle_width,
@@ -66,6 +71,7 @@ bool DhWordButton::SetBackgroundColour(const wxColour& colour) {
 
 void DhWordButton::SetText(const wxString& text, const wxFont& font) {
   text_ = text;
+  ZLSetAccessibleName(this, text);
   SetFont(font);
   CalcTextX();
   CalcTextY();
@@ -146,6 +152,7 @@ void DhWordButton::OnPaint(wxPaintEvent&) {
   dc.SetFont(GetFont());
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.DrawText(text_, text_x_, text_y_);
+  if (HasFocus()) ImageUtil::DrawFocusRing(dc, GetClientSize(), focus_colour_);
 }
 
 void DhWordButton::DrawExistBitmap(wxDC& dc, const wxBitmap& look, const wxBitmap& fallback) {
@@ -223,9 +230,28 @@ void DhWordButton::OnUp(wxMouseEvent& event) {
   }
   state_ = kReleased;
   Repaint(true);
+  Click();
+}
+
+void DhWordButton::Click() {
   wxCommandEvent click(wxEVT_BUTTON, GetId());
   click.SetEventObject(this);
   GetEventHandler()->ProcessEvent(click);
+}
+
+void DhWordButton::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (event.HasAnyModifiers() ||
+      (key != WXK_SPACE && key != WXK_RETURN && key != WXK_NUMPAD_ENTER)) {
+    event.Skip();
+    return;
+  }
+  if (IsEnabled()) Click();
+}
+
+void DhWordButton::OnFocusChanged(wxFocusEvent& event) {
+  Repaint(false);
+  event.Skip();
 }
 
 // clang-format off
@@ -236,4 +262,7 @@ wxBEGIN_EVENT_TABLE(DhWordButton, wxControl)
   EVT_LEFT_DOWN(DhWordButton::OnDown)
   EVT_LEFT_DCLICK(DhWordButton::OnDClick)
   EVT_LEFT_UP(DhWordButton::OnUp)
+  EVT_KEY_DOWN(DhWordButton::OnKeyDown)
+  EVT_SET_FOCUS(DhWordButton::OnFocusChanged)
+  EVT_KILL_FOCUS(DhWordButton::OnFocusChanged)
 wxEND_EVENT_TABLE()

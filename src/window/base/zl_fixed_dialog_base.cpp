@@ -41,7 +41,7 @@ ZLFixedDialogBase::~ZLFixedDialogBase() {
 bool ZLFixedDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& title,
                                const wxPoint& pos) {
   const bool has_background = background_ && background_->IsOk();
-  const wxSize size = has_background ? background_->GetSize() : kFallbackSize;
+  const wxSize size = has_background ? ImageUtil::LogicalSize(*background_) : kFallbackSize;
   icon_ = ImageUtil::GetBitmapResource("application/application.png");
 
   SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -58,6 +58,9 @@ bool ZLFixedDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& 
   close_button_ = new ZLButton(background_.get(), close_looks_[0].get(), close_looks_[1].get(),
                                close_looks_[2].get(), this, kCloseId, wxDefaultPosition);
   close_button_->Move(size.x - close_margin_.x - close_button_->GetSize().x, close_margin_.y);
+  close_button_->SetAccessibleName(_("Close"));
+  // Escape closes the box as its close button does.
+  SetEscapeId(kCloseId);
   return true;
 }
 

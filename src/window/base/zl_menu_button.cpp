@@ -5,20 +5,24 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
+#include "window/base/accessible.h"
 #include "window/image_util.h"
 
 namespace {
 constexpr int kLabelPadding = 16;
 
-void DrawLabel(wxBitmap& look, const wxString& label, const wxFont& font, const wxColour& colour,
-               const wxSize& text) {
+void DrawLabel(wxBitmap& look, const wxString& label, int accel, const wxFont& font,
+               const wxColour& colour, const wxSize& text) {
   wxMemoryDC dc(look);
   dc.SetFont(font);
   dc.SetTextForeground(colour);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   // The padding is shared on both sides and the label centred in the height,
-  // so that the row reads evenly whatever the bar's height.
-  dc.DrawText(label, kLabelPadding / 2, (look.GetHeight() - text.y) / 2);
+  // so that the row reads evenly whatever the bar's height. The mnemonic's
+  // letter ("&" in the label) is underlined.
+  const wxSize look_size = ImageUtil::LogicalSize(look);
+  dc.DrawLabel(label, wxRect(kLabelPadding / 2, (look_size.y - text.y) / 2, text.x, text.y),
+               wxALIGN_LEFT | wxALIGN_TOP, accel);
 }
 
 }  // namespace
@@ -32,12 +36,17 @@ ZlMenuButton::ZlMenuButton(wxMenu* menu, const wxString& label, const wxBitmap& 
   font.SetPointSize(10);
   SetFont(font);
 
+  const wxString shown = wxControl::RemoveMnemonics(label);
   wxSize text;
   {
     wxBitmap probe(1, 1);
     wxMemoryDC dc(probe);
     dc.SetFont(font);
-    text = dc.GetTextExtent(label);
+    text = dc.GetTextExtent(shown);
+  }
+  const int accel = wxControl::FindAccelIndex(label);
+  if (accel != wxNOT_FOUND && static_cast<size_t>(accel) < shown.length()) {
+    mnemonic_ = wxToupper(shown[accel]);
   }
   const int height = background.IsOk() ? background.GetHeight() : text.y + 4;
   wxBitmap tiled(text.x + kLabelPadding, height);
@@ -50,10 +59,11 @@ ZlMenuButton::ZlMenuButton(wxMenu* menu, const wxString& label, const wxBitmap& 
   }
   looks_[kActivateLook] = tiled.GetSubBitmap(wxRect(wxPoint(0, 0), tiled.GetSize()));
   looks_[kNormalLook] = tiled;
-  DrawLabel(looks_[kNormalLook], label, font, normal_colour, text);
-  DrawLabel(looks_[kActivateLook], label, font, active_colour, text);
+  DrawLabel(looks_[kNormalLook], shown, accel, font, normal_colour, text);
+  DrawLabel(looks_[kActivateLook], shown, accel, font, active_colour, text);
   Create(parent, id, pos, style, validator);
-  SetLabel(label);
+  SetLabel(shown);
+  ZLSetAccessible(this, shown, AccessibleRole::kMenu);
 }
 
 ZlMenuButton::~ZlMenuButton() = default;

@@ -81,8 +81,20 @@ bool ZLTitleBar::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, con
   restore_button_ = make(kRestore, kRestoreId);
   close_button_ = make(kClose, kCloseId);
   restore_button_->Hide();
+  // The window's own keys do what these do: Tab passes them by.
+  for (ZLButton* button : {minimize_button_, maximize_button_, restore_button_, close_button_}) {
+    button->set_keyboard_focusable(false);
+  }
+  SetupString();
   ZLLayoutControl();
   return true;
+}
+
+void ZLTitleBar::SetupString() {
+  minimize_button_->SetAccessibleName(_("Minimize"));
+  maximize_button_->SetAccessibleName(_("Maximize"));
+  restore_button_->SetAccessibleName(_("Restore"));
+  close_button_->SetAccessibleName(_("Close"));
 }
 
 wxSize ZLTitleBar::DoGetBestSize() const {
