@@ -14,6 +14,7 @@
 
 #include "app/client.h"
 #include "app/transfer_app.h"
+#include "core/domain/domain_face.h"
 #include "core/domain/domain_language.h"
 #include "core/domain/domain_option.h"
 #include "core/events.h"
@@ -103,6 +104,8 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
       caption("close_hover.png"), caption("close_pressed.png"), this, wxID_ANY, title,
       wxDefaultPosition, wxSize(-1, 20), wxPoint(5, 5), wxPoint(5, 5), 5, 0);
   title_bar->title_text()->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
+  title_bar->title_text()->SetForegroundColour(
+      DomainFace::GetColour("/face/title/textcolour", *wxWHITE));
   title_bar->title_text()->SetLabel(title);
   title_bar->set_frame(this);
   title_bar->set_attached(true);

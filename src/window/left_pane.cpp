@@ -24,6 +24,7 @@
 #include "core/pictures/picture_loader_thread.h"
 #include "core/pictures/thumbnail_cache.h"
 #include "core/util/plist_util.h"
+#include "window/base/accessible.h"
 #include "window/device_content_view.h"
 #include "window/device_info_view.h"
 #include "window/image_util.h"
@@ -202,8 +203,20 @@ LeftPane::~LeftPane() { delete background_; }
 
 void LeftPane::SetupString() {
   refresh_button_->SetLabel(_("Refresh"));
+  refresh_button_->SetToolTip(_("Refresh") + " (F5)");
+  ZLSetAccessibleName(device_combo_box_, _("Device"));
+  NameTree();
   SetupTreeItem();
   Layout();
+}
+
+void LeftPane::NameTree() {
+  // The tree draws its rows itself, so a screen reader learns the selected
+  // node from the tree's own name.
+  wxString name = _("Categories");
+  const wxTreeItemId item = navigation_tree_->GetSelection();
+  if (item.IsOk()) name += ": " + navigation_tree_->GetItemText(item);
+  ZLSetAccessible(navigation_tree_, name, AccessibleRole::kTree);
 }
 
 void LeftPane::ChangeLanguage() {
@@ -428,6 +441,7 @@ void LeftPane::OnNavigationTreeCtrlChanged(wxTreeEvent& event) {
   if (data == nullptr) return;
 
   SetStatusText(wxEmptyString);
+  NameTree();
   WindowRegistry& app = GetWindowRegistry();
   if (data->kind == kCategoryDevice) {
     if (app.device_info_view_ != nullptr) app.device_info_view_->UpdateDeviceInfo(data->catalogue);

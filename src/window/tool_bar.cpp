@@ -18,6 +18,7 @@
 #include "core/events.h"
 #include "core/util/zl_app_path.h"
 #include "window/about_dialog.h"
+#include "window/base/accessible.h"
 #include "window/base/dh_word_button.h"
 #include "window/base/zl_button.h"
 #include "window/base/zl_menu_bar.h"
@@ -167,6 +168,8 @@ bool ToolBar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, cons
                                     BgModeStrip);
   export_button_->set_text_y(crop.y);
   export_button_->SetForegroundColour(DomainFace::GetColour("/face/base-button/textcolour"));
+  const wxColour focus = DomainFace::GetColour("/face/base-button/focus-colour", *wxWHITE);
+  export_button_->set_focus_colour(focus);
   sizer->Add(export_button_, 0, centre);
   sizer->AddStretchSpacer(1);
 
@@ -187,6 +190,8 @@ bool ToolBar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, cons
   };
   list_view_button_ = make_view_button(0, kListViewButtonId);
   filter_view_button_ = make_view_button(1, kFilterViewButtonId);
+  list_view_button_->set_focus_colour(focus);
+  filter_view_button_->set_focus_colour(focus);
   sizer->Add(list_view_button_, 0, centre);
   sizer->Add(filter_view_button_, 0, centre);
   sizer->AddSpacer(30);
@@ -250,12 +255,14 @@ void ToolBar::CreateZlMenu() {
 
 void ToolBar::SetupString() {
   export_button_->SetText(_("Export"), StripFont());
-  export_button_->SetToolTip(_("Export Checked"));
+  export_button_->SetToolTip(_("Export Checked") + " (Ctrl+E)");
   filter_view_button_->SetToolTip(_("Filter View"));
   list_view_button_->SetToolTip(_("List View"));
   // The word is a hint shown while the entry is empty, not its text: as text
   // it would filter the list by "Search" and have to be erased before typing.
   search_entry_->SetDescriptiveText(_("Search"));
+  search_entry_->SetToolTip(_("Search") + " (Ctrl+F)");
+  ZLSetAccessibleName(search_entry_, _("Search"));
   Layout();
 }
 

@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "window/base/accessible.h"
 #include "window/base/zl_button.h"
 #include "window/base/zl_resizable_frame_base.h"
 
@@ -91,6 +92,9 @@ bool ZLTitleBar::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, con
 }
 
 void ZLTitleBar::SetupString() {
+  if (icon_control_ != nullptr) {
+    ZLSetAccessible(icon_control_, title_text_->GetLabel(), AccessibleRole::kImage);
+  }
   minimize_button_->SetAccessibleName(_("Minimize"));
   maximize_button_->SetAccessibleName(_("Maximize"));
   restore_button_->SetAccessibleName(_("Restore"));
