@@ -92,12 +92,15 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   CreateBorder(sizer);
 
   TransferApp& app = wxGetApp();
+  // The icon and the buttons are drawn for the screen's scale; the strip
+  // behind them is a gradient that any scale draws smoothly.
   auto caption = [](const char* name) {
-    return ImageUtil::GetBitmapResourceP(wxString("image/title/") + name);
+    return ImageUtil::GetScaledBitmapP(wxString("image/title/") + name);
   };
   auto* title_bar = new ZLTitleBar(
-      ZLTitleBar::kShowIcon | ZLTitleBar::kCentreVertically, caption("title_bg.png"),
-      caption("icon.png"), caption("minimize_normal.png"), caption("minimize_hover.png"),
+      ZLTitleBar::kShowIcon | ZLTitleBar::kCentreVertically,
+      ImageUtil::GetBitmapResourceP("image/title/title_bg.png"), caption("icon.png"),
+      caption("minimize_normal.png"), caption("minimize_hover.png"),
       caption("minimize_pressed.png"), caption("maximize_normal.png"),
       caption("maximize_hover.png"), caption("maximize_pressed.png"), caption("restore_normal.png"),
       caption("restore_hover.png"), caption("restore_pressed.png"), caption("close_normal.png"),

@@ -50,7 +50,7 @@ DeviceInfoView::DeviceInfoView(wxBitmap* background, wxWindow* parent, wxWindowI
   auto* sizer = new wxGridBagSizer(0, 0);
   auto* top = new wxGridSizer(1, 2, 0, 0);
   device_picture_ =
-      new wxStaticBitmap(this, wxID_ANY, ImageUtil::GetBitmapResource(kDevicePictures[3]));
+      new wxStaticBitmap(this, wxID_ANY, ImageUtil::GetBitmapBundle(kDevicePictures[3]));
   top->Add(device_picture_, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxRIGHT, 40);
   auto* parameters = new wxGridBagSizer(0, 0);
   LayoutDeviceParameterPart(parameters);
@@ -114,7 +114,7 @@ void DeviceInfoView::LayoutHistogramCapacityPart(wxGridBagSizer* sizer) {
   for (int k = 0; k < kUsageCount; ++k) {
     auto* entry = new wxBoxSizer(wxHORIZONTAL);
     usage_swatch_[k] = new wxStaticBitmap(
-        this, wxID_ANY, ImageUtil::GetBitmapResource(DeviceInfoImage(kUsages[k].swatch)));
+        this, wxID_ANY, ImageUtil::GetBitmapBundle(DeviceInfoImage(kUsages[k].swatch)));
     entry->Add(usage_swatch_[k], 0, wxRIGHT, 5);
     auto* texts = new wxBoxSizer(wxVERTICAL);
     usage_caption_[k] = new wxStaticText(this, wxID_ANY, wxEmptyString);
@@ -160,7 +160,7 @@ int DeviceInfoView::GetDeviceType(void* info) {
 void DeviceInfoView::UpdateDeviceInfo(void* info) {
   if (info == nullptr) return;
   auto* dict = static_cast<plist_t>(info);
-  device_picture_->SetBitmap(ImageUtil::GetBitmapResource(kDevicePictures[GetDeviceType(info)]));
+  device_picture_->SetBitmap(ImageUtil::GetBitmapBundle(kDevicePictures[GetDeviceType(info)]));
   ZLSetAccessible(device_picture_, plist_util::String(dict, "Type"), AccessibleRole::kImage);
   name_text_->SetLabel(plist_util::String(dict, "DeviceName"));
   type_text_->SetLabel(plist_util::String(dict, "Type"));

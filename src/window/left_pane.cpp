@@ -60,9 +60,14 @@ const char* const kDeviceTreeImages[kDeviceTreeImageCount] = {"ipad", "iphone", 
 
 bool IsArray(plist_t node) { return node != nullptr && plist_get_node_type(node) == PLIST_ARRAY; }
 
-// A missing or odd-sized theme picture still takes its place in the list, so
-// that every index keeps its meaning.
-wxBitmap TreeImage(const wxString& path) {
+// A missing or odd-sized theme picture still takes its place among the
+// images, so that every index keeps its meaning. The tree picks the drawing
+// for its screen's scale.
+wxBitmapBundle TreeImage(const wxString& path) {
+  const wxBitmapBundle bundle = ImageUtil::GetBitmapBundle(path);
+  if (bundle.IsOk() && bundle.GetDefaultSize() == wxSize(kTreeImageSize, kTreeImageSize)) {
+    return bundle;
+  }
   const wxBitmap bitmap = ImageUtil::GetBitmapResource(path);
   wxImage image;
   if (bitmap.IsOk()) {
@@ -72,10 +77,8 @@ wxBitmap TreeImage(const wxString& path) {
     image.SetAlpha();
     std::memset(image.GetAlpha(), 0, kTreeImageSize * kTreeImageSize);
   }
-  if (image.GetWidth() != kTreeImageSize || image.GetHeight() != kTreeImageSize) {
-    image.Rescale(kTreeImageSize, kTreeImageSize, wxIMAGE_QUALITY_HIGH);
-  }
-  return wxBitmap(image);
+  image.Rescale(kTreeImageSize, kTreeImageSize, wxIMAGE_QUALITY_HIGH);
+  return wxBitmapBundle(wxBitmap(image));
 }
 
 void SetStatusText(const wxString& text) {
@@ -181,13 +184,12 @@ LeftPane::LeftPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const 
   navigation_tree_ =
       new wxTreeCtrl(this, kNavigationTreeId, wxDefaultPosition, wxDefaultSize,
                      wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT, wxDefaultValidator, "treeCtrl");
-  image_list_ =
-      new wxImageList(kTreeImageSize, kTreeImageSize, true, kDeviceTreeImageCount + kCategoryCount);
+  wxVector<wxBitmapBundle> images;
   for (const char* name : kDeviceTreeImages) {
-    image_list_->Add(TreeImage(wxString::Format("image/client/navigation/%s.png", name)));
+    images.push_back(TreeImage(wxString::Format("image/client/navigation/%s.png", name)));
   }
-  for (const Category& category : kCategories) image_list_->Add(TreeImage(TreeImagePath(category)));
-  navigation_tree_->AssignImageList(image_list_);
+  for (const Category& category : kCategories) images.push_back(TreeImage(TreeImagePath(category)));
+  navigation_tree_->SetImages(images);
   sizer->Add(navigation_tree_, 1, wxEXPAND | wxLEFT, 2);
   sizer->AddSpacer(5);
   SetSizer(sizer);
@@ -380,8 +382,14 @@ void LeftPane::OnSelectionComboBoxSelected(wxCommandEvent& event) {
   navigation_tree_->DeleteAllItems();
   ResetTreeItemId();
   const DeviceContext& device = data->context;
+  // Thumbnails are made at the screen's density, each density in a folder
+  // of its own, so that a 100-point cell shows them pixel for pixel.
+  const int density = ImageUtil::DisplayScale();
+  std::string thumbnails =
+      pictures::ThumbnailCache::FolderOf(GetDeviceWorkingDir(device.id).utf8_string());
+  if (density > 1) thumbnails += "@" + std::to_string(density) + "x";
   thumbnail_cache_ = std::make_shared<pictures::ThumbnailCache>(
-      pictures::ThumbnailCache::FolderOf(GetDeviceWorkingDir(device.id).utf8_string()));
+      thumbnails, pictures::ThumbnailCache::kDefaultCapBytes, pictures::kThumbnailSide * density);
   // A category the device lacks shows nothing of the previous device.
   WindowRegistry& app = GetWindowRegistry();
   for (const PictureCategory& picture : kPictureCategories) {

@@ -156,7 +156,6 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   wxComboBox* device_combo_box_ = nullptr;
   wxButton* refresh_button_ = nullptr;
   wxTreeCtrl* navigation_tree_ = nullptr;
-  wxImageList* image_list_ = nullptr;
   wxBitmap* background_ = nullptr;
   /// The category nodes in table order; an unset id means the device has no
   /// such category.

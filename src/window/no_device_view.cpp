@@ -19,7 +19,7 @@ NoDeviceView::NoDeviceView(wxBitmap* background, wxWindow* parent, wxWindowID id
   sizer->Add(title_text_, 0, wxEXPAND | wxLEFT, 40);
   sizer->AddSpacer(20);
   picture_ = new wxStaticBitmap(
-      this, wxID_ANY, ImageUtil::GetBitmapResource("image/client/getting-started/not_connect.png"));
+      this, wxID_ANY, ImageUtil::GetBitmapBundle("image/client/getting-started/not_connect.png"));
   sizer->Add(picture_, 0, wxEXPAND | wxLEFT, 40);
   sizer->AddSpacer(20);
   instruction_text_ = new wxStaticText(this, wxID_ANY, wxEmptyString);
@@ -29,7 +29,7 @@ NoDeviceView::NoDeviceView(wxBitmap* background, wxWindow* parent, wxWindowID id
   sizer->AddStretchSpacer(1);
   sizer->Add(
       new wxStaticBitmap(this, wxID_ANY,
-                         ImageUtil::GetBitmapResource("image/client/getting-started/cable.png")),
+                         ImageUtil::GetBitmapBundle("image/client/getting-started/cable.png")),
       0, wxALIGN_RIGHT | wxRIGHT, 25);
   SetSizer(sizer);
   SetupString();

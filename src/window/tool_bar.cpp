@@ -160,10 +160,10 @@ bool ToolBar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, cons
   const wxRect crop = DomainFace::GetRect("/face/base-button/export-button-crop");
   export_button_ = new DhWordButton;
   export_button_->Create(this, kExportButtonId, wxDefaultPosition);
-  export_button_->SetStatusBitmap(ImageUtil::GetBitmapResource("image/tool/export-normal.png"),
+  export_button_->SetStatusBitmap(ImageUtil::GetScaledBitmap("image/tool/export-normal.png"),
                                   crop.x, crop.width,
-                                  ImageUtil::GetBitmapResource("image/tool/export-current.png"),
-                                  ImageUtil::GetBitmapResource("image/tool/export-pressed.png"));
+                                  ImageUtil::GetScaledBitmap("image/tool/export-current.png"),
+                                  ImageUtil::GetScaledBitmap("image/tool/export-pressed.png"));
   export_button_->SetBackgroundMode(ImageUtil::GetBitmapResource("image/tool/tool_bg.png"),
                                     BgModeStrip);
   export_button_->set_text_y(crop.y);
@@ -181,7 +181,7 @@ bool ToolBar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, cons
   };
   for (int button = 0; button < 2; ++button) {
     for (int look = 0; look < 3; ++look) {
-      view_looks_[button][look].reset(ImageUtil::GetBitmapResourceP(kViewLooks[button][look]));
+      view_looks_[button][look].reset(ImageUtil::GetScaledBitmapP(kViewLooks[button][look]));
     }
   }
   auto make_view_button = [this](int button, wxWindowID button_id) {
@@ -639,9 +639,9 @@ void ToolBar::OnCheckForUpdate(wxCommandEvent&) {
 
 void ToolBar::OnMenuAbout(wxCommandEvent&) {
   auto* about = new AboutDialog(ImageUtil::GetBitmapResourceP("image/dialog/info_bg.png"),
-                                ImageUtil::GetBitmapResourceP("image/title/close_normal.png"),
-                                ImageUtil::GetBitmapResourceP("image/title/close_hover.png"),
-                                ImageUtil::GetBitmapResourceP("image/title/close_pressed.png"),
+                                ImageUtil::GetScaledBitmapP("image/title/close_normal.png"),
+                                ImageUtil::GetScaledBitmapP("image/title/close_hover.png"),
+                                ImageUtil::GetScaledBitmapP("image/title/close_pressed.png"),
                                 GetWindowRegistry().main_window(), wxID_ANY, _("About"));
   about->Centre(wxBOTH);
   // Thread events that arrive meanwhile are handled once the box is closed.

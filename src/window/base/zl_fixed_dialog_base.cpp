@@ -42,7 +42,7 @@ bool ZLFixedDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& 
                                const wxPoint& pos) {
   const bool has_background = background_ && background_->IsOk();
   const wxSize size = has_background ? ImageUtil::LogicalSize(*background_) : kFallbackSize;
-  icon_ = ImageUtil::GetBitmapResource("application/application.png");
+  icon_ = ImageUtil::GetScaledBitmap("application/application.png");
 
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   if (!wxDialog::Create(parent, id, title, pos, size, wxFRAME_SHAPED | wxBORDER_NONE, "dialog")) {
@@ -90,7 +90,7 @@ void ZLFixedDialogBase::DoPaint(wxDC& dc) {
     dc.Clear();
   }
   if (icon_.IsOk()) {
-    dc.DrawBitmap(icon_, (GetClientSize().x - icon_.GetWidth()) / 2, kIconTop, true);
+    dc.DrawBitmap(icon_, (GetClientSize().x - ImageUtil::LogicalSize(icon_).x) / 2, kIconTop, true);
   }
   wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   font.MakeBold();

@@ -48,8 +48,10 @@ ZlMenuButton::ZlMenuButton(wxMenu* menu, const wxString& label, const wxBitmap& 
   if (accel != wxNOT_FOUND && static_cast<size_t>(accel) < shown.length()) {
     mnemonic_ = wxToupper(shown[accel]);
   }
-  const int height = background.IsOk() ? background.GetHeight() : text.y + 4;
-  wxBitmap tiled(text.x + kLabelPadding, height);
+  const int height = background.IsOk() ? ImageUtil::LogicalSize(background).y : text.y + 4;
+  // Drawn at the screen's density, so that the label is as sharp as any text.
+  wxBitmap tiled;
+  tiled.CreateWithDIPSize(wxSize(text.x + kLabelPadding, height), ImageUtil::DisplayScale());
   if (background.IsOk()) {
     ImageUtil::FillBigBitmapWithSmallBitmap(tiled, background);
   } else {
@@ -57,7 +59,7 @@ ZlMenuButton::ZlMenuButton(wxMenu* menu, const wxString& label, const wxBitmap& 
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
   }
-  looks_[kActivateLook] = tiled.GetSubBitmap(wxRect(wxPoint(0, 0), tiled.GetSize()));
+  looks_[kActivateLook] = tiled.GetSubBitmap(wxRect(ImageUtil::LogicalSize(tiled)));
   looks_[kNormalLook] = tiled;
   DrawLabel(looks_[kNormalLook], shown, accel, font, normal_colour, text);
   DrawLabel(looks_[kActivateLook], shown, accel, font, active_colour, text);
@@ -71,13 +73,13 @@ ZlMenuButton::~ZlMenuButton() = default;
 bool ZlMenuButton::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, long style,
                           const wxValidator& validator) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  return wxControl::Create(parent, id, pos, looks_[kNormalLook].GetSize(), style, validator,
-                           wxControlNameStr);
+  return wxControl::Create(parent, id, pos, ImageUtil::LogicalSize(looks_[kNormalLook]), style,
+                           validator, wxControlNameStr);
 }
 
 void ZlMenuButton::set_menu(wxMenu* menu) { menu_.reset(menu); }
 
-wxSize ZlMenuButton::DoGetBestSize() const { return looks_[kNormalLook].GetSize(); }
+wxSize ZlMenuButton::DoGetBestSize() const { return ImageUtil::LogicalSize(looks_[kNormalLook]); }
 
 void ZlMenuButton::Repaint() {
   Refresh(true);

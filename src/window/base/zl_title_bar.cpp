@@ -9,6 +9,7 @@
 #include "window/base/accessible.h"
 #include "window/base/zl_button.h"
 #include "window/base/zl_resizable_frame_base.h"
+#include "window/image_util.h"
 
 namespace {
 enum Button { kMinimize = 0, kMaximize = 1, kRestore = 2, kClose = 3 };
@@ -107,7 +108,8 @@ wxSize ZLTitleBar::DoGetBestSize() const {
   width += title_text_ != nullptr ? title_text_->GetBestSize().x : 0;
   width += WidthOf(minimize_button_) + WidthOf(maximize_button_) + WidthOf(close_button_);
   width += 2 * button_gap_ + right_margin_.x;
-  const int height = background_ && background_->IsOk() ? background_->GetHeight() : GetSize().y;
+  const int height =
+      background_ && background_->IsOk() ? ImageUtil::LogicalSize(*background_).y : GetSize().y;
   return wxSize(width, height);
 }
 
