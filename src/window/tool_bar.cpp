@@ -2,12 +2,14 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/dataview.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/srchctrl.h>
+#include <wx/treectrl.h>
 #include <wx/utils.h>
 
 #include "core/browse/status_hint.h"
@@ -355,6 +357,11 @@ bool ToolBar::ZLHandleShortcut(const wxKeyEvent& event) {
   const int modifiers = event.GetModifiers() & (wxMOD_CONTROL | wxMOD_SHIFT | wxMOD_ALT);
   if (modifiers == wxMOD_ALT && key >= 'A' && key <= 'Z') return ZLOpenMenuByMnemonic(key);
   if (modifiers == wxMOD_NONE && key == WXK_SPACE) return ToggleFocusedRow();
+  // The window's panes are split, and the toolkit's own walk does not go
+  // from one side of a split into the other: the order is kept here.
+  if (key == WXK_TAB && (modifiers == wxMOD_NONE || modifiers == wxMOD_SHIFT)) {
+    return ZLMoveFocus(modifiers == wxMOD_NONE);
+  }
   const Shortcut* found = nullptr;
   for (const Shortcut& shortcut : Shortcuts()) {
     if (shortcut.key == key && shortcut.modifiers == modifiers) found = &shortcut;
@@ -410,6 +417,36 @@ bool ToolBar::ToggleFocusedRow() {
   const unsigned row = model->GetRow(item);
   if (row < model->list().size()) model->SetChecked(row, !model->list().IsTicked(row));
   return true;
+}
+
+std::vector<wxWindow*> ToolBar::ZLTabOrder() const {
+  const WindowRegistry& app = GetWindowRegistry();
+  return {app.device_combo_box_,  app.refresh_button_,        app.navigation_tree_,
+          app.genre_filter_list_, app.artist_filter_list_,    app.album_filter_list_,
+          app.public_list_view_,  app.camera_roll_icon_view_, app.camera_roll_list_view_,
+          app.photo_icon_view_,   app.photo_list_view_,       export_button_,
+          list_view_button_,      filter_view_button_,        search_entry_};
+}
+
+bool ToolBar::ZLMoveFocus(bool forward) {
+  const std::vector<wxWindow*> order = ZLTabOrder();
+  const int count = static_cast<int>(order.size());
+  int at = forward ? -1 : count;
+  for (const wxWindow* window = wxWindow::FindFocus(); window != nullptr && at < 0;
+       window = window->GetParent()) {
+    for (int i = 0; i < count; ++i) {
+      if (order[i] == window) at = i;
+    }
+  }
+  if (at >= count) at = count;
+  for (int step = 1; step <= count; ++step) {
+    wxWindow* next = order[((at + (forward ? step : -step)) % count + count) % count];
+    if (next != nullptr && next->IsShownOnScreen() && next->IsEnabled()) {
+      next->SetFocus();
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ToolBar::ZLOpenMenuByMnemonic(int letter) {

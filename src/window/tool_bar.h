@@ -66,6 +66,12 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   /// Runs the command of a key pressed anywhere in the main window; false
   /// when the key is no shortcut there, or its command is disabled now.
   bool ZLHandleShortcut(const wxKeyEvent& event);
+  /// The controls Tab visits, in order: the device selector, Refresh, the
+  /// tree, the filter lists, the media list or thumbnails, then Export, the
+  /// view buttons and the search entry. Hidden ones are passed by.
+  std::vector<wxWindow*> ZLTabOrder() const;
+  /// Moves the focus to the next (or previous) control of that order.
+  bool ZLMoveFocus(bool forward);
   /// Opens the menu of the skinned menu bar whose mnemonic is `letter`.
   bool ZLOpenMenuByMnemonic(int letter);
 
