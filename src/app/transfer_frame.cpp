@@ -110,6 +110,8 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   title_bar->title_text()->SetForegroundColour(
       DomainFace::GetColour("/face/title/textcolour", *wxWHITE));
   title_bar->title_text()->SetLabel(title);
+  // The caption grows with a large interface font rather than cutting it.
+  title_bar->SetMinSize(wxSize(-1, std::max(20, title_bar->title_text()->GetBestSize().y + 4)));
   title_bar->set_frame(this);
   title_bar->set_attached(true);
   app.title_bar_ = title_bar;
@@ -118,6 +120,8 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   app.tool_bar_ = new ToolBar(language);
   app.tool_bar_->Create(ImageUtil::GetBitmapResourceP("image/tool/tool_bg.png"), this, wxID_ANY,
                         wxDefaultPosition, wxSize(-1, 42));
+  app.tool_bar_->SetMinSize(
+      wxSize(-1, std::max(42, app.tool_bar_->search_entry()->GetBestSize().y + 6)));
   AddCell(sizer, app.tool_bar_, 2, 1);
 
   auto* client = new Client(this, wxID_ANY, wxDefaultPosition, wxDefaultSize);

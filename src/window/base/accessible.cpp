@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <wx/event.h>
 #include <wx/window.h>
 
 namespace {
@@ -58,4 +59,10 @@ wxString ZLAccessibleName(const wxWindow* window) {
   AtkObject* object = AccessibleOf(window);
   const char* name = object != nullptr ? atk_object_get_name(object) : nullptr;
   return name != nullptr ? wxString::FromUTF8(name) : wxString();
+}
+
+bool ZLIsPressKey(const wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  return !event.HasAnyModifiers() &&
+         (key == WXK_SPACE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER);
 }

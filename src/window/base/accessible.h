@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+class wxKeyEvent;
 class wxWindow;
 
 /// The roles the skinned controls and the unlabelled native ones play.
@@ -28,5 +29,8 @@ void ZLSetAccessible(wxWindow* window, const wxString& name, AccessibleRole role
 void ZLSetAccessibleName(wxWindow* window, const wxString& name);
 /// The name a screen reader hears for `window`; empty when it has none.
 wxString ZLAccessibleName(const wxWindow* window);
+
+/// Whether a key presses a focused button: Space or Enter, alone.
+bool ZLIsPressKey(const wxKeyEvent& event);
 
 #endif

@@ -244,9 +244,7 @@ void DhWordButton::Click() {
 }
 
 void DhWordButton::OnKeyDown(wxKeyEvent& event) {
-  const int key = event.GetKeyCode();
-  if (event.HasAnyModifiers() ||
-      (key != WXK_SPACE && key != WXK_RETURN && key != WXK_NUMPAD_ENTER)) {
+  if (!ZLIsPressKey(event)) {
     event.Skip();
     return;
   }

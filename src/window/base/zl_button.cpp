@@ -68,9 +68,7 @@ void ZLButton::Click() {
 }
 
 void ZLButton::OnKeyDown(wxKeyEvent& event) {
-  const int key = event.GetKeyCode();
-  if (event.HasAnyModifiers() ||
-      (key != WXK_SPACE && key != WXK_RETURN && key != WXK_NUMPAD_ENTER)) {
+  if (!ZLIsPressKey(event)) {
     event.Skip();
     return;
   }

@@ -1,5 +1,7 @@
 #include "window/base/zl_menu_button.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
@@ -48,7 +50,9 @@ ZlMenuButton::ZlMenuButton(wxMenu* menu, const wxString& label, const wxBitmap& 
   if (accel != wxNOT_FOUND && static_cast<size_t>(accel) < shown.length()) {
     mnemonic_ = wxToupper(shown[accel]);
   }
-  const int height = background.IsOk() ? ImageUtil::LogicalSize(background).y : text.y + 4;
+  // As high as the bar's background, or higher where a large font needs it.
+  const int height =
+      std::max(background.IsOk() ? ImageUtil::LogicalSize(background).y : 0, text.y + 4);
   // Drawn at the screen's density, so that the label is as sharp as any text.
   wxBitmap tiled;
   tiled.CreateWithDIPSize(wxSize(text.x + kLabelPadding, height), ImageUtil::DisplayScale());
