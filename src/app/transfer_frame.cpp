@@ -1,5 +1,6 @@
 #include "app/transfer_frame.h"
 
+#include <gdk/gdk.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,10 +141,15 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   sizer->SetSizeHints(this);
   // The fitted size is the smallest the window may be; it opens larger, as
   // far as the screen allows, so that the lists show their columns.
+  // A larger interface font (GDK_DPI_SCALE) makes every view wider and
+  // taller, the summary and the lists included: the opening size grows with it.
+  const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
+  const double font_scale = resolution > 96.0 ? resolution / 96.0 : 1.0;
+  const wxSize opening(wxRound(kOpeningSize.x * font_scale), wxRound(kOpeningSize.y * font_scale));
   const wxRect screen = wxDisplay(this).GetClientArea();
   const wxSize fitted = GetSize();
-  SetSize(std::max(fitted.x, std::min(kOpeningSize.x, screen.width * 9 / 10)),
-          std::max(fitted.y, std::min(kOpeningSize.y, screen.height * 9 / 10)));
+  SetSize(std::max(fitted.x, std::min(opening.x, screen.width * 9 / 10)),
+          std::max(fitted.y, std::min(opening.y, screen.height * 9 / 10)));
   Centre(wxBOTH);
 
   Bind(wxEVT_IDLE, &TransferFrame::OnIdle, this);

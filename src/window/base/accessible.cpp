@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <wx/event.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 namespace {
@@ -65,4 +66,9 @@ bool ZLIsPressKey(const wxKeyEvent& event) {
   const int key = event.GetKeyCode();
   return !event.HasAnyModifiers() &&
          (key == WXK_SPACE || key == WXK_RETURN || key == WXK_NUMPAD_ENTER);
+}
+
+bool ZLFocusFromKeyboard() {
+  const wxMouseState mouse = wxGetMouseState();
+  return !mouse.LeftIsDown() && !mouse.RightIsDown() && !mouse.MiddleIsDown();
 }

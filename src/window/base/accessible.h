@@ -30,6 +30,9 @@ void ZLSetAccessibleName(wxWindow* window, const wxString& name);
 /// The name a screen reader hears for `window`; empty when it has none.
 wxString ZLAccessibleName(const wxWindow* window);
 
+/// Whether the focus a control has just taken came from the keyboard: a
+/// click gives the focus too, but shows no focus ring.
+bool ZLFocusFromKeyboard();
 /// Whether a key presses a focused button: Space or Enter, alone.
 bool ZLIsPressKey(const wxKeyEvent& event);
 

@@ -155,7 +155,7 @@ void DhWordButton::OnPaint(wxPaintEvent&) {
   dc.SetFont(GetFont());
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.DrawText(text_, text_x_, text_y_);
-  if (HasFocus()) ImageUtil::DrawFocusRing(dc, GetClientSize(), focus_colour_);
+  if (ring_ && HasFocus()) ImageUtil::DrawFocusRing(dc, GetClientSize(), focus_colour_);
 }
 
 void DhWordButton::DrawExistBitmap(wxDC& dc, const wxBitmap& look, const wxBitmap& fallback) {
@@ -252,6 +252,7 @@ void DhWordButton::OnKeyDown(wxKeyEvent& event) {
 }
 
 void DhWordButton::OnFocusChanged(wxFocusEvent& event) {
+  ring_ = event.GetEventType() == wxEVT_SET_FOCUS && ZLFocusFromKeyboard();
   Repaint(false);
   event.Skip();
 }

@@ -99,6 +99,8 @@ class DhWordButton : public wxControl {
   int text_x_ = 0;
   int text_y_ = 0;
   wxColour focus_colour_{124, 184, 255};
+  /// The focus came from the keyboard, not a click: the ring shows.
+  bool ring_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

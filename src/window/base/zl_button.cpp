@@ -125,7 +125,9 @@ void ZLButton::OnPaint(wxPaintEvent&) {
       break;
   }
   // Without a focus look of its own the button shows the focus as a ring.
-  if (HasFocus() && focus_ == nullptr) ImageUtil::DrawFocusRing(dc, GetClientSize(), focus_colour_);
+  if (ring_ && HasFocus() && focus_ == nullptr) {
+    ImageUtil::DrawFocusRing(dc, GetClientSize(), focus_colour_);
+  }
 }
 
 void ZLButton::OnEraseBackground(wxEraseEvent& event) {
@@ -174,6 +176,7 @@ void ZLButton::ChangeState(int state) {
 }
 
 void ZLButton::OnFocusChanged(wxFocusEvent& event) {
+  ring_ = event.GetEventType() == wxEVT_SET_FOCUS && ZLFocusFromKeyboard();
   Refresh(true);
   Update();
   event.Skip();

@@ -63,6 +63,8 @@ class ZLButton : public wxControl {
   unsigned reported_ = 0;
   bool keyboard_focusable_ = true;
   bool named_ = false;
+  /// The focus came from the keyboard, not a click: the ring shows.
+  bool ring_ = false;
   wxColour focus_colour_{124, 184, 255};
 
   wxDECLARE_EVENT_TABLE();
