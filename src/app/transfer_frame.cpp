@@ -10,6 +10,7 @@
 #include <wx/gbsizer.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
+#include <wx/srchctrl.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
