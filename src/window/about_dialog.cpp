@@ -4,6 +4,7 @@
 #include <wx/settings.h>
 #include <wx/stattext.h>
 
+#include "core/domain/domain_face.h"
 #include "core/domain/domain_option.h"
 #include "core/util/string_util.h"
 #include "core/util/zl_app_path.h"
@@ -15,7 +16,9 @@ constexpr int kRightsTop = 188;
 constexpr int kLinkTop = 220;
 
 // The texts sit on the light lower part of the background.
-const wxColour kTextColour(0x1e, 0x2a, 0x3a);
+wxColour TextColour() {
+  return DomainFace::GetColour("/face/dialog/textcolour", wxColour(0x1e, 0x2a, 0x3a));
+}
 
 wxFont BoldFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold(); }
 
@@ -40,12 +43,12 @@ AboutDialog::AboutDialog(wxBitmap* background, wxBitmap* close_normal, wxBitmap*
       new wxStaticText(this, wxID_ANY, ZLAppPath::GetProductAlias() + " " + GLIDEPATH_VERSION,
                        wxDefaultPosition, wxDefaultSize, 0, "staticText");
   SetFontAndFit(product_text_, BoldFont());
-  product_text_->SetForegroundColour(kTextColour);
+  product_text_->SetForegroundColour(TextColour());
   CentreAt(product_text_, kProductTop);
 
   rights_text_ = new wxStaticText(this, wxID_ANY, RightsNotice(), wxDefaultPosition, wxDefaultSize,
                                   0, "staticText");
-  rights_text_->SetForegroundColour(kTextColour);
+  rights_text_->SetForegroundColour(TextColour());
   CentreAt(rights_text_, kRightsTop);
 
   support_url_ = DomainOption(ZLAppPath::GetUrlFilePath()).entry(DomainOption::kSupportPage);

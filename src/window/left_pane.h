@@ -137,6 +137,8 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// Shows a public category's rows and filter lists.
   void ShowPublicCategory(int32_t kind, plist_t catalogue);
   void EnableCommands(bool enable);
+  /// Names the tree and its selected node for screen readers.
+  void NameTree();
   /// Spaces the tree's rows alike, however tall each label's script is.
   void EvenTreeRows();
   void AppendCategoryNodes(const wxTreeItemId& root, const Category& category, plist_t catalogue);
@@ -154,7 +156,6 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   wxComboBox* device_combo_box_ = nullptr;
   wxButton* refresh_button_ = nullptr;
   wxTreeCtrl* navigation_tree_ = nullptr;
-  wxImageList* image_list_ = nullptr;
   wxBitmap* background_ = nullptr;
   /// The category nodes in table order; an unset id means the device has no
   /// such category.

@@ -18,10 +18,9 @@ NoDeviceView::NoDeviceView(wxBitmap* background, wxWindow* parent, wxWindowID id
   title_text_->SetFont(wxFont(30, wxFONTFAMILY_ROMAN, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
   sizer->Add(title_text_, 0, wxEXPAND | wxLEFT, 40);
   sizer->AddSpacer(20);
-  sizer->Add(new wxStaticBitmap(
-                 this, wxID_ANY,
-                 ImageUtil::GetBitmapResource("image/client/getting-started/not_connect.png")),
-             0, wxEXPAND | wxLEFT, 40);
+  picture_ = new wxStaticBitmap(
+      this, wxID_ANY, ImageUtil::GetBitmapBundle("image/client/getting-started/not_connect.png"));
+  sizer->Add(picture_, 0, wxEXPAND | wxLEFT, 40);
   sizer->AddSpacer(20);
   instruction_text_ = new wxStaticText(this, wxID_ANY, wxEmptyString);
   instruction_text_->SetFont(
@@ -30,7 +29,7 @@ NoDeviceView::NoDeviceView(wxBitmap* background, wxWindow* parent, wxWindowID id
   sizer->AddStretchSpacer(1);
   sizer->Add(
       new wxStaticBitmap(this, wxID_ANY,
-                         ImageUtil::GetBitmapResource("image/client/getting-started/cable.png")),
+                         ImageUtil::GetBitmapBundle("image/client/getting-started/cable.png")),
       0, wxALIGN_RIGHT | wxRIGHT, 25);
   SetSizer(sizer);
   SetupString();
@@ -39,7 +38,9 @@ NoDeviceView::NoDeviceView(wxBitmap* background, wxWindow* parent, wxWindowID id
 NoDeviceView::~NoDeviceView() { delete background_; }
 
 void NoDeviceView::SetupString() {
-  title_text_->SetLabel(_("Getting Started"));
+  title_text_->SetLabel(detecting_ ? _("Detecting ...") : _("Getting Started"));
+  instruction_text_->Show(!detecting_);
+  picture_->Show(!detecting_);
   instruction_text_->SetLabel(
       _("No device detected! Please try the following:\n\n"
         " 1. Connect the device to this computer with its cable.\n"
@@ -53,3 +54,12 @@ void NoDeviceView::ChangeLanguage() {
   SetupString();
   Refresh(true);
 }
+
+void NoDeviceView::ZLShowDetecting(bool detecting) {
+  if (detecting == detecting_) return;
+  detecting_ = detecting;
+  SetupString();
+  Refresh(true);
+}
+
+wxString NoDeviceView::title() const { return title_text_->GetLabel(); }

@@ -4,6 +4,7 @@
 #include <wx/custombgwin.h>
 #include <wx/panel.h>
 
+class wxStaticBitmap;
 class wxStaticText;
 
 /// The getting-started view, shown while no device is selected.
@@ -15,11 +16,18 @@ class NoDeviceView : public wxCustomBackgroundWindow<wxPanel> {
 
   void SetupString();
   void ChangeLanguage();
+  /// While a detection runs the view says so in place of the advice for a
+  /// device that cannot be found.
+  void ZLShowDetecting(bool detecting);
+  bool detecting() const { return detecting_; }
+  wxString title() const;
 
  private:
   wxBitmap* background_ = nullptr;
   wxStaticText* title_text_ = nullptr;
   wxStaticText* instruction_text_ = nullptr;
+  wxStaticBitmap* picture_ = nullptr;
+  bool detecting_ = false;
 };
 
 #endif

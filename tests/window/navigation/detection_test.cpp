@@ -251,7 +251,7 @@ TEST_F(DetectionTest, PathEntryIsListedWithoutAWorkingFolder) {
   EXPECT_EQ(std::distance(fs::directory_iterator(working), fs::directory_iterator()), before);
 }
 
-TEST_F(DetectionTest, RefreshEmptiesTheSelectorAndTreeThenSelectsTheFirstDeviceAgain) {
+TEST_F(DetectionTest, RefreshEmptiesTheSelectorAndTreeThenShowsTheSameDeviceAgain) {
   Detect({Healthy("a", "Zulu"), Healthy("b", "Alpha")});
   combo()->SetSelection(1);
   wxCommandEvent select(wxEVT_COMBOBOX, kDeviceComboBoxId);
@@ -273,8 +273,9 @@ TEST_F(DetectionTest, RefreshEmptiesTheSelectorAndTreeThenSelectsTheFirstDeviceA
   // The worker released both records of the first detection before reopening.
   EXPECT_EQ(fake().freed, 2);
   EXPECT_EQ(Labels(combo()), (std::vector<wxString>{"Alpha", "Zulu"}));
-  EXPECT_EQ(combo()->GetSelection(), 0);
-  EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Alpha");
+  // The device shown before the Refresh is shown again.
+  EXPECT_EQ(combo()->GetSelection(), 1);
+  EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Zulu");
   EXPECT_TRUE(app().refresh_button_->IsEnabled());
 }
 
