@@ -18,6 +18,7 @@
 #include <wx/treectrl.h>
 
 #include "core/app_data.h"
+#include "core/device/device_messages.h"
 #include "core/device/device_watcher.h"
 #include "core/device/do_detect_device.h"
 #include "core/events.h"
@@ -39,6 +40,8 @@ wxBEGIN_EVENT_TABLE(LeftPane, wxPanel)
   EVT_BUTTON(kRefreshButtonId, LeftPane::OnRefreshButtonClicked)
   EVT_THREAD(kThreadEventDetectDeviceCompleted, LeftPane::OnDetectDeviceCompleted)
   EVT_THREAD(kThreadEventDevicesChanged, LeftPane::OnDevicesChanged)
+  EVT_THREAD(kThreadEventPairingState, LeftPane::OnPairingState)
+  EVT_BUTTON(kCancelPairingId, LeftPane::OnCancelPairing)
   EVT_COMBOBOX(kDeviceComboBoxId, LeftPane::OnSelectionComboBoxSelected)
   EVT_TREE_SEL_CHANGED(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlChanged)
   EVT_TREE_ITEM_RIGHT_CLICK(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlRightClick)
@@ -207,6 +210,7 @@ void LeftPane::SetupString() {
 
 void LeftPane::ChangeLanguage() {
   SetupString();
+  pairing_.ChangeLanguage();
   Refresh(false);
 }
 
@@ -274,6 +278,7 @@ void LeftPane::ZLDetectDevice() {
   StopPictureLoaders();
   EnableCommands(false);
   ShowRightView(kRightPaneGettingStarted);
+  pairing_.OnDetectionStarted();
   SetStatusText(_("Detecting ..."));
   // Everything that borrows the device records goes before the worker frees
   // them: the tree's node data and the selector's items.
@@ -293,6 +298,12 @@ void LeftPane::ZLDetectDevice() {
 
 void LeftPane::OnRefreshButtonClicked(wxCommandEvent&) { ZLDetectDevice(); }
 
+void LeftPane::ZLPairDeviceAgain() { pairing_.PairAgain(); }
+
+void LeftPane::OnPairingState(wxThreadEvent& event) { pairing_.OnState(event); }
+
+void LeftPane::OnCancelPairing(wxCommandEvent&) { pairing_.Cancel(); }
+
 void LeftPane::OnDevicesChanged(wxThreadEvent&) { DetectUnasked(); }
 
 void LeftPane::DetectUnasked() {
@@ -311,7 +322,7 @@ void LeftPane::DetectUnasked() {
 void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
   const wxString message = event.GetString();
   if (!message.empty()) {
-    wxMessageBox(wxGetTranslation(message), _("Warn!"), wxOK | wxCENTRE, nullptr);
+    wxMessageBox(DetectionMessage(message), _("Warn!"), wxOK | wxCENTRE, nullptr);
   }
   {
     wxMutexLocker lock(AppData::current_device_list_lock_);
@@ -331,6 +342,8 @@ void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
     select.SetInt(0);
     GetEventHandler()->ProcessEvent(select);
   }
+  pairing_.OnDetectionCompleted(event.GetInt() == kUsbmuxdSilent,
+                                !device_combo_box_->IsListEmpty());
   SetStatusText(wxEmptyString);
   EnableCommands(true);
   detecting_ = false;

@@ -107,6 +107,13 @@ class UsbDevice : public MediaDevice {
       device_ = nullptr;
       return device_error == IDEVICE_E_NO_DEVICE ? POD_STATUS_GONE : POD_STATUS_FAILED;
     }
+    // Without a pair record the handshake would ask the device to pair and
+    // leave it showing "Trust This Computer?": that is the pairing's work,
+    // with its wait for the answer, never the opening's.
+    if (PairRecordHostId(udid_).empty()) {
+      Close();
+      return POD_STATUS_TRUST_PENDING;
+    }
     lockdownd_client_t lockdown = nullptr;
     lockdownd_error_t error = lockdownd_client_new_with_handshake(device_, &lockdown, kLabel);
     if (error != LOCKDOWN_E_SUCCESS) {
@@ -203,12 +210,15 @@ class UsbDevice : public MediaDevice {
 
 }  // namespace
 
-std::vector<std::string> ListUsbDevices() {
+std::vector<std::string> ListUsbDevices(bool* answered) {
   std::vector<std::string> udids;
   SigpipeGuard guard;
   idevice_info_t* devices = nullptr;
   int count = 0;
-  if (idevice_get_device_list_extended(&devices, &count) != IDEVICE_E_SUCCESS) return udids;
+  // The library reports "no device" when usbmuxd does not answer.
+  const idevice_error_t error = idevice_get_device_list_extended(&devices, &count);
+  if (answered != nullptr) *answered = error == IDEVICE_E_SUCCESS;
+  if (error != IDEVICE_E_SUCCESS) return udids;
   std::set<std::string> seen;
   for (int i = 0; i < count && devices[i] != nullptr; ++i) {
     if (devices[i]->conn_type != CONNECTION_USBMUXD || devices[i]->udid == nullptr) continue;
@@ -241,6 +251,8 @@ int StatusForLockdown(int lockdown_error) {
       return POD_STATUS_TRUST_PENDING;
     case LOCKDOWN_E_USER_DENIED_PAIRING:
       return POD_STATUS_TRUST_DENIED;
+    case LOCKDOWN_E_SSL_ERROR:
+      return POD_STATUS_SECURE_SESSION_FAILED;
     default:
       return POD_STATUS_FAILED;
   }
