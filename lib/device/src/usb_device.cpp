@@ -61,8 +61,10 @@ class UsbDevice : public MediaDevice {
 
   int Init(const char* folder) override {
     status_ = Open(folder);
-    // An unplug in the middle of the exchange shows as just any failure.
-    if (status_ == POD_STATUS_FAILED && IsPlausibleUdid(udid_) && !IsAttached(udid_)) {
+    // An unplug in the middle of the exchange shows as just any failure, or
+    // as a TLS handshake that broke off.
+    if ((status_ == POD_STATUS_FAILED || status_ == POD_STATUS_SECURE_SESSION_FAILED) &&
+        IsPlausibleUdid(udid_) && !IsAttached(udid_)) {
       status_ = POD_STATUS_GONE;
     }
     return InitResultForStatus(status_);
@@ -111,8 +113,12 @@ class UsbDevice : public MediaDevice {
     // leave it showing "Trust This Computer?": that is the pairing's work,
     // with its wait for the answer, never the opening's.
     if (PairRecordHostId(udid_).empty()) {
+      // A plain connection tells whether the device is there to be asked.
+      lockdownd_client_t plain = nullptr;
+      const lockdownd_error_t reached = lockdownd_client_new(device_, &plain, kLabel);
+      if (plain != nullptr) lockdownd_client_free(plain);
       Close();
-      return POD_STATUS_TRUST_PENDING;
+      return reached == LOCKDOWN_E_SUCCESS ? POD_STATUS_TRUST_PENDING : StatusForLockdown(reached);
     }
     lockdownd_client_t lockdown = nullptr;
     lockdownd_error_t error = lockdownd_client_new_with_handshake(device_, &lockdown, kLabel);

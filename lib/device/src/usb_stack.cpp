@@ -211,7 +211,7 @@ PairingStep DevicePairing::Step() {
   if (round.device != nullptr) idevice_free(round.device);
   // A socket shut down from outside looks like any failure.
   if (interrupted()) return PairingStep::kInterrupted;
-  if (step == PairingStep::kFailed) {
+  if (step == PairingStep::kFailed || step == PairingStep::kSecureSessionFailed) {
     std::vector<std::string> attached = ListUsbDevices();
     if (std::find(attached.begin(), attached.end(), udid_) == attached.end()) {
       step = PairingStep::kGone;
