@@ -26,21 +26,21 @@ constexpr char kUsbType[] = "usb";
 wxString Quoted(const wxString& name) { return "\"" + name + "\""; }
 
 wxString WaitText(const wxString& name) {
-  // TRANSLATORS: %s is the device's name in quotes, such as "Ada's iPhone".
   return wxString::Format(
+      // TRANSLATORS: %s is the device's name in quotes, such as "Ada's iPhone".
       _("Waiting for %s to trust this computer: unlock it and tap Trust when it asks."),
       Quoted(name));
 }
 
 wxString PasscodeText(const wxString& name) {
-  // TRANSLATORS: %s is the device's name in quotes, such as "Ada's iPhone".
   return wxString::Format(
+      // TRANSLATORS: %s is the device's name in quotes, such as "Ada's iPhone".
       _("%s is locked: unlock it with its passcode, then tap Trust when it asks."), Quoted(name));
 }
 
 wxString WaitNotice(const wxString& name) {
-  // TRANSLATORS: %s is the device's name in quotes, such as "Ada's iPhone".
   return wxString::Format(
+      // TRANSLATORS: %s is the device's name in quotes, such as "Ada's iPhone".
       _("%s does not trust this computer yet:\n\n"
         " 1. Unlock it with its passcode.\n"
         " 2. When it asks \"Trust This Computer?\", tap Trust and enter the passcode if asked.\n\n"
@@ -50,8 +50,8 @@ wxString WaitNotice(const wxString& name) {
 }
 
 wxString RefusedText(const wxString& name) {
-  // TRANSLATORS: %s is the device's name in quotes, such as "Ada's iPhone".
   return wxString::Format(
+      // TRANSLATORS: %s is the device's name in quotes, such as "Ada's iPhone".
       _("%s was told not to trust this computer.\n\n"
         "To ask again, unplug it and plug it in again, or choose Advanced > Pair this device "
         "again; then tap Trust on the device."),
@@ -66,8 +66,8 @@ wxString HeldBackText(const wxString& name) {
 }
 
 wxString FailedText(const wxString& name) {
-  // TRANSLATORS: %s is the device's name in quotes, such as "Ada's iPhone".
   return wxString::Format(
+      // TRANSLATORS: %s is the device's name in quotes, such as "Ada's iPhone".
       _("%s could not be paired with this computer. Unplug it, plug it in again and click "
         "Refresh."),
       Quoted(name));
