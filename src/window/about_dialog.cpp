@@ -14,7 +14,7 @@ namespace {
 constexpr int kProductTop = 160;
 constexpr int kRightsTop = 188;
 constexpr int kLinkTop = 220;
-constexpr int kDetailsTop = 243;
+constexpr int kDetailsTop = 246;
 
 // The texts sit on the light lower part of the background.
 const wxColour kTextColour(0x1e, 0x2a, 0x3a);
