@@ -182,6 +182,26 @@ class DetectionTest : public testing::Test {
 
   glidepath_test::FakeDeviceService& fake() { return service_->fake(); }
 
+  // The demo device's media area in media_, written anew; its folder.
+  std::string MakeDemoMedia() {
+    media_ = std::make_unique<device_test::TempFolder>();
+    const std::string media = *media_ / "media";
+    device_test::ToolRun demo =
+        device_test::RunProgram(GLIDEPATH_DEMO_DEVICE_TOOL, {"--out", media});
+    EXPECT_EQ(demo.status, 0) << demo.err;
+    return media;
+  }
+
+  // The library itself, with simulated USB devices and the folder device
+  // `folder` (none when it does not exist).
+  void UseLibraryWith(const std::vector<device_test::SimDevice>& devices,
+                      const std::string& folder) {
+    sim_ = std::make_unique<device_test::UsbSimulator>(devices);
+    ASSERT_TRUE(sim_->ready());
+    library_ = std::make_unique<LibraryService>(folder);
+    library_scope_ = std::make_unique<ScopedDeviceService>(library_->table);
+  }
+
   wxFrame* frame_ = nullptr;
   std::unique_ptr<ScopedFakeDeviceService> service_;
   std::unique_ptr<device_test::TempFolder> media_;
@@ -357,10 +377,8 @@ using Nodes = std::vector<std::pair<wxString, int>>;
 TEST_F(DetectionTest, ListsAUsbDeviceBesideAFolderDevice) {
   const char kPhone[] = "00008030-000A11CE00000001";
   const char kPending[] = "00008030-000A11CE00000002";
-  media_ = std::make_unique<device_test::TempFolder>();
-  const std::string media = *media_ / "media";
-  device_test::ToolRun demo = device_test::RunProgram(GLIDEPATH_DEMO_DEVICE_TOOL, {"--out", media});
-  ASSERT_EQ(demo.status, 0) << demo.err;
+  const std::string media = MakeDemoMedia();
+  ASSERT_FALSE(HasFailure());
   const std::string before = device_test::TreeSnapshot(media);
   sim_ = std::make_unique<device_test::UsbSimulator>(std::vector<device_test::SimDevice>{
       {kPhone, media, "trusted", {{"name", "\"Ada's iPhone\""}}}, {kPending, media, "pending"}});
@@ -402,15 +420,10 @@ TEST_F(DetectionTest, ListsAUsbDeviceBesideAFolderDevice) {
 // listed by the detection that the pairing starts.
 TEST_F(DetectionTest, PairsADeviceThatWaitsForTrustAndThenListsIt) {
   const char kPhone[] = "00008030-000A11CE00000001";
-  media_ = std::make_unique<device_test::TempFolder>();
-  const std::string media = *media_ / "media";
-  device_test::ToolRun demo = device_test::RunProgram(GLIDEPATH_DEMO_DEVICE_TOOL, {"--out", media});
-  ASSERT_EQ(demo.status, 0) << demo.err;
-  sim_ = std::make_unique<device_test::UsbSimulator>(std::vector<device_test::SimDevice>{
-      {kPhone, media, "locked", {{"name", "\"Ada's iPhone\""}}}});
-  ASSERT_TRUE(sim_->ready());
-  library_ = std::make_unique<LibraryService>(*media_ / "no-such-folder");
-  library_scope_ = std::make_unique<ScopedDeviceService>(library_->table);
+  const std::string media = MakeDemoMedia();
+  ASSERT_FALSE(HasFailure());
+  UseLibraryWith({{kPhone, media, "locked", {{"name", "\"Ada's iPhone\""}}}},
+                 *media_ / "no-such-folder");
   left()->ZLDetectDevice();
   WaitForCompletion();
   EXPECT_TRUE(boxes_.messages.empty());
@@ -447,11 +460,9 @@ TEST_F(DetectionTest, ARefusalOrACancelIsSaidAndAskedAgainOnlyOnRequest) {
       "\"Simulated iPhone\" does not trust this computer. To ask it again, choose Advanced > Pair "
       "this device again, or unplug it and plug it in again.";
   media_ = std::make_unique<device_test::TempFolder>();
-  sim_ = std::make_unique<device_test::UsbSimulator>(std::vector<device_test::SimDevice>{
-      {kPhone, media_->path(), "pending", {{"tap_after", "1"}, {"tap_answer", "\"dont\""}}}});
-  ASSERT_TRUE(sim_->ready());
-  library_ = std::make_unique<LibraryService>(*media_ / "no-such-folder");
-  library_scope_ = std::make_unique<ScopedDeviceService>(library_->table);
+  UseLibraryWith(
+      {{kPhone, media_->path(), "pending", {{"tap_after", "1"}, {"tap_answer", "\"dont\""}}}},
+      *media_ / "no-such-folder");
   left()->ZLDetectDevice();
   WaitForCompletion();
   ASSERT_TRUE(glidepath_test::WaitUntil([&] { return !boxes_.messages.empty(); }, "the refusal"));
@@ -489,11 +500,8 @@ TEST_F(DetectionTest, ARefusalOrACancelIsSaidAndAskedAgainOnlyOnRequest) {
 TEST_F(DetectionTest, AFailedSecureSessionAndASilentUsbmuxdAreExplained) {
   const char kPhone[] = "00008030-000A11CE00000001";
   media_ = std::make_unique<device_test::TempFolder>();
-  sim_ = std::make_unique<device_test::UsbSimulator>(std::vector<device_test::SimDevice>{
-      {kPhone, media_->path(), "trusted", {{"refuse_tls", "true"}}}});
-  ASSERT_TRUE(sim_->ready());
-  library_ = std::make_unique<LibraryService>(*media_ / "no-such-folder");
-  library_scope_ = std::make_unique<ScopedDeviceService>(library_->table);
+  UseLibraryWith({{kPhone, media_->path(), "trusted", {{"refuse_tls", "true"}}}},
+                 *media_ / "no-such-folder");
   left()->ZLDetectDevice();
   WaitForCompletion();
   ASSERT_EQ(boxes_.messages.size(), 1u);
@@ -527,10 +535,8 @@ wxTreeItemId FindKind(wxTreeCtrl* tree, const wxTreeItemId& from, int kind) {
 // node the user was looking at are shown again afterwards.
 TEST_F(DetectionTest, PluggingInAndOutDetectsByItselfAndKeepsWhatWasShown) {
   const char kPhone[] = "00008030-000A11CE00000001";
-  media_ = std::make_unique<device_test::TempFolder>();
-  const std::string media = *media_ / "media";
-  device_test::ToolRun demo = device_test::RunProgram(GLIDEPATH_DEMO_DEVICE_TOOL, {"--out", media});
-  ASSERT_EQ(demo.status, 0) << demo.err;
+  const std::string media = MakeDemoMedia();
+  ASSERT_FALSE(HasFailure());
   media_->Write("mounts", "sysfs /sys sysfs rw 0 0\n");
   sim_ = std::make_unique<device_test::UsbSimulator>(std::vector<device_test::SimDevice>{
       {kPhone, media, "trusted", {{"name", "\"Ada's iPhone\""}, {"plugged", "false"}}}});
