@@ -87,6 +87,7 @@ PairingControl::PairingControl(wxEvtHandler* window, ReportLink report, int canc
       detect_(std::move(detect)) {}
 
 PairingControl::~PairingControl() {
+  if (worker_ == nullptr) return;
   // The worker ends before the window it reports to.
   worker_.reset();
   if (StatusBar* status_bar = GetWindowRegistry().status_bar_) status_bar->HideTask();

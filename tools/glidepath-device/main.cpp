@@ -516,7 +516,9 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
 // program does; Ctrl-C or a termination request stops the wait.
 int Pair(const std::string& id) {
   struct stat st;
-  if (stat(id.c_str(), &st) == 0) return Fail(id + " is a folder: folder devices need no pairing");
+  if (stat(id.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return Fail(Printable(id, false) + " is a folder: folder devices need no pairing");
+  }
   const std::string shown = Printable(id, false);
   glidepath::DevicePairing pairing(id);
 
