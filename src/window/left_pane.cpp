@@ -324,6 +324,11 @@ void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
   if (!message.empty()) {
     wxMessageBox(DetectionMessage(message), _("Warn!"), wxOK | wxCENTRE, nullptr);
   }
+  if ((event.GetInt() & kDetectedUnreadableDatabase) != 0) {
+    wxMessageBox(_("This player's database could not be read. Its music is listed by the files' "
+                   "own tags, without its playlists, so that it can still be exported."),
+                 _("Warn!"), wxOK | wxCENTRE | wxICON_WARNING, nullptr);
+  }
   {
     wxMutexLocker lock(AppData::current_device_list_lock_);
     const DeviceContextList& list = AppData::current_device_list_;
@@ -342,7 +347,7 @@ void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
     select.SetInt(0);
     GetEventHandler()->ProcessEvent(select);
   }
-  pairing_.OnDetectionCompleted(event.GetInt() == kUsbmuxdSilent,
+  pairing_.OnDetectionCompleted((event.GetInt() & kUsbmuxdSilent) != 0,
                                 !device_combo_box_->IsListEmpty());
   SetStatusText(wxEmptyString);
   EnableCommands(true);

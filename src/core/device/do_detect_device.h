@@ -8,10 +8,15 @@
 
 struct DeviceContext;
 
+/// Flags of the detection-completed event's integer: a player listed now
+/// has a database that could not be read, and was not said so before.
+constexpr int kDetectedUnreadableDatabase = 1;
+
 /// Detection worker: opens every listed device into
 /// AppData::current_device_list_ and then queues the detection-completed
 /// event, with the first failure message as its string and, in its integer,
-/// kUsbmuxdSilent when usbmuxd did not answer, to the window it was given.
+/// the flags kDetectedUnreadableDatabase and kUsbmuxdSilent, to the window it
+/// was given.
 /// Runs detached and touches no window. It never pairs: a USB device without
 /// a pair record is left waiting for trust (IsWaitingForTrust).
 class DoDetectDevice : public wxThread {
@@ -26,8 +31,8 @@ class DoDetectDevice : public wxThread {
   ReportLink report_;
 };
 
-/// The detection-completed event's integer when usbmuxd did not answer.
-constexpr int kUsbmuxdSilent = 1;
+/// usbmuxd did not answer.
+constexpr int kUsbmuxdSilent = 2;
 
 /// Frees a record's device and property lists (those that are set) and
 /// leaves their handles null; its strings stay.

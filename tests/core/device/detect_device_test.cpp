@@ -39,7 +39,7 @@ class Receiver : public wxEvtHandler {
         wxEVT_THREAD,
         [this](wxThreadEvent& event) {
           report = event.GetString();
-          usbmuxd_silent = event.GetInt() == kUsbmuxdSilent;
+          usbmuxd_silent = (event.GetInt() & kUsbmuxdSilent) != 0;
         },
         kThreadEventDetectDeviceCompleted);
   }
