@@ -259,7 +259,9 @@ TEST_F(UsbPairingTest, TheToolPairs) {
     EXPECT_EQ(pair.status, c.status) << pair.err;
     EXPECT_TRUE(Has(pair.out + pair.err, c.says)) << pair.out << pair.err;
     EXPECT_EQ(PairRequests(sim), c.asked);
-    if (c.asked > 1) EXPECT_TRUE(Has(pair.err, "waiting for " + std::string(kPhone))) << pair.err;
+    if (c.asked > 1) {
+      EXPECT_TRUE(Has(pair.err, "waiting for " + std::string(kPhone))) << pair.err;
+    }
     EXPECT_EQ(Open().first, c.status == 0 ? 0 : 4);
   }
   device_test::ToolRun folder =
