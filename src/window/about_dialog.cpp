@@ -1,5 +1,6 @@
 #include "window/about_dialog.h"
 
+#include <glidepath/usb_stack.h>
 #include <wx/hyperlink.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
@@ -14,11 +15,13 @@ namespace {
 constexpr int kProductTop = 160;
 constexpr int kRightsTop = 188;
 constexpr int kLinkTop = 220;
+constexpr int kDetailsTop = 246;
 
 // The texts sit on the light lower part of the background.
 wxColour TextColour() {
   return DomainFace::GetColour("/face/dialog/textcolour", wxColour(0x1e, 0x2a, 0x3a));
 }
+const wxColour kDetailsColour(0x5a, 0x66, 0x76);
 
 wxFont BoldFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold(); }
 
@@ -58,6 +61,16 @@ AboutDialog::AboutDialog(wxBitmap* background, wxBitmap* close_normal, wxBitmap*
   SetFontAndFit(support_link_, BoldFont());
   CentreAt(support_link_, kLinkTop);
   support_link_->Bind(wxEVT_HYPERLINK, &AboutDialog::OnLinkClicked, this);
+
+  library_text_ = new wxStaticText(
+      this, wxID_ANY,
+      // TRANSLATORS: %s names a library and its version, such as "libimobiledevice 1.3.0".
+      wxString::Format(_("USB devices through %s"),
+                       wxString::FromUTF8(glidepath::UsbLibraryVersionText())),
+      wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  SetFontAndFit(library_text_, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Smaller());
+  library_text_->SetForegroundColour(kDetailsColour);
+  CentreAt(library_text_, kDetailsTop);
 }
 
 wxString AboutDialog::RightsNotice() {

@@ -18,6 +18,7 @@
 #include <wx/treectrl.h>
 
 #include "core/app_data.h"
+#include "core/device/device_messages.h"
 #include "core/device/device_watcher.h"
 #include "core/device/do_detect_device.h"
 #include "core/events.h"
@@ -41,6 +42,8 @@ wxBEGIN_EVENT_TABLE(LeftPane, wxPanel)
   EVT_BUTTON(kRefreshButtonId, LeftPane::OnRefreshButtonClicked)
   EVT_THREAD(kThreadEventDetectDeviceCompleted, LeftPane::OnDetectDeviceCompleted)
   EVT_THREAD(kThreadEventDevicesChanged, LeftPane::OnDevicesChanged)
+  EVT_THREAD(kThreadEventPairingState, LeftPane::OnPairingState)
+  EVT_BUTTON(kCancelPairingId, LeftPane::OnCancelPairing)
   EVT_COMBOBOX(kDeviceComboBoxId, LeftPane::OnSelectionComboBoxSelected)
   EVT_TREE_SEL_CHANGED(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlChanged)
   EVT_TREE_ITEM_RIGHT_CLICK(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlRightClick)
@@ -223,6 +226,7 @@ void LeftPane::NameTree() {
 
 void LeftPane::ChangeLanguage() {
   SetupString();
+  pairing_.ChangeLanguage();
   Refresh(false);
 }
 
@@ -293,6 +297,7 @@ void LeftPane::ZLDetectDevice() {
   // that no device is connected.
   if (NoDeviceView* welcome = GetWindowRegistry().no_device_view_) welcome->ZLShowDetecting(true);
   ShowRightView(kRightPaneGettingStarted);
+  pairing_.OnDetectionStarted();
   SetStatusText(_("Detecting ..."));
   // Everything that borrows the device records goes before the worker frees
   // them: the tree's node data and the selector's items.
@@ -319,6 +324,12 @@ void LeftPane::OnRefreshButtonClicked(wxCommandEvent&) {
   ZLDetectDevice();
 }
 
+void LeftPane::ZLPairDeviceAgain() { pairing_.PairAgain(); }
+
+void LeftPane::OnPairingState(wxThreadEvent& event) { pairing_.OnState(event); }
+
+void LeftPane::OnCancelPairing(wxCommandEvent&) { pairing_.Cancel(); }
+
 void LeftPane::OnDevicesChanged(wxThreadEvent&) { DetectUnasked(); }
 
 void LeftPane::DetectUnasked() {
@@ -337,10 +348,10 @@ void LeftPane::DetectUnasked() {
 void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
   const wxString message = event.GetString();
   if (!message.empty()) {
-    wxMessageBox(wxGetTranslation(message), _("Warn!"), wxOK | wxCENTRE, nullptr);
+    wxMessageBox(DetectionMessage(message), _("Warn!"), wxOK | wxCENTRE, nullptr);
   }
   if (NoDeviceView* welcome = GetWindowRegistry().no_device_view_) welcome->ZLShowDetecting(false);
-  if (event.GetInt() == kDetectedUnreadableDatabase) {
+  if ((event.GetInt() & kDetectedUnreadableDatabase) != 0) {
     wxMessageBox(_("This player's database could not be read. Its music is listed by the files' "
                    "own tags, without its playlists, so that it can still be exported."),
                  _("Warn!"), wxOK | wxCENTRE | wxICON_WARNING, nullptr);
@@ -363,6 +374,8 @@ void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
     select.SetInt(0);
     GetEventHandler()->ProcessEvent(select);
   }
+  pairing_.OnDetectionCompleted((event.GetInt() & kUsbmuxdSilent) != 0,
+                                !device_combo_box_->IsListEmpty());
   SetStatusText(wxEmptyString);
   EnableCommands(true);
   detecting_ = false;

@@ -1,6 +1,8 @@
 #ifndef GLIDEPATH_WINDOW_NO_DEVICE_VIEW_H
 #define GLIDEPATH_WINDOW_NO_DEVICE_VIEW_H
 
+#include <functional>
+
 #include <wx/custombgwin.h>
 #include <wx/panel.h>
 
@@ -22,7 +24,17 @@ class NoDeviceView : public wxCustomBackgroundWindow<wxPanel> {
   bool detecting() const { return detecting_; }
   wxString title() const;
 
+  /// Shows, in place of the instructions, what keeps devices away now (usbmuxd
+  /// not running, a device waiting for trust); made anew on a language
+  /// change. An empty function brings the instructions back.
+  void ZLShowNotice(std::function<wxString()> notice);
+  wxStaticText* instruction_text() const { return instruction_text_; }
+
  private:
+  void OnSize(wxSizeEvent& event);
+
+  std::function<wxString()> notice_;
+  int wrapped_width_ = -1;
   wxBitmap* background_ = nullptr;
   wxStaticText* title_text_ = nullptr;
   wxStaticText* instruction_text_ = nullptr;

@@ -76,9 +76,9 @@ const MenuEntry kLanguageEntries[] = {
 
 // Commands besides the whole-category exports that must wait while a
 // detection runs.
-const int kDetectionLockedIds[] = {kQuitId,           kExportCheckedId,  kCheckAllId,
-                                   kInverseCheckedId, kClearCheckedId,   kOptionsId,
-                                   kAboutId,          kCheckForUpdateId, kForgetExportedId};
+const int kDetectionLockedIds[] = {
+    kQuitId,    kExportCheckedId, kCheckAllId,       kInverseCheckedId, kClearCheckedId,
+    kOptionsId, kAboutId,         kCheckForUpdateId, kForgetExportedId, kPairAgainId};
 
 template <size_t N>
 void AppendEntries(wxMenu* menu, const MenuEntry (&entries)[N]) {
@@ -238,6 +238,7 @@ void ToolBar::CreateZlMenu() {
   advanced_menu_ = new wxMenu;
   advanced_menu_->Append(kOptionsId, WithShortcut(_("Options"), kOptionsId));
   advanced_menu_->Append(kForgetExportedId, _("Forget what was exported from this device"));
+  advanced_menu_->Append(kPairAgainId, _("Pair this device again"));
   language_menu_ = new wxMenu;
   for (const MenuEntry& entry : kLanguageEntries) {
     language_menu_->AppendCheckItem(entry.id, wxString::FromUTF8(entry.label));
@@ -645,6 +646,10 @@ void ToolBar::OnMenuOption(wxCommandEvent&) {
 
 void ToolBar::OnMenuForgetExported(wxCommandEvent&) { export_commands_->ForgetCurrentDevice(); }
 
+void ToolBar::OnMenuPairAgain(wxCommandEvent&) {
+  if (LeftPane* left_pane = GetWindowRegistry().left_pane_) left_pane->ZLPairDeviceAgain();
+}
+
 void ToolBar::OnLanguage(wxCommandEvent& event) {
   int code = 0;
   for (const MenuEntry& entry : kLanguageEntries) {
@@ -708,6 +713,7 @@ wxBEGIN_EVENT_TABLE(ToolBar, wxPanel)
   EVT_MENU(kClearCheckedId, ToolBar::OnMenuClearChecked)
   EVT_MENU(kOptionsId, ToolBar::OnMenuOption)
   EVT_MENU(kForgetExportedId, ToolBar::OnMenuForgetExported)
+  EVT_MENU(kPairAgainId, ToolBar::OnMenuPairAgain)
   EVT_MENU(DomainLanguage::kChineseSimplified, ToolBar::OnLanguage)
   EVT_MENU(DomainLanguage::kChineseTraditional, ToolBar::OnLanguage)
   EVT_MENU(DomainLanguage::kEnglish, ToolBar::OnLanguage)

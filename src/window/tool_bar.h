@@ -105,6 +105,7 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   void OnMenuClearChecked(wxCommandEvent& event);
   void OnMenuOption(wxCommandEvent& event);
   void OnMenuForgetExported(wxCommandEvent& event);
+  void OnMenuPairAgain(wxCommandEvent& event);
   void OnLanguage(wxCommandEvent& event);
   void OnMenuGotoOnLine(wxCommandEvent& event);
   void OnCheckForUpdate(wxCommandEvent& event);
