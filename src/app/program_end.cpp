@@ -96,6 +96,7 @@ ProgramEnd::~ProgramEnd() {
 void ProgramEnd::EndNow(const char* why) {
   std::fprintf(stderr, "%s: %s; ending without waiting for it.\n",
                ZLAppPath::GetProductAlias().utf8_str().data(), why);
+  wxGetApp().RemoveDemoDevice();
   std::fflush(nullptr);
   _exit(0);
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,7 @@ void TransferApp::OnInitCmdLine(wxCmdLineParser& parser) {
                    wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
   parser.AddSwitch("", "no-device-watch",
                    "detect devices only at start and on Refresh, not when they come and go");
+  parser.AddSwitch("", "demo", "make a demo device in a temporary folder and open it");
 }
 
 bool TransferApp::OnCmdLineParsed(wxCmdLineParser& parser) {
@@ -79,6 +81,7 @@ bool TransferApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     if (arg.GetKind() == wxCMD_LINE_SWITCH && arg.GetLongName() == "no-device-watch") {
       watch_devices_ = false;
     }
+    if (arg.GetKind() == wxCMD_LINE_SWITCH && arg.GetLongName() == "demo") open_demo_ = true;
   }
   return true;
 }
@@ -122,6 +125,7 @@ bool TransferApp::OnInit() {
   WatchEndSignals();
   WatchDisplayLoss();
   if (!InitServices()) return false;
+  if (open_demo_) OpenDemoDevice();
   if (PodDeviceService* service = AppData::device_service_.table()) {
     for (const wxString& folder : device_folders_) {
       PodDeviceServiceAddFolder(service, folder.utf8_str());
@@ -147,6 +151,8 @@ int TransferApp::OnExit() {
   if (!WaitForAllWorkers(std::chrono::steady_clock::now() + WorkerGroup::kBound)) {
     ProgramEnd::EndNow("a task did not stop in time");
   }
+  // No worker reads it any more.
+  RemoveDemoDevice();
   instance_.reset();
   return wxApp::OnExit();
 }
@@ -189,6 +195,22 @@ void TransferApp::TellOfCrashReports() {
     box.ShowModal();
   });
 }
+
+void TransferApp::OpenDemoDevice() {
+  // The generator lies beside the program, in the build's stage as installed.
+  const wxString generator = ZLAppPath::GetExecutionDir() + "/glidepath-demo-device";
+  std::string error;
+  if (!demo_device_.Make(generator.utf8_string(), &error)) {
+    fprintf(stderr, "glidepath: %s\n", error.c_str());
+    wxMessageBox(_("The demo device could not be made."), GetTitle(), wxOK | wxICON_ERROR);
+    return;
+  }
+  device_folders_.Insert(wxString::FromUTF8(demo_device_.folder()), 0);
+  // Removed when the program ends, however it is asked to (OnExit,
+  // ProgramEnd::EndNow).
+}
+
+void TransferApp::RemoveDemoDevice() { demo_device_.Remove(); }
 
 void TransferApp::StartDeviceWatch() {
   if (!watch_devices_ || left_pane_ == nullptr) return;

@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/arrstr.h>
 
+#include "core/device/demo_device.h"
 #include "window/window_registry.h"
 
 class DeviceWatcher;
@@ -41,6 +42,8 @@ class TransferApp : public wxApp, public WindowRegistry {
   /// Tells, once the main window is up, of the crash reports written since
   /// the last start.
   void TellOfCrashReports();
+  /// Removes the demo device made for --demo, if any; the process is about to end.
+  void RemoveDemoDevice();
 
   wxWindow* main_window() const override;
   void ClearWindowRegistry() override;
@@ -50,9 +53,13 @@ class TransferApp : public wxApp, public WindowRegistry {
  private:
   /// Brings the main window to the front, for a later start of the program.
   void RaiseMainWindow();
+  /// --demo: writes a demo device and opens it before every other folder.
+  void OpenDemoDevice();
 
   wxArrayString device_folders_;
   bool watch_devices_ = true;
+  bool open_demo_ = false;
+  DemoDevice demo_device_;
   /// Detection by itself when devices come and go; runs until the program
   /// ends.
   std::unique_ptr<DeviceWatcher> device_watcher_;

@@ -1,14 +1,19 @@
 // glidepath-device: the device library from the command line.
+//   glidepath-device --version
 //   glidepath-device list [--device DIR]...
 //   glidepath-device info DEVICE
 //   glidepath-device catalog DEVICE CATEGORY
 //   glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]
 //                           [--rule rename|replace|skip] [--only-new] [--memory FILE]
-//                           [--folder-pattern PATTERN] [--name-pattern PATTERN]
+//                           [--folder-pattern PATTERN] [--name-pattern PATTERN] [--write-tags]
+//   glidepath-device pair DEVICE
 // DEVICE is a folder or a USB device identifier. Property lists are printed
 // as XML; an error is one line on standard error and a non-zero exit.
+#include <glidepath/ipod_reader.h>
 #include <glidepath/local_files.h>
 #include <glidepath/pod_device.h>
+#include <glidepath/usb_stack.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -17,10 +22,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/init.h>
 
+#include "core/device/device_messages.h"
 #include "core/domain/option_data.h"
 #include "core/export/export_engine.h"
 #include "core/export/export_files.h"
@@ -32,12 +39,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: glidepath-device list [--device DIR]...\n"
+    "usage: glidepath-device --version\n"
+    "       glidepath-device list [--device DIR]...\n"
     "       glidepath-device info DEVICE\n"
     "       glidepath-device catalog DEVICE CATEGORY\n"
     "       glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]\n"
     "                               [--rule rename|replace|skip] [--only-new] [--memory FILE]\n"
     "                               [--folder-pattern PATTERN] [--name-pattern PATTERN]\n"
+    "                               [--write-tags]\n"
+    "       glidepath-device pair DEVICE\n"
     "CATEGORY: music movies tvshows podcasts audiobooks books ringtones playlists\n"
     "          voicememos cameraroll photos\n"
     "PATTERN:  music-like categories {artist} {album} {title} {track} {year} {genre},\n"
@@ -83,6 +93,24 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Said when usbmuxd does not answer, in place of an empty list of devices.
+constexpr const char* kUsbmuxdSilent =
+    "usbmuxd is not running, so no USB device can be reached. It starts by itself when a device "
+    "is plugged in; if one is, install it (Debian's package: sudo apt install usbmuxd) and start "
+    "it (sudo systemctl start usbmuxd)";
+
+// A device the library cannot find: unplugged, or out of reach without usbmuxd.
+std::string NotConnected(const std::string& id) {
+  std::string message = "no device " + id + " is connected";
+  if (!glidepath::UsbmuxdAnswers()) message += ": " + std::string(kUsbmuxdSilent);
+  return message;
+}
+
+std::string SecureSessionFailed(const std::string& id) {
+  return "the secure connection to device " + id + " failed: its TLS handshake did not succeed. " +
+         SecureSessionAdvice(glidepath::UsbLibraryVersion()).utf8_string();
+}
+
 // Texts from a device may carry terminal control sequences: every control
 // character is shown as U+FFFD, so that none reaches the terminal. Tabs and
 // line breaks are kept where they lay out the output, and replaced inside
@@ -114,8 +142,9 @@ void PrintXml(plist_t node) {
   free(xml);
 }
 
-// One device, opened for as long as the command runs. A USB device gets a
-// working folder of its own that goes away with it.
+// One device, opened for as long as the command runs. A USB device and a
+// player in disk mode get a working folder of their own that goes away with
+// it.
 class OpenDevice {
  public:
   explicit OpenDevice(PodDeviceService* service) : service_(service) {}
@@ -136,33 +165,52 @@ class OpenDevice {
       *error = "cannot use device " + id;
       return false;
     }
-    if (folder) return true;
     work_folder_ = glidepath::MakeTempDir("glidepath-device");
     if (work_folder_.empty()) {
       *error = "cannot make a working folder";
       return false;
     }
-    switch (device_->Init(device_, work_folder_.c_str())) {
-      case 0:
-        return true;
-      case 3:
-        *error = "no device " + id + " is connected";
-        return false;
-      case 4:
-        *error =
-            device_->GetStatus(device_) == POD_STATUS_PASSCODE
-                ? "device " + id + " is locked with its passcode: unlock it and retry"
-                : "device " + id + " does not trust this computer: unlock it, tap Trust and retry";
-        return false;
-      default:
-        *error = "cannot open device " + id;
-        return false;
+    const int result = device_->Init(device_, work_folder_.c_str());
+    const int status = device_->GetStatus(device_);
+    if (result == 0) return true;
+    if (result == 3) {
+      *error = NotConnected(id);
+    } else if (status == POD_STATUS_PASSCODE) {
+      *error = "device " + id + " is locked with its passcode: unlock it and retry";
+    } else if (status == POD_STATUS_TRUST_PENDING || status == POD_STATUS_TRUST_DENIED) {
+      *error = "device " + id + " does not trust this computer yet: run 'glidepath-device pair " +
+               id + "' and tap Trust on the device";
+    } else if (status == POD_STATUS_SECURE_SESSION_FAILED) {
+      *error = SecureSessionFailed(id);
+    } else {
+      *error = "cannot open device " + id;
     }
+    return false;
   }
 
   PodDevice* get() const { return device_; }
 
+  /// Says once, on standard error, that a player's database could not be
+  /// read and its music is listed from the files.
+  void TellUnreadable() {
+    if (told_) return;
+    told_ = true;
+    plist_t info = device_->GetInfo(device_);
+    plist_t node = glidepath::DictItem(info, kPodInfoDatabaseUnreadable);
+    uint8_t unreadable = 0;
+    if (node != nullptr && plist_get_node_type(node) == PLIST_BOOLEAN)
+      plist_get_bool_val(node, &unreadable);
+    plist_free(info);
+    if (unreadable != 0) {
+      fputs(
+          "glidepath-device: this player's database could not be read; its music is listed "
+          "by the files' own tags, without playlists\n",
+          stderr);
+    }
+  }
+
  private:
+  bool told_ = false;
   PodDeviceService* service_;
   PodDevice* device_ = nullptr;
   std::string work_folder_;
@@ -175,6 +223,7 @@ int List(PodDeviceService* service, int argc, char** argv) {
     PodDeviceServiceAddFolder(service, argv[++i]);
   }
   plist_t list = service->GetDeviceList(service);
+  if (!service->UsbmuxdAnswered(service)) fprintf(stderr, "glidepath-device: %s\n", kUsbmuxdSilent);
   for (uint32_t i = 0; list != nullptr && i < plist_array_get_size(list); ++i) {
     plist_t entry = plist_array_get_item(list, i);
     std::string type = glidepath::DictString(entry, "type"),
@@ -194,6 +243,7 @@ int Info(PodDeviceService* service, const std::string& id) {
   OpenDevice device(service);
   std::string error;
   if (!device.Open(id, &error)) return Fail(error);
+  device.TellUnreadable();
   plist_t info = device.get()->GetInfo(device.get());
   if (info == nullptr) return Fail("cannot read device " + id);
   PrintXml(info);
@@ -207,6 +257,7 @@ int Catalog(PodDeviceService* service, const std::string& id, const std::string&
   OpenDevice device(service);
   std::string error;
   if (!device.Open(id, &error)) return Fail(error);
+  device.TellUnreadable();
   plist_t catalog = (device.get()->*(chosen->getter))(device.get(), 0, 0);
   if (catalog == nullptr) {
     fprintf(stderr, "glidepath-device: the device holds no %s\n", category.c_str());
@@ -282,6 +333,7 @@ struct ExportOptions {
   const char* folder_pattern = nullptr;
   const char* name_pattern = nullptr;
   bool only_new = false;
+  bool write_tags = false;
   std::string memory;  // "" for the program's own
 };
 
@@ -311,6 +363,8 @@ std::string ParseExport(int argc, char** argv, ExportOptions* options) {
       (arg == "--folder-pattern" ? options->folder_pattern : options->name_pattern) = argv[++i];
     } else if (arg == "--only-new") {
       options->only_new = true;
+    } else if (arg == "--write-tags") {
+      options->write_tags = true;
     } else if (arg == "--memory") {
       if (i + 1 >= argc) return "--memory needs a FILE";
       options->memory = argv[++i];
@@ -421,6 +475,7 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
   if (chosen == nullptr) return Fail("unknown category: " + options.category);
   ExportSettings settings;
   settings.copy_rule = options.rule;
+  settings.write_tags = options.write_tags;
   const std::string pattern_error = ReadPatterns(options, chosen->export_type, &settings.patterns);
   if (!pattern_error.empty()) return Fail(pattern_error);
   const bool playlist =
@@ -436,6 +491,7 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
   OpenDevice device(service);
   std::string error;
   if (!device.Open(options.device, &error)) return Fail(error);
+  device.TellUnreadable();
   plist_t catalog = (device.get()->*(chosen->getter))(device.get(), 0, 0);
   if (options.group_option != nullptr) {
     const char* what = playlist ? "playlist" : "book collection";
@@ -485,16 +541,84 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
   return summary.NeedsReport() ? 1 : 0;
 }
 
+// Asks a USB device to trust this computer and waits for its answer, as the
+// program does; Ctrl-C or a termination request stops the wait.
+int Pair(const std::string& id) {
+  struct stat st;
+  if (stat(id.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return Fail(Printable(id, false) + " is a folder: folder devices need no pairing");
+  }
+  const std::string shown = Printable(id, false);
+  glidepath::DevicePairing pairing(id);
+
+  // The signals go to a thread of their own, which interrupts the pairing;
+  // SIGUSR2 tells it that the pairing has ended.
+  sigset_t signals, old;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &signals, &old);
+  std::thread waiter([&signals, &pairing] {
+    int signal = 0;
+    if (sigwait(&signals, &signal) == 0 && signal != SIGUSR2) pairing.Interrupt();
+  });
+  using glidepath::PairingStep;
+  const PairingStep step = pairing.Run(
+      [&shown](PairingStep now) {
+        if (now == PairingStep::kWaitingForTap) {
+          fprintf(stderr,
+                  "glidepath-device: waiting for %s to trust this computer: unlock it and tap "
+                  "Trust when it asks (Ctrl-C stops)\n",
+                  shown.c_str());
+        } else if (now == PairingStep::kPasscodeFirst) {
+          fprintf(stderr,
+                  "glidepath-device: %s is locked: unlock it with its passcode, then tap Trust "
+                  "when it asks\n",
+                  shown.c_str());
+        }
+      },
+      std::chrono::milliseconds(1000));
+  pthread_kill(waiter.native_handle(), SIGUSR2);
+  waiter.join();
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+
+  switch (step) {
+    case PairingStep::kPaired:
+      printf("paired: %s trusts this computer\n", shown.c_str());
+      return 0;
+    case PairingStep::kRefused:
+      return Fail(shown +
+                  " was told not to trust this computer: unplug it, plug it in again, run this "
+                  "again and tap Trust");
+    case PairingStep::kGone:
+      return Fail(NotConnected(shown));
+    case PairingStep::kSecureSessionFailed:
+      return Fail("paired, but " + SecureSessionFailed(shown));
+    case PairingStep::kInterrupted:
+      return Fail("pairing with " + shown + " stopped");
+    default:
+      return Fail("cannot pair " + shown + ": unplug it, plug it in again and retry");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    printf("glidepath-device %s\n%s\n", GLIDEPATH_VERSION,
+           glidepath::UsbLibraryVersionText().c_str());
+    return 0;
+  }
   // The program's folders (the export memory's) come from the toolkit's
   // standard paths, which need it started.
   wxInitializer toolkit;
   std::string command = argc > 1 ? argv[1] : "";
   PodDeviceService* service = CreatePodDeviceService();
   int status;
-  if (command == "list") {
+  if (command == "pair" && argc == 3) {
+    status = Pair(argv[2]);
+  } else if (command == "list") {
     status = List(service, argc, argv);
   } else if (command == "info" && argc == 3) {
     status = Info(service, argv[2]);

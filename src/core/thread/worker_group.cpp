@@ -318,6 +318,11 @@ bool WorkerGroup::Join(std::chrono::milliseconds bound) {
 
 int WorkerGroup::running() const { return state_->running(); }
 
+bool WorkerGroup::stop_requested() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->stopping;
+}
+
 void StopAllWorkers() {
   for (const auto& group : TheRegistry().Snapshot()) group->RequestStop();
 }

@@ -92,6 +92,8 @@ class WorkerGroup {
   bool Join(std::chrono::milliseconds bound = kBound);
   /// Workers started and not yet ended.
   int running() const;
+  /// Told to stop: the owner is going, or the program ends.
+  bool stop_requested() const;
 
  private:
   std::shared_ptr<WorkerGroupState> state_;

@@ -37,10 +37,15 @@ class Receiver : public wxEvtHandler {
  public:
   Receiver() {
     Bind(
-        wxEVT_THREAD, [this](wxThreadEvent& event) { report = event.GetString(); },
+        wxEVT_THREAD,
+        [this](wxThreadEvent& event) {
+          report = event.GetString();
+          usbmuxd_silent = (event.GetInt() & kUsbmuxdSilent) != 0;
+        },
         kThreadEventDetectDeviceCompleted);
   }
   std::optional<wxString> report;
+  bool usbmuxd_silent = false;
 };
 
 class DetectDeviceTest : public testing::Test {
@@ -80,9 +85,8 @@ TEST_F(DetectDeviceTest, ADeviceThatDoesNotTrustThisComputerSaysSoApartFromAPass
   };
   const Case cases[] = {
       {POD_STATUS_PASSCODE, "Device is protected by passcode,unlock it first."},
-      {POD_STATUS_TRUST_PENDING,
-       "The device does not trust this computer yet: unlock it, tap Trust when it asks whether to "
-       "trust this computer, then click Refresh."},
+      // Left for the pairing to say, which the window starts afterwards.
+      {POD_STATUS_TRUST_PENDING, ""},
       {POD_STATUS_TRUST_DENIED,
        "The device was told not to trust this computer: unplug it, plug it in again, unlock it, "
        "tap Trust, then click Refresh."},
@@ -99,10 +103,30 @@ TEST_F(DetectDeviceTest, ADeviceThatDoesNotTrustThisComputerSaysSoApartFromAPass
 
     ASSERT_TRUE(window.report.has_value());
     EXPECT_EQ(*window.report, c.report);
+    EXPECT_FALSE(window.usbmuxd_silent);
     const DeviceContextList& list = AppData::current_device_list_;
     ASSERT_EQ(list.count, 2);
     EXPECT_FALSE(list.items[0].connected);
+    EXPECT_EQ(list.items[0].status, c.status);
+    // A device waiting for trust is named as it names itself.
+    EXPECT_EQ(IsWaitingForTrust(list.items[0]), c.status == POD_STATUS_TRUST_PENDING);
+    EXPECT_EQ(list.items[0].name, c.status == POD_STATUS_TRUST_PENDING ? "Alpha" : "");
     EXPECT_TRUE(list.items[1].connected);
+  }
+}
+
+// usbmuxd not answering is reported beside the devices that were found.
+TEST_F(DetectDeviceTest, SaysWhenUsbmuxdDidNotAnswer) {
+  for (bool answers : {true, false}) {
+    ScopedFakeDeviceService service({Device("b", "Bravo")});
+    service.fake().usbmuxd_answers = answers;
+    Receiver window;
+    ReportTarget target(&window);
+    InlineDetection(target.link()).RunHere();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
+    ASSERT_TRUE(window.report.has_value());
+    EXPECT_EQ(window.usbmuxd_silent, !answers);
+    EXPECT_EQ(AppData::current_device_list_.count, 1);
   }
 }
 
@@ -177,9 +201,9 @@ TEST_F(DetectDeviceTest, DetectionAfterACancelledExportWaitsUntilTheExportLeftTh
   request.items = {{"/iTunes_Control/Music/F00/a.mp3", "", "a"},
                    {"/iTunes_Control/Music/F00/b.mp3", "", "b"}};
   auto handshake = std::make_shared<Handshake>();
+  WorkerGroup exports("test export");
   // Whatever happens below, the gate opens before the export is waited for.
   GateOpener opener{&gate};
-  WorkerGroup exports("test export");
   auto exporter = std::make_shared<DoExportDeviceFile>(request, device, ExportSettings(),
                                                        handshake->Token(), ReportLink());
   ASSERT_TRUE(exports.Start([exporter](const StopToken& stop) { exporter->Entry(stop); }));
