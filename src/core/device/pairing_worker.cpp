@@ -21,6 +21,8 @@ PairingWorker::PairingWorker(std::string udid, long serial, ReportLink report,
       pause_(pause),
       state_(std::make_shared<State>(udid_, std::move(report))) {}
 
+PairingWorker::~PairingWorker() { Stop(kEndBound); }
+
 bool PairingWorker::Start() {
   if (started_) return false;
   std::shared_ptr<State> state = state_;

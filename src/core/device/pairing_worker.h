@@ -23,9 +23,14 @@ class PairingWorker {
   static constexpr std::chrono::milliseconds kStopBound{3000};
   /// Between two asks while the device waits for the user.
   static constexpr std::chrono::milliseconds kPause{1000};
+  /// What the destructor waits: a round that makes the keys reads no stop
+  /// and takes seconds on a busy machine. The program's end has waited for
+  /// the worker before its owner goes; tests and a Cancel may not have.
+  static constexpr std::chrono::milliseconds kEndBound{15000};
 
   PairingWorker(std::string udid, long serial, ReportLink report,
                 std::chrono::milliseconds pause = kPause);
+  ~PairingWorker();
   PairingWorker(const PairingWorker&) = delete;
   PairingWorker& operator=(const PairingWorker&) = delete;
 
