@@ -13,6 +13,7 @@
 #include "core/app_data.h"
 #include "core/category.h"
 #include "core/events.h"
+#include "core/pictures/camera_roll_rules.h"
 #include "core/pictures/thumbnail_cache.h"
 #include "core/util/plist_util.h"
 #include "core/util/zl_app_path.h"
@@ -53,7 +54,7 @@ uint64_t HashOf(const wxScopedCharBuffer& bytes) {
   return hash;
 }
 
-void FetchCatalogues(DeviceContext& record) {
+void FetchCatalogues(DeviceContext& record, bool show_hidden) {
   Device* device = record.device;
   record.info = device->GetInfo();
   if (!plist_util::ReadString(record.info, "DeviceName", &record.name)) {
@@ -62,15 +63,16 @@ void FetchCatalogues(DeviceContext& record) {
   for (const Category& category : kCategories) {
     record.*category.catalogue = (device->*category.fetch)(0, 0);
   }
+  camera_roll::ApplyShowHidden(record.camera_roll_list, show_hidden);
 }
 
-void FillRecord(DeviceContext& record, plist_t entry, wxString* error) {
+void FillRecord(DeviceContext& record, plist_t entry, bool show_hidden, wxString* error) {
   record.type = plist_util::String(entry, "type");
   record.id = plist_util::String(entry, "value");
   record.device =
       AppData::device_service_.CreateDevice(record.id.utf8_str(), record.type.utf8_str());
   record.connected = true;
-  if (DoInitDevice(&record, error) == 0) FetchCatalogues(record);
+  if (DoInitDevice(&record, error) == 0) FetchCatalogues(record, show_hidden);
 }
 
 // Empties the device's folder, all but its thumbnail cache, and makes its
@@ -212,7 +214,7 @@ wxThread::ExitCode DoDetectDevice::Entry() {
       const uint32_t size = plist_array_get_size(devices);
       list.count = static_cast<int32_t>(std::min<uint32_t>(size, kMaxDeviceCount));
       for (int i = 0; i < list.count; ++i) {
-        FillRecord(list.items[i], plist_array_get_item(devices, i), &error);
+        FillRecord(list.items[i], plist_array_get_item(devices, i), show_hidden_, &error);
       }
     }
     if (devices != nullptr) plist_free(devices);

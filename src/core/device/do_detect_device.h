@@ -14,14 +14,16 @@ struct DeviceContext;
 /// given. Runs detached and touches no window.
 class DoDetectDevice : public wxThread {
  public:
-  explicit DoDetectDevice(ReportLink report)
-      : wxThread(wxTHREAD_DETACHED), report_(std::move(report)) {}
+  /// `show_hidden`: the camera roll shows the photos hidden on the phone.
+  explicit DoDetectDevice(ReportLink report, bool show_hidden = false)
+      : wxThread(wxTHREAD_DETACHED), report_(std::move(report)), show_hidden_(show_hidden) {}
 
  protected:
   ExitCode Entry() override;
 
  private:
   ReportLink report_;
+  bool show_hidden_;
 };
 
 /// Frees a record's device and property lists (those that are set) and

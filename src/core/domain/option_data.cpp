@@ -50,6 +50,10 @@ void OptionData::SetOptionConfigDefault() {
   data_.copy_rule = kCopyRuleAsk;
   for (const PatternKey& pattern : kPatternKeys) (data_.*pattern.field).clear();
   data_.only_new = false;
+  data_.show_hidden = false;
+  data_.live_still = false;
+  data_.convert_heic = false;
+  data_.edited_versions = kEditedOriginal;
   const wxString data_dir = ZLAppPath::GetDataDir();
   for (const Category& category : kCategories) {
     wxString& path = data_.*category.folder;
@@ -90,6 +94,14 @@ void OptionData::FillOptionConfigFromFile() {
     for (const PatternKey& pattern : kPatternKeys)
       plist_util::ReadString(root, pattern.key, &(data_.*pattern.field));
     ReadBool(root, "only-new", &data_.only_new);
+    ReadBool(root, "show-hidden", &data_.show_hidden);
+    ReadBool(root, "live-still", &data_.live_still);
+    ReadBool(root, "convert-heic", &data_.convert_heic);
+    if (plist_t node = Entry(root, "edited-versions", PLIST_UINT)) {
+      uint64_t value = 0;
+      plist_get_uint_val(node, &value);
+      data_.edited_versions = value <= kEditedBoth ? static_cast<int32_t>(value) : kEditedOriginal;
+    }
   }
   plist_free(root);
 }
@@ -110,6 +122,12 @@ void OptionData::SaveOptionConfigToFile() {
   }
   // Keys added later follow the first fourteen, so older files still load.
   plist_dict_set_item(root, "only-new", plist_new_bool(data_.only_new));
+  plist_dict_set_item(root, "show-hidden", plist_new_bool(data_.show_hidden));
+  plist_dict_set_item(root, "live-still", plist_new_bool(data_.live_still));
+  plist_dict_set_item(root, "convert-heic", plist_new_bool(data_.convert_heic));
+  plist_dict_set_item(
+      root, "edited-versions",
+      plist_new_uint(static_cast<uint64_t>(static_cast<uint32_t>(data_.edited_versions))));
   char* xml = nullptr;
   uint32_t length = 0;
   plist_to_xml(root, &xml, &length);
