@@ -89,8 +89,8 @@ void BuildDatabase(ByteReader& in, const std::string& path, const NameList& tabl
     std::string create = "CREATE TABLE " + table + " (",
                 insert = "INSERT INTO " + table + " VALUES (";
     for (int c = 0; c < columns; ++c) {
-      create += (c ? ", " : "") + Quoted(NameFrom(in, columns_list.names, columns_list.count)) + " " +
-                kTypes[in.Byte() % 5];
+      create += (c ? ", " : "") + Quoted(NameFrom(in, columns_list.names, columns_list.count)) +
+                " " + kTypes[in.Byte() % 5];
       insert += c ? ", ?" : "?";
     }
     if (sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) continue;
@@ -110,6 +110,5 @@ void BuildDatabase(ByteReader& in, const std::string& path, const NameList& tabl
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
-
 
 }  // namespace fuzz

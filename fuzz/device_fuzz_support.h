@@ -30,12 +30,12 @@ NameList Names(const char* const (&names)[N]) {
 void BuildDatabase(ByteReader& in, const std::string& path, const NameList& tables,
                    const NameList& columns);
 
+using glidepath::DeviceFiles;
 using glidepath::MediaSource;
+using glidepath::NormalizeDevicePath;
 using glidepath::SourceEntry;
 using glidepath::SourceFile;
-using glidepath::DeviceFiles;
 using glidepath::SqliteDb;
-using glidepath::NormalizeDevicePath;
 
 // A device's media area in memory: folders and files by path.
 class MemorySource : public MediaSource {

@@ -21,20 +21,34 @@ namespace {
 using fuzz::Check;
 using namespace glidepath;
 
-const char* const kTables[] = {"ZASSET",        "ZGENERICASSET", "ZGENERICALBUM",
-                               "Z_26ASSETS",    "Z_28ASSETS",    "ZADDITIONALASSETATTRIBUTES",
+const char* const kTables[] = {"ZASSET",     "ZGENERICASSET", "ZGENERICALBUM",
+                               "Z_26ASSETS", "Z_28ASSETS",    "ZADDITIONALASSETATTRIBUTES",
                                "Z_27ASSETS"};
-const char* const kColumns[] = {
-    "Z_PK",           "ZDIRECTORY",     "ZFILENAME",      "ZDATECREATED",  "ZKIND",
-    "ZKINDSUBTYPE",   "ZDURATION",      "ZFAVORITE",      "ZHIDDEN",       "ZTRASHEDSTATE",
-    "ZADDITIONALATTRIBUTES", "ZORIGINALFILESIZE", "ZTITLE", "Z_26ALBUMS",  "Z_34ASSETS",
-    "Z_FOK_34ASSETS", "Z_28ALBUMS",     "Z_3ASSETS",      "Z_FOK_3ASSETS", "Z_27CLUSTERS"};
+const char* const kColumns[] = {"Z_PK",
+                                "ZDIRECTORY",
+                                "ZFILENAME",
+                                "ZDATECREATED",
+                                "ZKIND",
+                                "ZKINDSUBTYPE",
+                                "ZDURATION",
+                                "ZFAVORITE",
+                                "ZHIDDEN",
+                                "ZTRASHEDSTATE",
+                                "ZADDITIONALATTRIBUTES",
+                                "ZORIGINALFILESIZE",
+                                "ZTITLE",
+                                "Z_26ALBUMS",
+                                "Z_34ASSETS",
+                                "Z_FOK_34ASSETS",
+                                "Z_28ALBUMS",
+                                "Z_3ASSETS",
+                                "Z_FOK_3ASSETS",
+                                "Z_27CLUSTERS"};
 
 uint32_t Count(plist_t group, const char* key) {
   plist_t array = DictItem(group, key);
-  return array != nullptr && plist_get_node_type(array) == PLIST_ARRAY
-             ? plist_array_get_size(array)
-             : 0;
+  return array != nullptr && plist_get_node_type(array) == PLIST_ARRAY ? plist_array_get_size(array)
+                                                                       : 0;
 }
 
 }  // namespace

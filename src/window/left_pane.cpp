@@ -469,10 +469,15 @@ void LeftPane::ShowCameraRollNode(plist_t catalogue) {
 }
 
 void LeftPane::ZLApplyCameraRollOptions() {
+  const ShownPlace place = CurrentPlace(device_combo_box_, navigation_tree_);
+  const int selection = device_combo_box_->GetSelection();
+  // The nodes borrow the albums about to be made again, and the loaders
+  // read the catalogues' paths: both let go first.
+  navigation_tree_->DeleteAllItems();
+  ResetTreeItemId();
+  IncrementPictureGenerations();
+  StopPictureLoaders();
   {
-    // The loaders read the catalogues' paths; they let go first.
-    IncrementPictureGenerations();
-    StopPictureLoaders();
     wxMutexLocker lock(AppData::current_device_list_lock_);
     DeviceContextList& list = AppData::current_device_list_;
     for (int i = 0; i < list.count && i < kMaxDeviceCount; ++i) {
@@ -480,8 +485,6 @@ void LeftPane::ZLApplyCameraRollOptions() {
     }
   }
   // The tree's album nodes and counts are made again from the catalogue.
-  const ShownPlace place = CurrentPlace(device_combo_box_, navigation_tree_);
-  const int selection = device_combo_box_->GetSelection();
   if (selection == wxNOT_FOUND) return;
   wxCommandEvent select(wxEVT_COMBOBOX, kDeviceComboBoxId);
   select.SetEventObject(device_combo_box_);

@@ -521,6 +521,8 @@ bool WritePhotoLibrary(const std::string& path, PhotoSchema schema,
                        const std::vector<LibraryAsset>& assets,
                        const std::vector<LibraryAlbum>& albums) {
   const PhotoTables& t = kPhotoTables[schema == PhotoSchema::kIos13 ? 0 : 1];
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && !MakeFolders(path.substr(0, slash))) return false;
   auto db = CreateDatabase(path);
   if (!db) return false;
   const std::string tables =

@@ -114,7 +114,9 @@ void PairLivePhotos(const PhotoLibrary& library, std::vector<MediaItem>* items) 
   }
   size_t kept = 0;
   for (size_t i = 0; i < items->size(); ++i) {
-    if (!taken[i]) (*items)[kept++] = std::move((*items)[i]);
+    if (taken[i]) continue;
+    if (kept != i) (*items)[kept] = std::move((*items)[i]);
+    ++kept;
   }
   items->resize(kept);
 }

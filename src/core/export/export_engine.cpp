@@ -204,10 +204,8 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& asked) {
   }
   // Conversions not begun are dropped when the export ends early; those
   // under way are waited for.
-  if (pool_ != nullptr) {
-    if (summary.end != ExportEnd::kCompleted || Stopped()) pool_->Stop();
-    SettleConversions(true, request, &summary, &ledger);
-  }
+  if (pool_ != nullptr && (summary.end != ExportEnd::kCompleted || Stopped())) pool_->Stop();
+  SettleConversions(true, request, &summary, &ledger);
   // A stop asked for during the last item still counts, as it was not heeded.
   if (summary.end == ExportEnd::kCompleted && Stopped()) summary.end = ExportEnd::kStopped;
   summary.not_tried = total - summary.exported - summary.skipped - summary.failed;
@@ -238,8 +236,7 @@ bool ExportEngine::Account(ExportSummary* summary, ExportLedger* ledger, const E
 
 bool ExportEngine::SettleConversions(bool wait, const ExportCatalogInfo& request,
                                      ExportSummary* summary, ExportLedger* ledger) {
-  if (pool_ == nullptr) return false;
-  if (wait) pool_->WaitIdle();
+  if (wait && pool_ != nullptr) pool_->WaitIdle();
   std::vector<Converted> done;
   {
     std::lock_guard<std::mutex> lock(*converted_lock_);
@@ -366,8 +363,12 @@ void ExportEngine::ExportConverted(const ExportItemInfo& item, const std::string
   const ExportFailure copied = CopyFile(item.path.utf8_string(), destination, &heic);
   deferred_ = true;
   if (copied != ExportFailure::kNone) {
+    const bool gone =
+        (copied == ExportFailure::kTransfer || copied == ExportFailure::kNotOnDevice) &&
+        DeviceGone();
     std::lock_guard<std::mutex> lock(*converted_lock_);
-    converted_->push_back({current_, folder, Failed(destination, copied)});
+    converted_->push_back(
+        {current_, folder, Failed(destination, gone ? ExportFailure::kDeviceGone : copied)});
     return;
   }
   if (pool_ == nullptr) {
