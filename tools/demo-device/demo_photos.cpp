@@ -55,9 +55,19 @@ bool WriteClip(const std::string& path, bool hevc, bool faststart, double second
   }
   args.insert(args.end(), {"-preset", "ultrafast", "-g", "30"});
   if (faststart) args.insert(args.end(), {"-movflags", "+faststart"});
-  if (rotate != 0) args.insert(args.end(), {"-metadata:s:v:0", "rotate=" + std::to_string(rotate)});
-  args.push_back(path);
-  return RunTool(args);
+  if (rotate == 0) {
+    args.push_back(path);
+    return RunTool(args);
+  }
+  // The turn is written when the clip is copied, as a phone writes it: a
+  // display matrix over unturned pictures.
+  const std::string plain = path + ".plain.mov";
+  args.push_back(plain);
+  const bool made = RunTool(args) &&
+                    RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", plain, "-c",
+                             "copy", "-metadata:s:v:0", "rotate=" + std::to_string(rotate), path});
+  unlink(plain.c_str());
+  return made;
 }
 
 bool WriteCameraRollShowcase(const std::string& root, const std::string& folder, int first_number,

@@ -190,6 +190,7 @@ TEST(PictureExportTest, ACameraRollExportsWhole) {
   TempFolder device_dir, out;
   picture_test::HeicPhoto photo;
   photo.exif = picture_test::ExifTiff(1, "2024:02:03 04:05:06");
+  device_dir.MakeFolder("DCIM/100APPLE");
   ASSERT_TRUE(picture_test::WriteHeic(device_dir / In("IMG_0001.HEIC"),
                                       picture_test::PhotoLike(96, 64), photo));
   device_dir.Write(In("IMG_0001.MOV"), "motion");

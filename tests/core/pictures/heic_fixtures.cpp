@@ -1,6 +1,7 @@
 #include "heic_fixtures.h"
 
 #include <libheif/heif.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -98,7 +99,9 @@ bool WriteHeic(const std::string& path, const pictures::RgbImage& image, const H
              .code == heif_error_Ok;
   }
   heif_image_handle_release(handle);
-  return ok && heif_context_write_to_file(context.get(), path.c_str()).code == heif_error_Ok;
+  // libheif does not say when the file could not be written.
+  return ok && heif_context_write_to_file(context.get(), path.c_str()).code == heif_error_Ok &&
+         access(path.c_str(), R_OK) == 0;
 }
 
 }  // namespace picture_test

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -141,7 +142,9 @@ TEST(HeicToJpegTest, OrientationTagIsSetWhereThereIsOne) {
   for (const auto& c : cases) {
     std::string tiff = c.tiff;
     EXPECT_EQ(pictures::SetExifOrientation(&tiff, 1), c.set);
-    if (c.set) EXPECT_EQ(tiff, picture_test::ExifTiff(1, ""));
+    if (c.set) {
+      EXPECT_EQ(tiff, picture_test::ExifTiff(1, ""));
+    }
   }
 }
 
@@ -171,8 +174,8 @@ TEST(VideoThumbnailTest, ClipsWithTheirIndexAtEitherEnd) {
       GTEST_SKIP() << "no clip " << c.name << ": ffmpeg or its encoder was missing at build time";
     }
     auto bytes = std::make_shared<const std::string>(picture_test::ReadBytes(path));
-    picture_test::ReadLog log;
-    pictures::FileReader file(picture_test::MemoryRead(bytes, &log), bytes->size());
+    auto log = std::make_shared<picture_test::ReadLog>();
+    pictures::FileReader file(picture_test::MemoryRead(bytes, log), bytes->size());
     pictures::RgbImage thumbnail;
     uint64_t duration = 0;
     const pictures::MakeOutcome made = pictures::MakeVideoThumbnail(file, &thumbnail, &duration);
