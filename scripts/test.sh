@@ -14,13 +14,14 @@ if [ $# -gt 0 ] && [ "${GLIDEPATH_SANITIZERS:-}" != 1 ]; then exit 0; fi
 if [ "${GLIDEPATH_SANITIZERS:-1}" = 0 ]; then exit 0; fi
 
 fuzz_tests=(plist_binary plist_xml catalog skin options url version language names exif
-            jpeg_eighth heif)
+            jpeg_eighth heif photos)
 asan_tests=(category_test util_test domain_test settings_domain_test do_init_device_test
             handshake_test report_target_test export_test browse_test pictures_test
             thumbnail_store_test device_library_test epub_test device_tool_test usb_device_test
+            photo_formats_test picture_export_test
             "${fuzz_tests[@]/#/fuzz_replay_}")
 tsan_tests=(do_init_device_test handshake_test report_target_test export_test pictures_test
-            thumbnail_store_test)
+            thumbnail_store_test picture_export_test)
 
 # Builds the programs of the named tests in "$build-<suffix>" with a sanitizer
 # and runs them.

@@ -65,7 +65,7 @@ wxString LengthText(uint32_t seconds) {
 // A dark, rounded label over a corner of the picture, drawn as vectors so
 // that it stays sharp at any scale.
 void DrawTag(wxDC& dc, const wxString& text, const wxPoint& at, bool right_aligned) {
-  const wxFont font = dc.GetFont();
+  const wxFont font = dc.GetFont().IsOk() ? dc.GetFont() : *wxNORMAL_FONT;
   wxFont small = font;
   small.SetPointSize(std::max(6, font.GetPointSize() - 2));
   small.MakeBold();

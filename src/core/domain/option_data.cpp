@@ -25,6 +25,16 @@ void ReadBool(plist_t dict, const char* key, bool* field) {
   }
 }
 
+// A number from 0 to `last`; a value the program never writes gives
+// `fallback`, a missing one leaves the field.
+void ReadChoice(plist_t dict, const char* key, int32_t last, int32_t fallback, int32_t* field) {
+  if (plist_t node = Entry(dict, key, PLIST_UINT)) {
+    uint64_t value = 0;
+    plist_get_uint_val(node, &value);
+    *field = value <= static_cast<uint64_t>(last) ? static_cast<int32_t>(value) : fallback;
+  }
+}
+
 // The pattern options, stored after the folders.
 struct PatternKey {
   const char* key;
@@ -80,12 +90,8 @@ void OptionData::FillOptionConfigFromFile() {
   if (plist_get_node_type(root) == PLIST_DICT) {
     ReadBool(root, "select-folder", &data_.select_folder);
     ReadBool(root, "show-finished", &data_.show_finished);
-    if (plist_t node = Entry(root, "copy-rule", PLIST_UINT)) {
-      uint64_t value = 0;
-      plist_get_uint_val(node, &value);
-      // A hand-edited value the export cannot act on means "ask".
-      data_.copy_rule = value <= kCopyRuleSkip ? static_cast<int32_t>(value) : kCopyRuleAsk;
-    }
+    // A hand-edited value the export cannot act on means "ask".
+    ReadChoice(root, "copy-rule", kCopyRuleSkip, kCopyRuleAsk, &data_.copy_rule);
     // ReadString, not libplist's own getter, which asserts on a NUL byte in a
     // hand-edited file.
     for (const Category& category : kCategories) {
@@ -97,11 +103,7 @@ void OptionData::FillOptionConfigFromFile() {
     ReadBool(root, "show-hidden", &data_.show_hidden);
     ReadBool(root, "live-still", &data_.live_still);
     ReadBool(root, "convert-heic", &data_.convert_heic);
-    if (plist_t node = Entry(root, "edited-versions", PLIST_UINT)) {
-      uint64_t value = 0;
-      plist_get_uint_val(node, &value);
-      data_.edited_versions = value <= kEditedBoth ? static_cast<int32_t>(value) : kEditedOriginal;
-    }
+    ReadChoice(root, "edited-versions", kEditedBoth, kEditedOriginal, &data_.edited_versions);
   }
   plist_free(root);
 }

@@ -3,13 +3,13 @@
 #include <libheif/heif.h>
 #include <unistd.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include <jpeglib.h>
+#include "core/pictures/heif_handles.h"
+#include "core/pictures/jpeg_codec.h"
 
 namespace pictures {
 namespace {
@@ -18,16 +18,6 @@ constexpr int kMaxSide = 16384;
 // An APP1 segment holds at most 65533 bytes of content, "Exif\0\0" included.
 constexpr size_t kMaxExifBytes = 65533 - 6;
 constexpr uint16_t kOrientationTag = 0x0112;
-
-struct ContextFree {
-  void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HandleFree {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct ImageFree {
-  void operator()(heif_image* image) const { heif_image_release(image); }
-};
 
 uint16_t Read16(const std::string& data, size_t at, bool big) {
   const auto* p = reinterpret_cast<const uint8_t*>(data.data()) + at;
@@ -68,13 +58,6 @@ std::string ReadProfile(heif_image_handle* handle) {
   return profile;
 }
 
-struct JpegFailure {
-  jpeg_error_mgr manager;
-  jmp_buf jump;
-};
-
-void OnJpegError(j_common_ptr info) { longjmp(reinterpret_cast<JpegFailure*>(info->err)->jump, 1); }
-
 struct Decoded {
   std::unique_ptr<heif_image, ImageFree> image;
   std::string exif;
@@ -111,50 +94,6 @@ bool Decode(const std::string& source, int threads, Decoded* decoded) {
   return decoded->width > 0 && decoded->height > 0;
 }
 
-bool Encode(const Decoded& decoded, int quality, FILE* file) {
-  int stride = 0;
-  const uint8_t* pixels =
-      heif_image_get_plane_readonly(decoded.image.get(), heif_channel_interleaved, &stride);
-  if (pixels == nullptr) return false;
-  // Made before the jump point: a jump back past it would skip its release.
-  const std::string segment =
-      decoded.exif.empty() ? std::string() : std::string("Exif\0\0", 6) + decoded.exif;
-  jpeg_compress_struct info;
-  JpegFailure failure;
-  info.err = jpeg_std_error(&failure.manager);
-  failure.manager.error_exit = OnJpegError;
-  if (setjmp(failure.jump)) {
-    jpeg_destroy_compress(&info);
-    return false;
-  }
-  jpeg_create_compress(&info);
-  jpeg_stdio_dest(&info, file);
-  info.image_width = static_cast<JDIMENSION>(decoded.width);
-  info.image_height = static_cast<JDIMENSION>(decoded.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  // The EXIF block's own APP1 takes the place of the JFIF header.
-  info.write_JFIF_header = decoded.exif.empty() ? TRUE : FALSE;
-  jpeg_start_compress(&info, TRUE);
-  if (!segment.empty()) {
-    jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(segment.data()),
-                      static_cast<unsigned>(segment.size()));
-  }
-  if (!decoded.profile.empty()) {
-    jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(decoded.profile.data()),
-                           static_cast<unsigned>(decoded.profile.size()));
-  }
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(pixels + size_t(info.next_scanline) * size_t(stride));
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return true;
-}
-
 }  // namespace
 
 bool SetExifOrientation(std::string* tiff, uint16_t orientation) {
@@ -186,11 +125,18 @@ bool ConvertHeicToJpeg(const std::string& source, const std::string& destination
   SetExifOrientation(&decoded.exif, 1);
   // A block too large for one segment is left out rather than cut.
   if (decoded.exif.size() > kMaxExifBytes) decoded.exif.clear();
+  int stride = 0;
+  const uint8_t* pixels =
+      heif_image_get_plane_readonly(decoded.image.get(), heif_channel_interleaved, &stride);
+  if (pixels == nullptr || stride <= 0) return false;
+  const std::string jpeg =
+      EncodeJpegRows(pixels, decoded.width, decoded.height, static_cast<size_t>(stride),
+                     conversion.quality, JpegExtras{decoded.exif, decoded.profile});
+  if (jpeg.empty()) return false;
   FILE* file = std::fopen(destination.c_str(), "wb");
   if (file == nullptr) return false;
-  const bool encoded = Encode(decoded, conversion.quality, file);
-  const bool closed = std::fclose(file) == 0;
-  if (!encoded || !closed) {
+  const bool written = std::fwrite(jpeg.data(), 1, jpeg.size(), file) == jpeg.size();
+  if (std::fclose(file) != 0 || !written) {
     unlink(destination.c_str());
     return false;
   }
