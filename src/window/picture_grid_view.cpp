@@ -80,16 +80,15 @@ void DrawTag(wxDC& dc, const wxString& text, const wxPoint& at, bool right_align
   dc.SetFont(font);
 }
 
-// A cloud: the original is only in iCloud.
+// A white cloud on the tags' dark ground: the original is only in iCloud.
 void DrawCloud(wxDC& dc, const wxPoint& at) {
-  dc.SetPen(wxPen(wxColour(0x20, 0x24, 0x2a), 1));
-  dc.SetBrush(*wxWHITE_BRUSH);
-  const wxPoint parts[][2] = {{{5, 9}, {4, 0}}, {{10, 6}, {6, 0}}, {{15, 9}, {4, 0}}};
-  dc.DrawRoundedRectangle(wxRect(at.x + 1, at.y + 8, 18, 7), 3);
-  for (const auto& part : parts) dc.DrawCircle(at + part[0], part[1].x);
-  // The circles' lower halves inside the base are covered again.
   dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.DrawRectangle(wxRect(at.x + 2, at.y + 9, 16, 5));
+  dc.SetBrush(wxBrush(wxColour(0x20, 0x24, 0x2a)));
+  dc.DrawRoundedRectangle(wxRect(at, wxSize(24, 17)), 3);
+  dc.SetBrush(*wxWHITE_BRUSH);
+  dc.DrawCircle(at + wxPoint(9, 9), 4);
+  dc.DrawCircle(at + wxPoint(14, 7), 5);
+  dc.DrawRoundedRectangle(wxRect(at.x + 4, at.y + 9, 16, 5), 2);
 }
 
 wxColour Mix(const wxColour& a, const wxColour& b, double share_of_a) {
@@ -318,7 +317,7 @@ void PictureGridView::DrawMarks(wxDC& dc, size_t index, const wxRect& picture) {
             wxPoint(picture.GetRight() - 2, picture.GetBottom() - height - 2), true);
   }
   if ((marks & browse::kMarkCloud) != 0) {
-    DrawCloud(dc, wxPoint(picture.x + 3, picture.GetBottom() - 18));
+    DrawCloud(dc, wxPoint(picture.x + 3, picture.GetBottom() - 19));
   }
 }
 
