@@ -59,9 +59,10 @@ ExportOutcome ConvertAndPlace(const std::string& heic, const std::string& destin
     unlink(heic.c_str());
     return PlaceQuietly(jpeg, destination, action);
   }
-  // Nothing is lost: the photo as the device keeps it.
+  // Nothing is lost: the photo as the device keeps it, under its own name
+  // when that is free (no one was asked about replacing it), else numbered.
   unlink(jpeg.c_str());
-  return PlaceQuietly(heic, fallback, action == kCopyRuleReplace ? kCopyRuleAsk : action);
+  return PlaceQuietly(heic, fallback, kCopyRuleAsk);
 }
 
 }  // namespace converted_copy
