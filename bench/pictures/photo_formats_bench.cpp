@@ -63,7 +63,9 @@ void Convert(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * workers * 2);
 }
-BENCHMARK(Convert)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Time is the process's CPU time, the conversions' threads included: on a loaded machine
+// the wall clock says little of what an idle core does.
+BENCHMARK(Convert)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 constexpr int kClips = 12;
 

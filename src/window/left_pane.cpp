@@ -470,7 +470,14 @@ void LeftPane::ShowCameraRollNode(plist_t catalogue) {
 
 void LeftPane::ZLApplyCameraRollOptions() {
   const ShownPlace place = CurrentPlace(device_combo_box_, navigation_tree_);
-  const int selection = device_combo_box_->GetSelection();
+  // The device shown: the selector's item of the current record.
+  int selection = wxNOT_FOUND;
+  for (unsigned i = 0; i < device_combo_box_->GetCount(); ++i) {
+    const auto* data = dynamic_cast<SelectionComboBoxData*>(device_combo_box_->GetClientObject(i));
+    if (data != nullptr && data->index == AppData::current_device_list_.current_index) {
+      selection = static_cast<int>(i);
+    }
+  }
   // The nodes borrow the albums about to be made again, and the loaders
   // read the catalogues' paths: both let go first.
   navigation_tree_->DeleteAllItems();

@@ -3,6 +3,7 @@
 // their pictures and export into their folder, hidden photos on request, and
 // the tiles' LIVE badge, cloud and video thumbnails with their length.
 #include <gtest/gtest.h>
+#include <wx/combobox.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/treectrl.h>
