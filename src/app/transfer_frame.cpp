@@ -175,6 +175,7 @@ void TransferFrame::OnClose(wxCloseEvent&) {
   // Ends at once: running workers are abandoned, not waited for. The shared
   // state is deliberately not torn down: a worker may be blocked on one of
   // its conditions, and destroying a condition with a waiter never returns.
+  wxGetApp().RemoveDemoDevice();
   std::fflush(nullptr);
   _exit(0);
 }

@@ -33,6 +33,22 @@ const Usage kUsages[] = {
 
 wxString DeviceInfoImage(const char* name) { return wxString("image/client/device-info/") + name; }
 
+// Players in disk mode say their family ("iPod classic", "iPod nano" ...);
+// a family of their own shape gets its own picture, every other iPod the
+// common one.
+wxString DevicePicture(void* info) {
+  const int type = DeviceInfoView::GetDeviceType(info);
+  if (type == 2) {
+    const wxString family = plist_util::String(static_cast<plist_t>(info), "Type");
+    if (family.StartsWith("iPod nano")) return DeviceInfoImage("ipod_nano.png");
+    for (const char* classic : {"iPod classic", "iPod video", "iPod photo", "iPod mini"}) {
+      if (family.StartsWith(classic)) return DeviceInfoImage("ipod_classic.png");
+    }
+    if (family == "iPod") return DeviceInfoImage("ipod_classic.png");
+  }
+  return kDevicePictures[type];
+}
+
 wxFont RomanFont(int points, wxFontStyle style, wxFontWeight weight) {
   return wxFont(points, wxFONTFAMILY_ROMAN, style, weight);
 }
@@ -152,7 +168,7 @@ int DeviceInfoView::GetDeviceType(void* info) {
 void DeviceInfoView::UpdateDeviceInfo(void* info) {
   if (info == nullptr) return;
   auto* dict = static_cast<plist_t>(info);
-  device_picture_->SetBitmap(ImageUtil::GetBitmapResource(kDevicePictures[GetDeviceType(info)]));
+  device_picture_->SetBitmap(ImageUtil::GetBitmapResource(DevicePicture(info)));
   name_text_->SetLabel(plist_util::String(dict, "DeviceName"));
   type_text_->SetLabel(plist_util::String(dict, "Type"));
   const uint64_t capacity = plist_util::Unsigned(dict, "Catacity");

@@ -331,6 +331,11 @@ void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
   if (!message.empty()) {
     wxMessageBox(wxGetTranslation(message), _("Warn!"), wxOK | wxCENTRE, nullptr);
   }
+  if (event.GetInt() == kDetectedUnreadableDatabase) {
+    wxMessageBox(_("This player's database could not be read. Its music is listed by the files' "
+                   "own tags, without its playlists, so that it can still be exported."),
+                 _("Warn!"), wxOK | wxCENTRE | wxICON_WARNING, nullptr);
+  }
   {
     wxMutexLocker lock(AppData::current_device_list_lock_);
     const DeviceContextList& list = AppData::current_device_list_;

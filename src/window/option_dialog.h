@@ -27,6 +27,7 @@ class OptionDialog : public wxDialog {
 
   wxCheckBox* only_new_check_box() const { return only_new_check_box_; }
   PhotoOptionPanel* photo_panel() const { return photo_panel_; }
+  wxCheckBox* write_tags_check_box() const { return write_tags_check_box_; }
 
  private:
   void OnInitDialog(wxInitDialogEvent& event);
@@ -56,6 +57,7 @@ class OptionDialog : public wxDialog {
   ExportPatternPanel* pattern_panel_ = nullptr;
   PhotoOptionPanel* photo_panel_ = nullptr;
   wxCheckBox* only_new_check_box_ = nullptr;
+  wxCheckBox* write_tags_check_box_ = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -1,14 +1,16 @@
 // glidepath-device: the device library from the command line.
+//   glidepath-device --version
 //   glidepath-device list [--device DIR]...
 //   glidepath-device info DEVICE
 //   glidepath-device catalog DEVICE CATEGORY
 //   glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]
 //                           [--rule rename|replace|skip] [--only-new] [--memory FILE]
-//                           [--folder-pattern PATTERN] [--name-pattern PATTERN]
+//                           [--folder-pattern PATTERN] [--name-pattern PATTERN] [--write-tags]
 //                           [--album NAME [--index N]] [--hidden] [--live-still]
 //                           [--convert-heic] [--edited original|edited|both]
 // DEVICE is a folder or a USB device identifier. Property lists are printed
 // as XML; an error is one line on standard error and a non-zero exit.
+#include <glidepath/ipod_reader.h>
 #include <glidepath/local_files.h>
 #include <glidepath/pod_device.h>
 #include <signal.h>
@@ -35,12 +37,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: glidepath-device list [--device DIR]...\n"
+    "usage: glidepath-device --version\n"
+    "       glidepath-device list [--device DIR]...\n"
     "       glidepath-device info DEVICE\n"
     "       glidepath-device catalog DEVICE CATEGORY\n"
     "       glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]\n"
     "                               [--rule rename|replace|skip] [--only-new] [--memory FILE]\n"
     "                               [--folder-pattern PATTERN] [--name-pattern PATTERN]\n"
+    "                               [--write-tags]\n"
     "                               [--album NAME [--index N]] [--hidden] [--live-still]\n"
     "                               [--convert-heic] [--edited original|edited|both]\n"
     "CATEGORY: music movies tvshows podcasts audiobooks books ringtones playlists\n"
@@ -119,8 +123,9 @@ void PrintXml(plist_t node) {
   free(xml);
 }
 
-// One device, opened for as long as the command runs. A USB device gets a
-// working folder of its own that goes away with it.
+// One device, opened for as long as the command runs. A USB device and a
+// player in disk mode get a working folder of their own that goes away with
+// it.
 class OpenDevice {
  public:
   explicit OpenDevice(PodDeviceService* service) : service_(service) {}
@@ -141,7 +146,6 @@ class OpenDevice {
       *error = "cannot use device " + id;
       return false;
     }
-    if (folder) return true;
     work_folder_ = glidepath::MakeTempDir("glidepath-device");
     if (work_folder_.empty()) {
       *error = "cannot make a working folder";
@@ -167,7 +171,27 @@ class OpenDevice {
 
   PodDevice* get() const { return device_; }
 
+  /// Says once, on standard error, that a player's database could not be
+  /// read and its music is listed from the files.
+  void TellUnreadable() {
+    if (told_) return;
+    told_ = true;
+    plist_t info = device_->GetInfo(device_);
+    plist_t node = glidepath::DictItem(info, kPodInfoDatabaseUnreadable);
+    uint8_t unreadable = 0;
+    if (node != nullptr && plist_get_node_type(node) == PLIST_BOOLEAN)
+      plist_get_bool_val(node, &unreadable);
+    plist_free(info);
+    if (unreadable != 0) {
+      fputs(
+          "glidepath-device: this player's database could not be read; its music is listed "
+          "by the files' own tags, without playlists\n",
+          stderr);
+    }
+  }
+
  private:
+  bool told_ = false;
   PodDeviceService* service_;
   PodDevice* device_ = nullptr;
   std::string work_folder_;
@@ -199,6 +223,7 @@ int Info(PodDeviceService* service, const std::string& id) {
   OpenDevice device(service);
   std::string error;
   if (!device.Open(id, &error)) return Fail(error);
+  device.TellUnreadable();
   plist_t info = device.get()->GetInfo(device.get());
   if (info == nullptr) return Fail("cannot read device " + id);
   PrintXml(info);
@@ -212,6 +237,7 @@ int Catalog(PodDeviceService* service, const std::string& id, const std::string&
   OpenDevice device(service);
   std::string error;
   if (!device.Open(id, &error)) return Fail(error);
+  device.TellUnreadable();
   plist_t catalog = (device.get()->*(chosen->getter))(device.get(), 0, 0);
   if (catalog == nullptr) {
     fprintf(stderr, "glidepath-device: the device holds no %s\n", category.c_str());
@@ -287,6 +313,7 @@ struct ExportOptions {
   const char* folder_pattern = nullptr;
   const char* name_pattern = nullptr;
   bool only_new = false;
+  bool write_tags = false;
   std::string memory;  // "" for the program's own
   // Camera roll.
   const char* album = nullptr;
@@ -321,6 +348,8 @@ std::string ParseExport(int argc, char** argv, ExportOptions* options) {
       (arg == "--folder-pattern" ? options->folder_pattern : options->name_pattern) = argv[++i];
     } else if (arg == "--only-new") {
       options->only_new = true;
+    } else if (arg == "--write-tags") {
+      options->write_tags = true;
     } else if (arg == "--album") {
       if (i + 1 >= argc) return "--album needs a NAME";
       options->album = argv[++i];
@@ -502,6 +531,7 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
   if (chosen == nullptr) return Fail("unknown category: " + options.category);
   ExportSettings settings;
   settings.copy_rule = options.rule;
+  settings.write_tags = options.write_tags;
   const std::string pattern_error = ReadPatterns(options, chosen->export_type, &settings.patterns);
   if (!pattern_error.empty()) return Fail(pattern_error);
   const bool playlist =
@@ -517,6 +547,7 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
   OpenDevice device(service);
   std::string error;
   if (!device.Open(options.device, &error)) return Fail(error);
+  device.TellUnreadable();
   plist_t catalog = (device.get()->*(chosen->getter))(device.get(), 0, 0);
   if (chosen->export_type == kCategoryCameraRoll) {
     camera_roll::ApplyShowHidden(catalog, options.hidden);
@@ -596,6 +627,10 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+    printf("glidepath-device %s\n", GLIDEPATH_VERSION);
+    return 0;
+  }
   // The program's folders (the export memory's) come from the toolkit's
   // standard paths, which need it started.
   wxInitializer toolkit;

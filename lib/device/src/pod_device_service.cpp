@@ -9,6 +9,8 @@
 
 #include "afc_mounts.h"
 #include "device_list.h"
+#include "ipod_device.h"
+#include "ipod_layout.h"
 #include "media_device.h"
 #include "usb_device.h"
 
@@ -28,7 +30,7 @@ std::vector<std::pair<std::string, std::string>> ComposeDeviceList(
       if (folders == &mounted_folders && usb.count(GvfsMountUdid(folder)) != 0) continue;
       std::string canonical = RealPath(folder);
       if (!IsDirectory(canonical) || !seen.insert(canonical).second) continue;
-      entries.emplace_back(kFolderEntryType, canonical);
+      entries.emplace_back(IsIpodFolder(canonical) ? kIpodEntryType : kFolderEntryType, canonical);
     }
   }
   return entries;
@@ -101,10 +103,16 @@ plist_t ServiceGetDeviceList(PodDeviceService* self) {
 PodDevice* ServiceCreateDevice(PodDeviceService*, const char* value, const char* type) {
   std::string id = value != nullptr ? value : "";
   std::string kind = type != nullptr ? type : "";
-  // An entry of an unknown kind becomes a device that reports nothing.
-  std::unique_ptr<MediaDevice> device = kind == kUsbEntryType
-                                            ? NewUsbDevice(id)
-                                            : NewFolderDevice(kind == kFolderEntryType ? id : "");
+  // An entry of an unknown kind becomes a device that reports nothing. A
+  // player given as a plain folder is read as a player all the same.
+  std::unique_ptr<MediaDevice> device;
+  if (kind == kUsbEntryType) {
+    device = NewUsbDevice(id);
+  } else if (kind == kIpodEntryType || (kind == kFolderEntryType && IsIpodFolder(RealPath(id)))) {
+    device = NewIpodDevice(id);
+  } else {
+    device = NewFolderDevice(kind == kFolderEntryType ? id : "");
+  }
   PodDevice* table = new PodDevice();
   table->Init = DeviceInit;
   table->GetInfo = DeviceGetInfo;

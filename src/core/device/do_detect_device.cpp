@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
+#include <glidepath/ipod_reader.h>
 #include <plist/plist.h>
 #include <wx/intl.h>
 
@@ -52,6 +54,33 @@ uint64_t HashOf(const wxScopedCharBuffer& bytes) {
     hash *= 1099511628211ull;
   }
   return hash;
+}
+
+// Players whose database could not be read and that were said so: said once
+// while they stay listed, not again at every detection. Detection only, under
+// current_device_list_lock_.
+std::set<wxString> told_unreadable;
+
+bool DatabaseUnreadable(plist_t info) {
+  plist_t node = plist_util::Item(info, kPodInfoDatabaseUnreadable);
+  uint8_t value = 0;
+  if (node != nullptr && plist_get_node_type(node) == PLIST_BOOLEAN)
+    plist_get_bool_val(node, &value);
+  return value != 0;
+}
+
+// Whether a player listed now has a database that could not be read and was
+// not said so yet.
+bool TellUnreadable(const DeviceContextList& list) {
+  std::set<wxString> unreadable;
+  for (int i = 0; i < list.count; ++i) {
+    const DeviceContext& record = list.items[i];
+    if (record.connected && DatabaseUnreadable(record.info)) unreadable.insert(record.id);
+  }
+  bool tell = false;
+  for (const wxString& id : unreadable) tell = tell || told_unreadable.count(id) == 0;
+  told_unreadable.swap(unreadable);
+  return tell;
 }
 
 void FetchCatalogues(DeviceContext& record, bool show_hidden) {
@@ -201,6 +230,7 @@ wxThread::ExitCode DoDetectDevice::Entry() {
   // freed; it leaves at its next check. Waiting here keeps the window free.
   AppData::device_use_.WaitUntilIdle();
   wxString error;
+  bool unreadable = false;
   {
     wxMutexLocker lock(AppData::current_device_list_lock_);
     DeviceContextList& list = AppData::current_device_list_;
@@ -218,10 +248,12 @@ wxThread::ExitCode DoDetectDevice::Entry() {
       }
     }
     if (devices != nullptr) plist_free(devices);
+    unreadable = TellUnreadable(list);
   }
 
   auto* event = new wxThreadEvent(wxEVT_THREAD, kThreadEventDetectDeviceCompleted);
   event->SetString(error);
+  event->SetInt(unreadable ? kDetectedUnreadableDatabase : 0);
   report_.Queue(event);
   return 0;
 }

@@ -8,6 +8,10 @@
 
 struct DeviceContext;
 
+/// The detection-completed event's integer, when set: a player listed now
+/// has a database that could not be read, and was not said so before.
+constexpr int kDetectedUnreadableDatabase = 1;
+
 /// Detection worker: opens every listed device into
 /// AppData::current_device_list_ and then queues the detection-completed
 /// event, with the first failure message as its string, to the window it was

@@ -60,6 +60,7 @@ void OptionData::SetOptionConfigDefault() {
   data_.copy_rule = kCopyRuleAsk;
   for (const PatternKey& pattern : kPatternKeys) (data_.*pattern.field).clear();
   data_.only_new = false;
+  data_.write_tags = true;
   data_.show_hidden = false;
   data_.live_still = false;
   data_.convert_heic = false;
@@ -100,6 +101,7 @@ void OptionData::FillOptionConfigFromFile() {
     for (const PatternKey& pattern : kPatternKeys)
       plist_util::ReadString(root, pattern.key, &(data_.*pattern.field));
     ReadBool(root, "only-new", &data_.only_new);
+    ReadBool(root, "write-tags", &data_.write_tags);
     ReadBool(root, "show-hidden", &data_.show_hidden);
     ReadBool(root, "live-still", &data_.live_still);
     ReadBool(root, "convert-heic", &data_.convert_heic);
@@ -124,6 +126,7 @@ void OptionData::SaveOptionConfigToFile() {
   }
   // Keys added later follow the first fourteen, so older files still load.
   plist_dict_set_item(root, "only-new", plist_new_bool(data_.only_new));
+  plist_dict_set_item(root, "write-tags", plist_new_bool(data_.write_tags));
   plist_dict_set_item(root, "show-hidden", plist_new_bool(data_.show_hidden));
   plist_dict_set_item(root, "live-still", plist_new_bool(data_.live_still));
   plist_dict_set_item(root, "convert-heic", plist_new_bool(data_.convert_heic));

@@ -37,6 +37,8 @@ struct OptionConfig {
   wxString picture_folder_pattern;
   /// Export only the items no earlier export of the device exported.
   bool only_new = false;
+  /// Write a player's titles and tags into songs exported from it.
+  bool write_tags = true;
   /// Camera roll: show (and export) the photos the user hid on the phone.
   bool show_hidden = false;
   /// Export a Live Photo's still without its motion clip.

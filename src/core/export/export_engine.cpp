@@ -14,6 +14,7 @@
 #include "core/export/export_files.h"
 #include "core/export/export_ledger.h"
 #include "core/export/export_names.h"
+#include "core/export/export_tags.h"
 #include "core/thread/worker_pool.h"
 
 namespace {
@@ -306,9 +307,12 @@ ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const std::st
     action = DecideClash(destination);
     if (EndsAtClash(action, destination, &ended)) return ended;
   }
-  if (device_->ExportFileExclusive == nullptr) {
+  // Tags go into a temporary copy before it takes its name.
+  const bool tagged = settings_.write_tags && export_tags::Taggable(destination);
+  if (device_->ExportFileExclusive == nullptr || tagged) {
     std::string temp;
     ExportFailure copied = CopyFile(device_path, destination, &temp);
+    if (copied == ExportFailure::kNone && tagged) copied = TagCopy(item, destination, &temp);
     if (copied != ExportFailure::kNone) return Failed(destination, copied);
     return Place(temp, destination, action);
   }
@@ -403,6 +407,15 @@ ExportFailure ExportEngine::CopyFile(const std::string& device_path, const std::
     return CopyFailure(result);
   }
   return ExportFailure::kNone;
+}
+
+ExportFailure ExportEngine::TagCopy(const ExportItemInfo& item, const std::string& destination,
+                                    std::string* temp) {
+  if (export_tags::WriteTags(*temp, destination, item) != export_tags::TagResult::kNotSaved)
+    return ExportFailure::kNone;
+  // TagLib may have left the copy half rewritten: it is made again, untagged.
+  unlink(temp->c_str());
+  return CopyFile(item.path.utf8_string(), destination, temp);
 }
 
 ExportOutcome ExportEngine::ExportBook(const ExportItemInfo& item, const std::string& folder) {

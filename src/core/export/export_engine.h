@@ -133,6 +133,9 @@ struct ExportSettings {
   /// their own.
   disk_names::NameRules (*name_rules)(const std::string& folder) = disk_names::DetectNameRules;
   ExportMemorySettings memory;
+  /// Write the catalogue's titles and tags into exported songs (a player's
+  /// database knows them better than its files do).
+  bool write_tags = false;
   /// Live Photos, edits and HEIC conversion in picture exports.
   picture_export::PictureOptions pictures;
   /// Threads converting HEIC photos beside the copy; 0 for one per core.
@@ -173,6 +176,11 @@ class ExportEngine {
   /// Copies a device file to a fresh temporary name beside `destination`.
   ExportFailure CopyFile(const std::string& device_path, const std::string& destination,
                          std::string* temp);
+  /// Between the copy and its rename: writes the item's tags into the
+  /// temporary copy when the settings ask for it. A copy that takes no tags
+  /// stays as it came; one whose tags could not be saved is copied again.
+  ExportFailure TagCopy(const ExportItemInfo& item, const std::string& destination,
+                        std::string* temp);
   /// The rule for a clash on `destination`: the options' rule, the answer
   /// given with "Apply to all", or the user's answer. 0 when stopped.
   int32_t DecideClash(const std::string& destination);

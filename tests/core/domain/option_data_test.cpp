@@ -20,7 +20,8 @@ const char* const kFileOrder[] = {
 // Keys added after the first fourteen, in their order.
 const char* const kLaterKeys[] = {
     "music-folder-pattern", "music-name-pattern", "picture-folder-pattern", "only-new",
-    "show-hidden",          "live-still",         "convert-heic",           "edited-versions"};
+    "write-tags",           "show-hidden",        "live-still",             "convert-heic",
+    "edited-versions"};
 
 class OptionDataTest : public testing::Test {
  protected:
@@ -120,6 +121,7 @@ TEST_F(OptionDataTest, UnreadableFilesLeaveTheDefaults) {
 TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   OptionData::Init();
   OptionData::data_.only_new = true;
+  OptionData::data_.write_tags = false;
   OptionData::data_.select_folder = false;
   OptionData::data_.show_finished = false;
   OptionData::data_.copy_rule = kCopyRuleSkip;
@@ -144,8 +146,8 @@ TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
        plist_dict_next_item(root, it, &key, &value)) {
     keys.emplace_back(key);
     const std::string& name = keys.back();
-    const bool flag = keys.size() <= 2 || name == "only-new" || name == "show-hidden" ||
-                      name == "live-still" || name == "convert-heic";
+    const bool flag = keys.size() <= 2 || name == "only-new" || name == "write-tags" ||
+                      name == "show-hidden" || name == "live-still" || name == "convert-heic";
     const plist_type expected = flag                                            ? PLIST_BOOLEAN
                                 : keys.size() == 3 || name == "edited-versions" ? PLIST_UINT
                                                                                 : PLIST_STRING;
@@ -164,6 +166,7 @@ TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   EXPECT_FALSE(OptionData::data_.show_finished);
   EXPECT_EQ(OptionData::data_.copy_rule, kCopyRuleSkip);
   EXPECT_TRUE(OptionData::data_.only_new);
+  EXPECT_FALSE(OptionData::data_.write_tags);
   EXPECT_EQ(OptionData::data_.music_path, saved.music_path);
   EXPECT_EQ(OptionData::data_.photo_path, saved.photo_path);
   EXPECT_EQ(OptionData::data_.movie_path, data_dir() + "/Movies");

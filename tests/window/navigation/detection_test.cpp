@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <glidepath/ipod_reader.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
@@ -372,6 +374,57 @@ TEST_F(DetectionTest, ListsAUsbDeviceBesideAFolderDevice) {
 
   EXPECT_TRUE(sim_->WriteAttempts().empty());
   EXPECT_EQ(device_test::TreeSnapshot(media), before);
+}
+
+// A player in disk mode read through the real reader program shows the
+// categories it has; one whose reader crashes is still listed, with its
+// music from its files, and said once, not again at the next detection.
+TEST_F(DetectionTest, APlayerIsListedWithItsCategoriesAndACrashingReaderIsSaidOnce) {
+  media_ = std::make_unique<device_test::TempFolder>();
+  const std::string player = *media_ / "player";
+  device_test::ToolRun demo = device_test::RunProgram(GLIDEPATH_DEMO_IPOD_TOOL, {"--out", player});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  const std::string before = device_test::TreeSnapshot(player);
+  PodDeviceSetIpodReader(GLIDEPATH_IPOD_READER);
+  library_ = std::make_unique<LibraryService>(player);
+  library_scope_ = std::make_unique<ScopedDeviceService>(library_->table);
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+  EXPECT_TRUE(boxes_.messages.empty());
+  EXPECT_EQ(Labels(combo()), std::vector<wxString>{"Demo iPod"});
+  EXPECT_EQ(AppData::current_device_list_.items[0].type, kPodEntryTypeIpod);
+  const Nodes read = Children(tree(), tree()->GetRootItem());
+  EXPECT_EQ(read, (Nodes{{"Music (6)", 4},
+                         {"Movies (2)", 5},
+                         {"Podcasts (1)", 7},
+                         {"Audiobooks (1)", 8},
+                         {"Playlists (3)", 11},
+                         {"Voice Memos (1)", 12}}));
+  EXPECT_EQ(tree()->GetItemImage(tree()->GetRootItem()), 2);
+
+  const std::string crash = *media_ / "crash";
+  {
+    FILE* script = fopen(crash.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    fputs("#!/bin/sh\nkill -SEGV $$\n", script);
+    fclose(script);
+    chmod(crash.c_str(), 0755);
+  }
+  PodDeviceSetIpodReader(crash.c_str());
+  for (int detection = 0; detection < 2; ++detection) {
+    SCOPED_TRACE(detection);
+    boxes_.messages.clear();
+    left()->ZLDetectDevice();
+    WaitForCompletion();
+    EXPECT_EQ(boxes_.messages.size(), detection == 0 ? 1u : 0u);
+    if (!boxes_.messages.empty())
+      EXPECT_TRUE(boxes_.messages[0].StartsWith("This player's database could not be read."));
+    EXPECT_EQ(Labels(combo()), std::vector<wxString>{"player"});
+    EXPECT_EQ(Children(tree(), tree()->GetRootItem()),
+              (Nodes{{"Music (9)", 4}, {"Movies (2)", 5}}));
+  }
+  PodDeviceSetIpodReader("");
+  EXPECT_EQ(device_test::TreeSnapshot(player), before);
 }
 
 wxTreeItemId FindKind(wxTreeCtrl* tree, const wxTreeItemId& from, int kind) {
