@@ -83,6 +83,8 @@ bool WriteHeic(const std::string& path, const pictures::RgbImage& image, const H
     return false;
   }
   heif_encoder_set_lossy_quality(encoder, photo.quality);
+  // The fixtures are about what a file holds, not how well it is packed.
+  heif_encoder_set_parameter_string(encoder, "preset", "ultrafast");
   heif_encoding_options* options = heif_encoding_options_alloc();
   options->image_orientation = static_cast<heif_orientation>(photo.orientation);
   heif_image_handle* handle = nullptr;
