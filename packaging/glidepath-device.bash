@@ -8,6 +8,7 @@ declare -gA _glidepath_device_arguments=(
   [info]="device"
   [catalog]="device category"
   [export]="device category folder"
+  [pair]="device"
 )
 declare -gA _glidepath_device_options=(
   [list]="--device"

@@ -16,6 +16,7 @@ packages=(
   zlib1g-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin zip unzip gettext ca-certificates clang-format
   xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-noto-cjk epubcheck python3 locales openssl
+  dbus-daemon at-spi2-core python3-pyatspi
   exfatprogs exfat-fuse dosfstools clang-14 libclang-rt-14-dev libgpod-dev
   scdoc desktop-file-utils appstream strace
 )

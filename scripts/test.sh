@@ -26,9 +26,9 @@ asan_tests=(category_test util_test domain_test settings_domain_test do_init_dev
             handshake_test report_target_test export_test browse_test pictures_test
             thumbnail_store_test device_library_test epub_test device_tool_test usb_device_test
             ipod_device_test ipod_export_test photo_formats_test picture_export_test
-            "${fuzz_tests[@]/#/fuzz_replay_}")
+            usb_pairing_test pairing_worker_test "${fuzz_tests[@]/#/fuzz_replay_}")
 tsan_tests=(do_init_device_test handshake_test report_target_test export_test pictures_test
-            thumbnail_store_test picture_export_test)
+            thumbnail_store_test picture_export_test pairing_worker_test)
 
 # Builds the programs of the named tests in "$build-<suffix>" with a sanitizer
 # and runs them.

@@ -105,6 +105,7 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
   buttons->Add(new wxButton(this, kOptionCancelId, _("Cancel")));
   auto* ok = new wxButton(this, kOptionOkId, _("OK"));
   ok->SetDefault();
+  SetEscapeId(kOptionCancelId);
   buttons->Add(ok);
   content->Add(buttons, 0, side | wxALIGN_RIGHT, 20);
   content->AddSpacer(20);

@@ -37,7 +37,8 @@ expect() {
   fi
 }
 
-expect "" "--version catalog export info list"
+expect "" "--version catalog export info list pair"
+expect "pair 0000" "00008110-001A"
 expect "ex" "export"
 expect "catalog 0000" "00008110-001A"
 expect "catalog /nonexistent-glidepath/D" "/nonexistent-glidepath/Demo iPhone"

@@ -8,11 +8,14 @@
 //                           [--folder-pattern PATTERN] [--name-pattern PATTERN] [--write-tags]
 //                           [--album NAME [--index N]] [--hidden] [--live-still]
 //                           [--convert-heic] [--edited original|edited|both]
+//   glidepath-device pair DEVICE
 // DEVICE is a folder or a USB device identifier. Property lists are printed
 // as XML; an error is one line on standard error and a non-zero exit.
 #include <glidepath/ipod_reader.h>
 #include <glidepath/local_files.h>
 #include <glidepath/pod_device.h>
+#include <glidepath/usb_stack.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -21,10 +24,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/init.h>
 
+#include "core/device/device_messages.h"
 #include "core/domain/option_data.h"
 #include "core/export/export_engine.h"
 #include "core/export/export_files.h"
@@ -47,6 +52,7 @@ constexpr const char* kUsage =
     "                               [--write-tags]\n"
     "                               [--album NAME [--index N]] [--hidden] [--live-still]\n"
     "                               [--convert-heic] [--edited original|edited|both]\n"
+    "       glidepath-device pair DEVICE\n"
     "CATEGORY: music movies tvshows podcasts audiobooks books ringtones playlists\n"
     "          voicememos cameraroll photos\n"
     "PATTERN:  music-like categories {artist} {album} {title} {track} {year} {genre},\n"
@@ -90,6 +96,24 @@ const CategoryName* FindCategory(const std::string& name) {
 int Fail(const std::string& message) {
   fprintf(stderr, "glidepath-device: %s\n", message.c_str());
   return 1;
+}
+
+// Said when usbmuxd does not answer, in place of an empty list of devices.
+constexpr const char* kUsbmuxdSilent =
+    "usbmuxd is not running, so no USB device can be reached. It starts by itself when a device "
+    "is plugged in; if one is, install it (Debian's package: sudo apt install usbmuxd) and start "
+    "it (sudo systemctl start usbmuxd)";
+
+// A device the library cannot find: unplugged, or out of reach without usbmuxd.
+std::string NotConnected(const std::string& id) {
+  std::string message = "no device " + id + " is connected";
+  if (!glidepath::UsbmuxdAnswers()) message += ": " + std::string(kUsbmuxdSilent);
+  return message;
+}
+
+std::string SecureSessionFailed(const std::string& id) {
+  return "the secure connection to device " + id + " failed: its TLS handshake did not succeed. " +
+         SecureSessionAdvice(glidepath::UsbLibraryVersion()).utf8_string();
 }
 
 // Texts from a device may carry terminal control sequences: every control
@@ -151,22 +175,22 @@ class OpenDevice {
       *error = "cannot make a working folder";
       return false;
     }
-    switch (device_->Init(device_, work_folder_.c_str())) {
-      case 0:
-        return true;
-      case 3:
-        *error = "no device " + id + " is connected";
-        return false;
-      case 4:
-        *error =
-            device_->GetStatus(device_) == POD_STATUS_PASSCODE
-                ? "device " + id + " is locked with its passcode: unlock it and retry"
-                : "device " + id + " does not trust this computer: unlock it, tap Trust and retry";
-        return false;
-      default:
-        *error = "cannot open device " + id;
-        return false;
+    const int result = device_->Init(device_, work_folder_.c_str());
+    const int status = device_->GetStatus(device_);
+    if (result == 0) return true;
+    if (result == 3) {
+      *error = NotConnected(id);
+    } else if (status == POD_STATUS_PASSCODE) {
+      *error = "device " + id + " is locked with its passcode: unlock it and retry";
+    } else if (status == POD_STATUS_TRUST_PENDING || status == POD_STATUS_TRUST_DENIED) {
+      *error = "device " + id + " does not trust this computer yet: run 'glidepath-device pair " +
+               id + "' and tap Trust on the device";
+    } else if (status == POD_STATUS_SECURE_SESSION_FAILED) {
+      *error = SecureSessionFailed(id);
+    } else {
+      *error = "cannot open device " + id;
     }
+    return false;
   }
 
   PodDevice* get() const { return device_; }
@@ -204,6 +228,7 @@ int List(PodDeviceService* service, int argc, char** argv) {
     PodDeviceServiceAddFolder(service, argv[++i]);
   }
   plist_t list = service->GetDeviceList(service);
+  if (!service->UsbmuxdAnswered(service)) fprintf(stderr, "glidepath-device: %s\n", kUsbmuxdSilent);
   for (uint32_t i = 0; list != nullptr && i < plist_array_get_size(list); ++i) {
     plist_t entry = plist_array_get_item(list, i);
     std::string type = glidepath::DictString(entry, "type"),
@@ -624,11 +649,73 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
   return summary.NeedsReport() ? 1 : 0;
 }
 
+// Asks a USB device to trust this computer and waits for its answer, as the
+// program does; Ctrl-C or a termination request stops the wait.
+int Pair(const std::string& id) {
+  struct stat st;
+  if (stat(id.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return Fail(Printable(id, false) + " is a folder: folder devices need no pairing");
+  }
+  const std::string shown = Printable(id, false);
+  glidepath::DevicePairing pairing(id);
+
+  // The signals go to a thread of their own, which interrupts the pairing;
+  // SIGUSR2 tells it that the pairing has ended.
+  sigset_t signals, old;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &signals, &old);
+  std::thread waiter([&signals, &pairing] {
+    int signal = 0;
+    if (sigwait(&signals, &signal) == 0 && signal != SIGUSR2) pairing.Interrupt();
+  });
+  using glidepath::PairingStep;
+  const PairingStep step = pairing.Run(
+      [&shown](PairingStep now) {
+        if (now == PairingStep::kWaitingForTap) {
+          fprintf(stderr,
+                  "glidepath-device: waiting for %s to trust this computer: unlock it and tap "
+                  "Trust when it asks (Ctrl-C stops)\n",
+                  shown.c_str());
+        } else if (now == PairingStep::kPasscodeFirst) {
+          fprintf(stderr,
+                  "glidepath-device: %s is locked: unlock it with its passcode, then tap Trust "
+                  "when it asks\n",
+                  shown.c_str());
+        }
+      },
+      std::chrono::milliseconds(1000));
+  pthread_kill(waiter.native_handle(), SIGUSR2);
+  waiter.join();
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+
+  switch (step) {
+    case PairingStep::kPaired:
+      printf("paired: %s trusts this computer\n", shown.c_str());
+      return 0;
+    case PairingStep::kRefused:
+      return Fail(shown +
+                  " was told not to trust this computer: unplug it, plug it in again, run this "
+                  "again and tap Trust");
+    case PairingStep::kGone:
+      return Fail(NotConnected(shown));
+    case PairingStep::kSecureSessionFailed:
+      return Fail("paired, but " + SecureSessionFailed(shown));
+    case PairingStep::kInterrupted:
+      return Fail("pairing with " + shown + " stopped");
+    default:
+      return Fail("cannot pair " + shown + ": unplug it, plug it in again and retry");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    printf("glidepath-device %s\n", GLIDEPATH_VERSION);
+    printf("glidepath-device %s\n%s\n", GLIDEPATH_VERSION,
+           glidepath::UsbLibraryVersionText().c_str());
     return 0;
   }
   // The program's folders (the export memory's) come from the toolkit's
@@ -637,7 +724,9 @@ int main(int argc, char** argv) {
   std::string command = argc > 1 ? argv[1] : "";
   PodDeviceService* service = CreatePodDeviceService();
   int status;
-  if (command == "list") {
+  if (command == "pair" && argc == 3) {
+    status = Pair(argv[2]);
+  } else if (command == "list") {
     status = List(service, argc, argv);
   } else if (command == "info" && argc == 3) {
     status = Info(service, argv[2]);

@@ -43,6 +43,7 @@ constexpr const char* kMountTable = "/proc/self/mounts";
 struct ServiceState {
   std::mutex mutex;
   std::vector<std::string> folders;
+  bool usbmuxd_answered = true;
 };
 
 MediaDevice* Impl(PodDevice* self) { return static_cast<MediaDevice*>(self->impl); }
@@ -83,21 +84,32 @@ plist_t DeviceGetList(PodDevice* self, uint32_t first, uint32_t count) {
 }
 
 plist_t ServiceGetDeviceList(PodDeviceService* self) {
+  auto* state = static_cast<ServiceState*>(self->impl);
   std::vector<std::string> folders;
   {
-    auto* state = static_cast<ServiceState*>(self->impl);
     std::lock_guard<std::mutex> lock(state->mutex);
     folders = state->folders;
   }
+  bool answered = false;
+  const std::vector<std::string> usb = ListUsbDevices(&answered);
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->usbmuxd_answered = answered;
+  }
   plist_t list = plist_new_array();
-  for (const auto& entry :
-       ComposeDeviceList(ListUsbDevices(), folders, FindAfcMounts(kMountTable))) {
+  for (const auto& entry : ComposeDeviceList(usb, folders, FindAfcMounts(kMountTable))) {
     plist_t dict = plist_new_dict();
     plist_dict_set_item(dict, "type", plist_new_string(entry.first.c_str()));
     plist_dict_set_item(dict, "value", plist_new_string(entry.second.c_str()));
     plist_array_append_item(list, dict);
   }
   return list;
+}
+
+int ServiceUsbmuxdAnswered(PodDeviceService* self) {
+  auto* state = static_cast<ServiceState*>(self->impl);
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->usbmuxd_answered ? 1 : 0;
 }
 
 PodDevice* ServiceCreateDevice(PodDeviceService*, const char* value, const char* type) {
@@ -153,6 +165,7 @@ PodDeviceService* CreatePodDeviceService(void) {
   service->GetDeviceList = glidepath::ServiceGetDeviceList;
   service->CreateDevice = glidepath::ServiceCreateDevice;
   service->FreeDevice = glidepath::ServiceFreeDevice;
+  service->UsbmuxdAnswered = glidepath::ServiceUsbmuxdAnswered;
   service->impl = new glidepath::ServiceState();
   return service;
 }

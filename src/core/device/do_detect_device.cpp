@@ -14,6 +14,7 @@
 
 #include "core/app_data.h"
 #include "core/category.h"
+#include "core/device/device_messages.h"
 #include "core/events.h"
 #include "core/pictures/camera_roll_rules.h"
 #include "core/pictures/thumbnail_cache.h"
@@ -98,10 +99,18 @@ void FetchCatalogues(DeviceContext& record, bool show_hidden) {
 void FillRecord(DeviceContext& record, plist_t entry, bool show_hidden, wxString* error) {
   record.type = plist_util::String(entry, "type");
   record.id = plist_util::String(entry, "value");
+  record.name.clear();
   record.device =
       AppData::device_service_.CreateDevice(record.id.utf8_str(), record.type.utf8_str());
   record.connected = true;
-  if (DoInitDevice(&record, error) == 0) FetchCatalogues(record, show_hidden);
+  if (DoInitDevice(&record, error) == 0) {
+    FetchCatalogues(record, show_hidden);
+  } else if (IsWaitingForTrust(record)) {
+    // Named in what the pairing says; the device tells its name unpaired.
+    plist_t info = record.device->GetInfo();
+    if (!plist_util::ReadString(info, "DeviceName", &record.name)) record.name.clear();
+    if (info != nullptr) plist_free(info);
+  }
 }
 
 // Empties the device's folder, all but its thumbnail cache, and makes its
@@ -148,16 +157,15 @@ InitOutcome MapInitResult(int init_result, int status) {
     case 3:
       return {3, wxTRANSLATE("No device detected, try to connect it.")};
     case 4:
-      if (status == POD_STATUS_TRUST_PENDING) {
-        return {4, wxTRANSLATE("The device does not trust this computer yet: unlock it, tap Trust "
-                               "when it asks whether to trust this computer, then click Refresh.")};
-      }
+      // The pairing that follows the detection says what the device waits for.
+      if (status == POD_STATUS_TRUST_PENDING) return {4, nullptr};
       if (status == POD_STATUS_TRUST_DENIED) {
         return {4, wxTRANSLATE("The device was told not to trust this computer: unplug it, plug it "
                                "in again, unlock it, tap Trust, then click Refresh.")};
       }
       return {4, wxTRANSLATE("Device is protected by passcode,unlock it first.")};
     default:
+      if (status == POD_STATUS_SECURE_SESSION_FAILED) return {1, kSecureSessionFailedMessage};
       return {1, wxTRANSLATE("Device connect failed.")};
   }
 }
@@ -202,10 +210,16 @@ wxString GetDeviceWorkingDir(const wxString& id) {
   return ZLAppPath::GetTemporaryDir() + "/" + GetDeviceFolderName(id);
 }
 
+bool IsWaitingForTrust(const DeviceContext& record) {
+  return !record.connected && record.device != nullptr && record.status == POD_STATUS_TRUST_PENDING;
+}
+
 int DoInitDevice(DeviceContext* record, wxString* error) {
   InitOutcome outcome{0, nullptr};
+  record->status = POD_STATUS_READY;
   if (record->device == nullptr) {
     // The library could not make the device: nothing to open or to ask.
+    record->status = POD_STATUS_FAILED;
     outcome = MapInitResult(-1, POD_STATUS_FAILED);
   } else if (record->type == "path") {
     return 0;
@@ -214,11 +228,12 @@ int DoInitDevice(DeviceContext* record, wxString* error) {
     // The library expects an existing, empty folder; without one the device
     // cannot be opened.
     const int result = database.empty() ? -1 : record->device->Init(database.c_str());
-    outcome = MapInitResult(result, result == 4 ? record->device->GetStatus() : POD_STATUS_FAILED);
+    record->status = result == 0 ? POD_STATUS_READY : record->device->GetStatus();
+    outcome = MapInitResult(result, record->status);
   }
   if (outcome.result != 0) {
     record->connected = false;
-    if (error->empty()) *error = outcome.message;
+    if (error->empty() && outcome.message != nullptr) *error = outcome.message;
   }
   return outcome.result;
 }
@@ -230,6 +245,7 @@ wxThread::ExitCode DoDetectDevice::Entry() {
   // freed; it leaves at its next check. Waiting here keeps the window free.
   AppData::device_use_.WaitUntilIdle();
   wxString error;
+  bool usbmuxd_answered = true;
   bool unreadable = false;
   {
     wxMutexLocker lock(AppData::current_device_list_lock_);
@@ -248,12 +264,14 @@ wxThread::ExitCode DoDetectDevice::Entry() {
       }
     }
     if (devices != nullptr) plist_free(devices);
+    usbmuxd_answered = AppData::device_service_.UsbmuxdAnswered();
     unreadable = TellUnreadable(list);
   }
 
   auto* event = new wxThreadEvent(wxEVT_THREAD, kThreadEventDetectDeviceCompleted);
   event->SetString(error);
-  event->SetInt(unreadable ? kDetectedUnreadableDatabase : 0);
+  event->SetInt((unreadable ? kDetectedUnreadableDatabase : 0) |
+                (usbmuxd_answered ? 0 : kUsbmuxdSilent));
   report_.Queue(event);
   return 0;
 }

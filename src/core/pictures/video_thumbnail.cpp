@@ -110,12 +110,13 @@ int OrientationOf(const AVStream* stream) {
 
 // The frame shrunk to the thumbnail's size, proportions kept, sample aspect
 // taken into account.
-bool Shrink(const AVFrame* frame, const AVRational& aspect, bool turned, RgbImage* image) {
+bool Shrink(const AVFrame* frame, const AVRational& aspect, bool turned, int side,
+            RgbImage* image) {
   double width = frame->width;
   if (aspect.num > 0 && aspect.den > 0) width = width * aspect.num / aspect.den;
   // Fitted as it will be shown, turned or not.
-  const Size shown = turned ? FitSize(frame->height, static_cast<int>(width + 0.5))
-                            : FitSize(static_cast<int>(width + 0.5), frame->height);
+  const Size shown = turned ? FitSize(frame->height, static_cast<int>(width + 0.5), side)
+                            : FitSize(static_cast<int>(width + 0.5), frame->height, side);
   const int target_width = turned ? shown.height : shown.width;
   const int target_height = turned ? shown.width : shown.height;
   std::unique_ptr<SwsContext, ScaleFree> scale(sws_getContext(
@@ -135,7 +136,8 @@ bool Shrink(const AVFrame* frame, const AVRational& aspect, bool turned, RgbImag
 
 }  // namespace
 
-MakeOutcome MakeVideoThumbnail(FileReader& file, RgbImage* thumbnail, uint64_t* duration_ms) {
+MakeOutcome MakeVideoThumbnail(FileReader& file, RgbImage* thumbnail, uint64_t* duration_ms,
+                               int side) {
   if (duration_ms != nullptr) *duration_ms = 0;
   Reader reader{&file};
   auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBuffer));
@@ -208,10 +210,10 @@ MakeOutcome MakeVideoThumbnail(FileReader& file, RgbImage* thumbnail, uint64_t* 
   const int orientation = OrientationOf(stream);
   const bool turned = orientation == 6 || orientation == 8;
   RgbImage small;
-  if (!Shrink(frame.get(), frame->sample_aspect_ratio, turned, &small)) {
+  if (!Shrink(frame.get(), frame->sample_aspect_ratio, turned, side, &small)) {
     return MakeOutcome::kFailed;
   }
-  *thumbnail = Fitted(Oriented(small, orientation));
+  *thumbnail = Fitted(Oriented(small, orientation), side);
   return MakeOutcome::kMade;
 }
 

@@ -13,9 +13,10 @@
 
 namespace pictures {
 
-/// Fitted into the 100 x 100 square and turned as the video is shown;
+/// Fitted into the square of `side` pixels and turned as the video is shown;
 /// `duration_ms` (when given) gets the video's length, 0 when unknown.
-MakeOutcome MakeVideoThumbnail(FileReader& file, RgbImage* thumbnail, uint64_t* duration_ms);
+MakeOutcome MakeVideoThumbnail(FileReader& file, RgbImage* thumbnail, uint64_t* duration_ms,
+                               int side = kThumbnailSide);
 
 }  // namespace pictures
 

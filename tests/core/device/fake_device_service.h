@@ -23,10 +23,12 @@ struct FakeDeviceEntry {
   std::string product_type = "iPhone14,2";
   /// CreateDevice answers null for this entry.
   bool create_fails = false;
+  /// Pictures of the camera roll, whose files cannot be read.
+  uint64_t camera_roll = 5;
 };
 
 /// The fake's catalogues: Music 3, Books "Novels" (2) and "Poems" (1),
-/// Playlists "Road Trip" (4), Camera Roll 5, Photos 6; no other category.
+/// Playlists "Road Trip" (4), Camera Roll `camera_roll`, Photos 6; no other category.
 class FakeDeviceService {
  public:
   explicit FakeDeviceService(std::vector<FakeDeviceEntry> devices);
@@ -41,6 +43,9 @@ class FakeDeviceService {
 
   const std::vector<FakeDeviceEntry>& devices() const { return devices_; }
 
+  /// What UsbmuxdAnswered says.
+  bool usbmuxd_answers = true;
+
   // What the program asked for, in order.
   std::vector<std::string> created;
   std::vector<std::string> init_folders;
@@ -50,6 +55,7 @@ class FakeDeviceService {
   static plist_t GetDeviceList(PodDeviceService* self);
   static PodDevice* CreateDevice(PodDeviceService* self, const char* value, const char* type);
   static void FreeDevice(PodDeviceService* self, PodDevice* device);
+  static int UsbmuxdAnswered(PodDeviceService* self);
 
   std::vector<FakeDeviceEntry> devices_;
   PodDeviceService table_{};

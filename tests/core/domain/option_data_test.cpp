@@ -18,10 +18,15 @@ const char* const kFileOrder[] = {
     "tv-show-path",  "podcast-path",    "audiobook-path",   "book-path",  "ringtone-path",
     "playlist-path", "voice-memo-path", "camera-roll-path", "photo-path"};
 // Keys added after the first fourteen, in their order.
-const char* const kLaterKeys[] = {
-    "music-folder-pattern", "music-name-pattern", "picture-folder-pattern", "only-new",
-    "write-tags",           "show-hidden",        "live-still",             "convert-heic",
-    "edited-versions"};
+const char* const kLaterKeys[] = {"music-folder-pattern",
+                                  "music-name-pattern",
+                                  "picture-folder-pattern",
+                                  "only-new",
+                                  "write-tags",
+                                  "show-hidden",
+                                  "live-still",
+                                  "convert-heic",
+                                  "edited-versions"};
 
 class OptionDataTest : public testing::Test {
  protected:
