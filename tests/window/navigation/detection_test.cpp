@@ -286,6 +286,7 @@ TEST_F(DetectionTest, PathEntryIsListedWithoutAWorkingFolder) {
   const auto before = std::distance(fs::directory_iterator(working), fs::directory_iterator());
   FakeDeviceEntry mirror = Healthy("/media/mirror", "Mirror");
   mirror.type = "path";
+  mirror.camera_roll = 0;  // whose thumbnails would have a cache of their own
   Detect({mirror});
   EXPECT_EQ(Labels(combo()), std::vector<wxString>{"Mirror"});
   EXPECT_TRUE(fake().init_folders.empty());
