@@ -18,7 +18,7 @@ TOOL
 chmod +x "$tool"
 
 categories="audiobooks books cameraroll movies music photos playlists podcasts ringtones tvshows voicememos"
-export_options="--collection --folder-pattern --memory --name-pattern --only-new --playlist --rule --write-tags"
+export_options="--album --collection --convert-heic --edited --folder-pattern --hidden --index --live-still --memory --name-pattern --only-new --playlist --rule --write-tags"
 failures=0
 # expect "WORDS ..." "CANDIDATES": the last word is the one being completed.
 expect() {
@@ -54,6 +54,9 @@ expect "export dev music dest " "$export_options"
 expect "export dev playlists dest --rule " "rename replace skip"
 expect "export dev playlists dest --rule r" "rename replace"
 expect "export dev playlists dest --playlist " ""
+expect "export dev cameraroll dest --edited " "both edited original"
+expect "export dev cameraroll dest --album " ""
+expect "export dev cameraroll dest --album Trip --index 2 " "$export_options"
 expect "export dev books dest --folder-pattern " ""
 expect "export --rule skip dev " "$categories"
 expect "export --playlist Mix dev music --memory " "Folder A folder-b"

@@ -6,6 +6,8 @@
 //   glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]
 //                           [--rule rename|replace|skip] [--only-new] [--memory FILE]
 //                           [--folder-pattern PATTERN] [--name-pattern PATTERN] [--write-tags]
+//                           [--album NAME [--index N]] [--hidden] [--live-still]
+//                           [--convert-heic] [--edited original|edited|both]
 //   glidepath-device pair DEVICE
 // DEVICE is a folder or a USB device identifier. Property lists are printed
 // as XML; an error is one line on standard error and a non-zero exit.
@@ -34,6 +36,7 @@
 #include "core/export/export_memory.h"
 #include "core/export/export_reader.h"
 #include "core/export/name_pattern.h"
+#include "core/pictures/camera_roll_rules.h"
 #include "plist_values.h"
 
 namespace {
@@ -47,6 +50,8 @@ constexpr const char* kUsage =
     "                               [--rule rename|replace|skip] [--only-new] [--memory FILE]\n"
     "                               [--folder-pattern PATTERN] [--name-pattern PATTERN]\n"
     "                               [--write-tags]\n"
+    "                               [--album NAME [--index N]] [--hidden] [--live-still]\n"
+    "                               [--convert-heic] [--edited original|edited|both]\n"
     "       glidepath-device pair DEVICE\n"
     "CATEGORY: music movies tvshows podcasts audiobooks books ringtones playlists\n"
     "          voicememos cameraroll photos\n"
@@ -335,6 +340,11 @@ struct ExportOptions {
   bool only_new = false;
   bool write_tags = false;
   std::string memory;  // "" for the program's own
+  // Camera roll.
+  const char* album = nullptr;
+  int index = 0;  // among albums of the same name, from 1; 0 when not given
+  bool hidden = false;
+  picture_export::PictureOptions pictures;
 };
 
 // Returns "" when the arguments are usable, else what is wrong with them.
@@ -365,6 +375,34 @@ std::string ParseExport(int argc, char** argv, ExportOptions* options) {
       options->only_new = true;
     } else if (arg == "--write-tags") {
       options->write_tags = true;
+    } else if (arg == "--album") {
+      if (i + 1 >= argc) return "--album needs a NAME";
+      options->album = argv[++i];
+    } else if (arg == "--index") {
+      const std::string number = i + 1 < argc ? argv[++i] : "";
+      char* end = nullptr;
+      const long value = strtol(number.c_str(), &end, 10);
+      if (number.empty() || *end != '\0' || value < 1 || value > 1000000) {
+        return "--index takes a number from 1";
+      }
+      options->index = static_cast<int>(value);
+    } else if (arg == "--hidden") {
+      options->hidden = true;
+    } else if (arg == "--live-still") {
+      options->pictures.live_still = true;
+    } else if (arg == "--convert-heic") {
+      options->pictures.convert_heic = true;
+    } else if (arg == "--edited") {
+      const std::string which = i + 1 < argc ? argv[++i] : "";
+      if (which == "original") {
+        options->pictures.edited = kEditedOriginal;
+      } else if (which == "edited") {
+        options->pictures.edited = kEditedOnly;
+      } else if (which == "both") {
+        options->pictures.edited = kEditedBoth;
+      } else {
+        return "--edited takes original, edited or both";
+      }
     } else if (arg == "--memory") {
       if (i + 1 >= argc) return "--memory needs a FILE";
       options->memory = argv[++i];
@@ -375,6 +413,7 @@ std::string ParseExport(int argc, char** argv, ExportOptions* options) {
     }
   }
   if (positional.size() != 3) return "export takes DEVICE CATEGORY DEST";
+  if (options->index != 0 && options->album == nullptr) return "--index goes with --album";
   options->device = positional[0];
   options->category = positional[1];
   options->folder = positional[2];
@@ -409,6 +448,48 @@ plist_t ChooseGroup(plist_t groups, const char* key, const char* what, const std
   for (plist_t group : matches) {
     uint64_t items = glidepath::DictUint(group, "number");
     *error += "\n  " + Quoted(wxString::FromUTF8(glidepath::DictString(group, key))) + " (" +
+              std::to_string(items) + (items == 1 ? " item)" : " items)");
+  }
+  return nullptr;
+}
+
+// One album of the camera roll by name, as a playlist is chosen; with
+// `index`, the index-th (from 1, in the phone's order) of the albums that
+// have the name. "Favourites" names the favourites unless an album of the
+// user's has that name.
+plist_t ChooseAlbum(plist_t camera_roll, const std::string& wanted, int index, std::string* error) {
+  const wxString name = wxString::FromUTF8(wanted);
+  std::vector<plist_t> exact, folded;
+  plist_t albums = camera_roll::Albums(camera_roll);
+  for (uint32_t i = 0; albums != nullptr && i < plist_array_get_size(albums); ++i) {
+    plist_t album = plist_array_get_item(albums, i);
+    const wxString label = wxString::FromUTF8(glidepath::DictString(album, "name"));
+    if (label == name) exact.push_back(album);
+    if (label.CmpNoCase(name) == 0) folded.push_back(album);
+  }
+  const std::vector<plist_t>& matches = !exact.empty() ? exact : folded;
+  if (matches.empty() && name.CmpNoCase("Favourites") == 0 &&
+      camera_roll::Favorites(camera_roll) != nullptr) {
+    if (index <= 1) return camera_roll::Favorites(camera_roll);
+  }
+  if (matches.empty()) {
+    *error = "no album is named " + Quoted(name);
+    return nullptr;
+  }
+  if (index > 0) {
+    if (static_cast<size_t>(index) <= matches.size()) return matches[index - 1];
+    *error = std::to_string(matches.size()) + (matches.size() == 1 ? " album is" : " albums are") +
+             " named " + Quoted(name) + "; --index " + std::to_string(index) + " is not one";
+    return nullptr;
+  }
+  if (matches.size() == 1) return matches[0];
+  *error = std::to_string(matches.size()) + " albums are named " + Quoted(name) +
+           "; give --index N (from 1) to choose one:";
+  int number = 0;
+  for (plist_t album : matches) {
+    const uint64_t items = glidepath::DictUint(album, "number");
+    *error += "\n  " + std::to_string(++number) + ": " +
+              Quoted(wxString::FromUTF8(glidepath::DictString(album, "name"))) + " (" +
               std::to_string(items) + (items == 1 ? " item)" : " items)");
   }
   return nullptr;
@@ -493,7 +574,29 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
   if (!device.Open(options.device, &error)) return Fail(error);
   device.TellUnreadable();
   plist_t catalog = (device.get()->*(chosen->getter))(device.get(), 0, 0);
-  if (options.group_option != nullptr) {
+  if (chosen->export_type == kCategoryCameraRoll) {
+    camera_roll::ApplyShowHidden(catalog, options.hidden);
+  }
+  settings.pictures = options.pictures;
+  if (options.album != nullptr) {
+    if (chosen->export_type != kCategoryCameraRoll) {
+      plist_free(catalog);
+      return Fail("--album goes with the category cameraroll");
+    }
+    plist_t album = ChooseAlbum(catalog, options.album, options.index, &error);
+    if (album == nullptr) {
+      plist_free(catalog);
+      return Fail(error);
+    }
+    export_reader::GetPictureExportList(request.items, album);
+    const wxString name = album == camera_roll::Favorites(catalog)
+                              ? wxString("Favourites")
+                              : wxString::FromUTF8(glidepath::DictString(album, "name"));
+    for (ExportItemInfo& item : request.items) item.catalog = name;
+    const camera_roll::LeftOut left_out = camera_roll::LeftOutOf(album);
+    request.left_out_hidden = left_out.hidden;
+    request.left_out_trashed = left_out.trashed;
+  } else if (options.group_option != nullptr) {
     const char* what = playlist ? "playlist" : "book collection";
     plist_t group =
         catalog != nullptr && plist_get_node_type(catalog) == PLIST_ARRAY
@@ -508,6 +611,11 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
         request.items, group);
   } else if (catalog != nullptr) {
     chosen->reader(request.items, catalog);
+    if (chosen->export_type == kCategoryCameraRoll) {
+      const camera_roll::LeftOut left_out = camera_roll::LeftOutOf(catalog);
+      request.left_out_hidden = left_out.hidden;
+      request.left_out_trashed = left_out.trashed;
+    }
   }
   plist_free(catalog);
   if (request.items.empty()) {

@@ -16,6 +16,7 @@
 #include "core/category.h"
 #include "core/device/device_messages.h"
 #include "core/events.h"
+#include "core/pictures/camera_roll_rules.h"
 #include "core/pictures/thumbnail_cache.h"
 #include "core/util/plist_util.h"
 #include "core/util/zl_app_path.h"
@@ -83,7 +84,7 @@ bool TellUnreadable(const DeviceContextList& list) {
   return tell;
 }
 
-void FetchCatalogues(DeviceContext& record) {
+void FetchCatalogues(DeviceContext& record, bool show_hidden) {
   Device* device = record.device;
   record.info = device->GetInfo();
   if (!plist_util::ReadString(record.info, "DeviceName", &record.name)) {
@@ -92,9 +93,11 @@ void FetchCatalogues(DeviceContext& record) {
   for (const Category& category : kCategories) {
     record.*category.catalogue = (device->*category.fetch)(0, 0);
   }
+  camera_roll::ApplyShowHidden(record.camera_roll_list, show_hidden);
 }
 
-void FillRecord(DeviceContext& record, plist_t entry, wxString* error, const StopToken& stop) {
+void FillRecord(DeviceContext& record, plist_t entry, bool show_hidden, wxString* error,
+                const StopToken& stop) {
   record.type = plist_util::String(entry, "type");
   record.id = plist_util::String(entry, "value");
   record.name.clear();
@@ -110,7 +113,7 @@ void FillRecord(DeviceContext& record, plist_t entry, wxString* error, const Sto
       },
       StopCallback::kInterrupt);
   if (DoInitDevice(&record, error) == 0) {
-    FetchCatalogues(record);
+    FetchCatalogues(record, show_hidden);
   } else if (IsWaitingForTrust(record)) {
     // Named in what the pairing says; the device tells its name unpaired.
     plist_t info = record.device->GetInfo();
@@ -268,7 +271,8 @@ void DoDetectDevice::Entry(const StopToken& stop) {
       const int count = static_cast<int32_t>(std::min<uint32_t>(size, kMaxDeviceCount));
       // Counted as they are filled, so that a stop leaves only whole records.
       while (list.count < count && !stop.stop_requested()) {
-        FillRecord(list.items[list.count], plist_array_get_item(devices, list.count), &error, stop);
+        FillRecord(list.items[list.count], plist_array_get_item(devices, list.count), show_hidden_,
+                   &error, stop);
         ++list.count;
       }
     }

@@ -23,13 +23,16 @@ constexpr int kDetectedUnreadableDatabase = 1;
 /// A stopped detection keeps the records it filled and reports nothing.
 class DoDetectDevice {
  public:
-  explicit DoDetectDevice(ReportLink report) : report_(std::move(report)) {}
+  /// `show_hidden`: the camera roll shows the photos hidden on the phone.
+  explicit DoDetectDevice(ReportLink report, bool show_hidden = false)
+      : report_(std::move(report)), show_hidden_(show_hidden) {}
 
   /// The worker's body.
   void Entry(const StopToken& stop);
 
  private:
   ReportLink report_;
+  bool show_hidden_;
 };
 
 /// usbmuxd did not answer.

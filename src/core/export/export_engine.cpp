@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "core/domain/option_data.h"
+#include "core/export/converted_copy.h"
 #include "core/export/export_files.h"
 #include "core/export/export_ledger.h"
 #include "core/export/export_names.h"
 #include "core/export/export_tags.h"
+#include "core/thread/worker_pool.h"
 
 namespace {
 
@@ -146,15 +149,23 @@ uint32_t ExportStepValue(uint64_t total, uint64_t done, uint8_t state) {
 ExportEngine::ExportEngine(PodDevice* device, ExportExchange& exchange, ExportSettings settings)
     : device_(device), exchange_(exchange), settings_(settings) {}
 
-ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
+ExportSummary ExportEngine::Run(const ExportCatalogInfo& asked) {
   ExportSummary summary;
+  // A picture request brings motion clips and edits, and leaves out what is
+  // only in iCloud.
+  ExportCatalogInfo expanded;
+  ExportReport left_out;
+  const ExportCatalogInfo& request =
+      picture_export::Expand(asked, settings_.pictures, &expanded, &left_out) ? expanded : asked;
   apply_to_all_rule_ = kCopyRuleAsk;
   prepared_folders_.clear();
   const int total = static_cast<int>(request.items.size());
   const std::string base = request.folder.utf8_string();
   naming_ = ExportNaming(settings_.patterns, request.type, settings_.name_rules(base));
   ExportLedger ledger(settings_.memory, request);
-  for (int i = 0; i < total; ++i) {
+  ledger.LeaveOut(left_out);
+  bool ended = false;
+  for (int i = 0; i < total && !ended; ++i) {
     if (Stopped()) {
       summary.end = ExportEnd::kStopped;
       break;
@@ -174,7 +185,12 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
       break;
     }
     std::string folder;
+    current_ = static_cast<size_t>(i);
     outcome = ExportItem(item, base, &folder);
+    if (std::exchange(deferred_, false)) {
+      ended = SettleConversions(false, request, &summary, &ledger);
+      continue;
+    }
     // A copy broken off by the stop (a device call interrupted at the
     // program's end) ended because of the stop, as on Cancel.
     if (outcome.kind == ExportOutcome::kFailed && Stopped()) {
@@ -189,32 +205,56 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
         DeviceGone()) {
       outcome.failure = ExportFailure::kDeviceGone;
     }
-    summary.folder = folder;
-    int& count = outcome.kind == ExportOutcome::kExported  ? summary.exported
-                 : outcome.kind == ExportOutcome::kSkipped ? summary.skipped
-                                                           : summary.failed;
-    ++count;
-    ledger.Settled(item, outcome, folder);
-    exchange_.Settled(item, outcome);
-    if (outcome.failure == ExportFailure::kDiskFull) {
-      summary.end = ExportEnd::kDiskFull;
-      break;
-    }
-    if (outcome.failure == ExportFailure::kStopped) {
-      summary.end = ExportEnd::kStopped;
-      break;
-    }
-    if (outcome.failure == ExportFailure::kDeviceGone) {
-      summary.end = ExportEnd::kDeviceGone;
-      break;
-    }
+    ended = Account(&summary, &ledger, item, outcome, folder) ||
+            SettleConversions(false, request, &summary, &ledger);
   }
+  // Conversions not begun are dropped when the export ends early; those
+  // under way are waited for.
+  if (pool_ != nullptr && (summary.end != ExportEnd::kCompleted || Stopped())) pool_->Stop();
+  SettleConversions(true, request, &summary, &ledger);
   // A stop asked for during the last item still counts, as it was not heeded.
   if (summary.end == ExportEnd::kCompleted && Stopped()) summary.end = ExportEnd::kStopped;
   summary.not_tried = total - summary.exported - summary.skipped - summary.failed;
   ledger.Finish(&summary);
   exchange_.Finished(summary);
   return summary;
+}
+
+ExportEngine::~ExportEngine() = default;
+
+bool ExportEngine::Account(ExportSummary* summary, ExportLedger* ledger, const ExportItemInfo& item,
+                           const ExportOutcome& outcome, const std::string& folder) {
+  summary->folder = folder;
+  int& count = outcome.kind == ExportOutcome::kExported  ? summary->exported
+               : outcome.kind == ExportOutcome::kSkipped ? summary->skipped
+                                                         : summary->failed;
+  ++count;
+  ledger->Settled(item, outcome, folder);
+  exchange_.Settled(item, outcome);
+  const ExportEnd ends = outcome.failure == ExportFailure::kDiskFull     ? ExportEnd::kDiskFull
+                         : outcome.failure == ExportFailure::kStopped    ? ExportEnd::kStopped
+                         : outcome.failure == ExportFailure::kDeviceGone ? ExportEnd::kDeviceGone
+                                                                         : ExportEnd::kCompleted;
+  if (ends == ExportEnd::kCompleted) return false;
+  if (summary->end == ExportEnd::kCompleted) summary->end = ends;
+  return true;
+}
+
+bool ExportEngine::SettleConversions(bool wait, const ExportCatalogInfo& request,
+                                     ExportSummary* summary, ExportLedger* ledger) {
+  if (wait && pool_ != nullptr) pool_->WaitIdle();
+  std::vector<Converted> done;
+  {
+    std::lock_guard<std::mutex> lock(*converted_lock_);
+    done.swap(*converted_);
+  }
+  bool ended = false;
+  for (const Converted& converted : done) {
+    ended = Account(summary, ledger, request.items[converted.index], converted.outcome,
+                    converted.folder) ||
+            ended;
+  }
+  return ended;
 }
 
 bool ExportEngine::Stopped() { return exchange_.StopRequested(); }
@@ -234,6 +274,10 @@ ExportOutcome ExportEngine::ExportItem(const ExportItemInfo& item, const std::st
   if (made != 0)
     return Failed(folder, IsFull(made) ? ExportFailure::kDiskFull : ExportFailure::kFolder);
   if (item.path.Lower().EndsWith(".epub")) return ExportBook(item, folder);
+  if (item.picture.to_jpeg) {
+    ExportConverted(item, folder);
+    return ExportOutcome();
+  }
   return ExportFile(item, folder);
 }
 
@@ -304,6 +348,52 @@ ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const std::st
       return Failed(destination, ExportFailure::kStopped);
     }
   }
+}
+
+void ExportEngine::ExportConverted(const ExportItemInfo& item, const std::string& folder) {
+  ExportItemInfo original = item;
+  original.picture.to_jpeg = false;
+  const std::string destination = Join(folder, naming_.FileName(item));
+  // Should the photo not convert, its own file is kept under its own name.
+  const std::string fallback = Join(folder, naming_.FileName(original));
+  int32_t action = kCopyRuleAsk;
+  ExportOutcome ended;
+  if (export_files::EntryExists(destination)) {
+    action = DecideClash(destination);
+    if (EndsAtClash(action, destination, &ended)) {
+      // Counted now, as any item settled at its clash.
+      std::lock_guard<std::mutex> lock(*converted_lock_);
+      converted_->push_back({current_, folder, ended});
+      deferred_ = true;
+      return;
+    }
+  }
+  std::string heic;
+  const ExportFailure copied = CopyFile(item.path.utf8_string(), destination, &heic);
+  deferred_ = true;
+  if (copied != ExportFailure::kNone) {
+    const bool gone =
+        (copied == ExportFailure::kTransfer || copied == ExportFailure::kNotOnDevice) &&
+        DeviceGone();
+    std::lock_guard<std::mutex> lock(*converted_lock_);
+    converted_->push_back(
+        {current_, folder, Failed(destination, gone ? ExportFailure::kDeviceGone : copied)});
+    return;
+  }
+  if (pool_ == nullptr) {
+    pool_ = std::make_unique<WorkerPool>(
+        settings_.conversion_workers > 0 ? settings_.conversion_workers : DefaultWorkerCount());
+  }
+  pool_->Submit([lock = converted_lock_, results = converted_, index = current_, folder, heic,
+                 destination, fallback, action, fields = item.fields](bool run) {
+    ExportOutcome outcome =
+        run ? converted_copy::ConvertAndPlace(heic, destination, fallback, action)
+            : Failed(destination, ExportFailure::kStopped);
+    if (!run) unlink(heic.c_str());
+    if (outcome.kind == ExportOutcome::kExported) SetItemDate(outcome.destination, fields);
+    std::lock_guard<std::mutex> guard(*lock);
+    results->push_back({index, folder, outcome});
+  });
 }
 
 ExportFailure ExportEngine::CopyFile(const std::string& device_path, const std::string& destination,

@@ -9,8 +9,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -20,6 +23,10 @@
 #include "core/export/export_report.h"
 #include "core/export/export_request.h"
 #include "core/export/name_pattern.h"
+#include "core/export/picture_export.h"
+
+class ExportLedger;
+class WorkerPool;
 
 /// The item about to be exported, for the progress line.
 struct ExportPosition {
@@ -129,11 +136,16 @@ struct ExportSettings {
   /// Write the catalogue's titles and tags into exported songs (a player's
   /// database knows them better than its files do).
   bool write_tags = false;
+  /// Live Photos, edits and HEIC conversion in picture exports.
+  picture_export::PictureOptions pictures;
+  /// Threads converting HEIC photos beside the copy; 0 for one per core.
+  int conversion_workers = 0;
 };
 
 class ExportEngine {
  public:
   ExportEngine(PodDevice* device, ExportExchange& exchange, ExportSettings settings = {});
+  ~ExportEngine();
   ExportEngine(const ExportEngine&) = delete;
   ExportEngine& operator=(const ExportEngine&) = delete;
 
@@ -151,6 +163,16 @@ class ExportEngine {
                            std::string* item_folder);
   ExportOutcome ExportFile(const ExportItemInfo& item, const std::string& folder);
   ExportOutcome ExportBook(const ExportItemInfo& item, const std::string& folder);
+  /// Copies a HEIC photo and hands it to the conversion pool; its outcome
+  /// comes with SettleConversions.
+  void ExportConverted(const ExportItemInfo& item, const std::string& folder);
+  /// Counts an item's outcome; true when it ends the export.
+  bool Account(ExportSummary* summary, ExportLedger* ledger, const ExportItemInfo& item,
+               const ExportOutcome& outcome, const std::string& folder);
+  /// Counts the conversions that ended, after waiting for all when `wait`;
+  /// true when one ended the export.
+  bool SettleConversions(bool wait, const ExportCatalogInfo& request, ExportSummary* summary,
+                         ExportLedger* ledger);
   /// Copies a device file to a fresh temporary name beside `destination`.
   ExportFailure CopyFile(const std::string& device_path, const std::string& destination,
                          std::string* temp);
@@ -182,6 +204,18 @@ class ExportEngine {
   ExportNaming naming_;
   std::set<std::string> prepared_folders_;
   uint32_t last_step_ = 0;
+  /// The item being exported; a converted one is counted once converted.
+  size_t current_ = 0;
+  bool deferred_ = false;
+  struct Converted {
+    size_t index;
+    std::string folder;
+    ExportOutcome outcome;
+  };
+  /// Conversions that ended, filled by the pool's threads.
+  std::shared_ptr<std::mutex> converted_lock_ = std::make_shared<std::mutex>();
+  std::shared_ptr<std::vector<Converted>> converted_ = std::make_shared<std::vector<Converted>>();
+  std::unique_ptr<WorkerPool> pool_;
   /// When the last step was reported.
   std::chrono::steady_clock::time_point last_step_time_;
 };

@@ -61,14 +61,17 @@ void DoLoadPicture::LoadOnePictureFromDevice(LoadPictureInfo& info) {
             if (device != nullptr && device->Interrupt != nullptr) device->Interrupt(device);
           },
           StopCallback::kInterrupt);
-      result = setup_.loader->Load(info.path, info.size, info.date, stop);
+      result = setup_.loader->Load(info.source.empty() ? info.path : info.source, info.size,
+                                   info.date, stop);
     }
   } else {
-    result = setup_.loader->Load(info.path, info.size, info.date, stop);
+    result = setup_.loader->Load(info.source.empty() ? info.path : info.source, info.size,
+                                 info.date, stop);
   }
   info.outcome = result.outcome;
   info.loaded = (result.outcome == pictures::LoadOutcome::kMade ||
                  result.outcome == pictures::LoadOutcome::kCached) &&
                 !result.thumbnail.empty();
   info.thumbnail = std::move(result.thumbnail);
+  info.duration_ms = result.duration_ms;
 }

@@ -27,10 +27,12 @@ struct FakeDeviceEntry {
   /// Init never answers until the device is interrupted, as a device that
   /// stopped answering; it then fails.
   bool hangs = false;
+  /// Pictures of the camera roll, whose files cannot be read.
+  uint64_t camera_roll = 5;
 };
 
 /// The fake's catalogues: Music 3, Books "Novels" (2) and "Poems" (1),
-/// Playlists "Road Trip" (4), Camera Roll 5, Photos 6; no other category.
+/// Playlists "Road Trip" (4), Camera Roll `camera_roll`, Photos 6; no other category.
 class FakeDeviceService {
  public:
   explicit FakeDeviceService(std::vector<FakeDeviceEntry> devices);
