@@ -191,6 +191,11 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& asked) {
       ended = SettleConversions(false, request, &summary, &ledger);
       continue;
     }
+    // A copy broken off by the stop (a device call interrupted at the
+    // program's end) ended because of the stop, as on Cancel.
+    if (outcome.kind == ExportOutcome::kFailed && Stopped()) {
+      outcome.failure = ExportFailure::kStopped;
+    }
     // A date that cannot be set leaves the copy as good as it is.
     if (outcome.kind == ExportOutcome::kExported) SetItemDate(outcome.destination, item.fields);
     // A file that broke off or cannot be found on a device that is gone

@@ -79,6 +79,10 @@ struct PodDevice {
   /// other values: failure, and `got` is 0.
   int (*ReadFileRange)(PodDevice* self, const char* source, uint64_t offset, uint32_t length,
                        void* buffer, uint32_t* got);
+  /// From any thread: breaks off the calls on the device that wait for it to
+  /// answer (its connection is shut down; nothing is freed). Later calls
+  /// fail and the device counts as gone. Null: nothing to break off.
+  void (*Interrupt)(PodDevice* self);
   void* impl;
 };
 
