@@ -1,12 +1,15 @@
 #include "core/export/export_engine.h"
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <glidepath/epub.h>
 #include <glidepath/local_files.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 
 #include "core/domain/option_data.h"
 #include "core/export/export_files.h"
@@ -25,9 +28,18 @@ bool IsAnswer(int32_t rule) {
 
 bool IsFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
-ExportFailure WriteFailure(int error) {
-  return IsFull(error) ? ExportFailure::kDiskFull : ExportFailure::kWrite;
+// Why something could not be written at the destination. A read-only disk,
+// a missing permission or a file in the export folder's place hold for every
+// item alike and so end the export; `fallback` is the item's own failure.
+ExportFailure DestinationFailure(int error, ExportFailure fallback, bool export_folder = false) {
+  if (IsFull(error)) return ExportFailure::kDiskFull;
+  if (error == EROFS) return ExportFailure::kReadOnly;
+  if (error == EACCES || error == EPERM) return ExportFailure::kNoPermission;
+  if (error == ENOTDIR && export_folder) return ExportFailure::kNotAFolder;
+  return fallback;
 }
+
+ExportFailure WriteFailure(int error) { return DestinationFailure(error, ExportFailure::kWrite); }
 
 ExportFailure CopyFailure(int result) {
   switch (result) {
@@ -48,6 +60,11 @@ ExportFailure CopyFailure(int result) {
 
 ExportOutcome Exported(const std::string& destination) {
   return {ExportOutcome::kExported, destination, ExportFailure::kNone};
+}
+
+// The stat of a file by a descriptor or path, or errno.
+int Stat(const std::string& path, struct stat* st) {
+  return lstat(path.c_str(), st) == 0 ? 0 : errno;
 }
 
 ExportOutcome Skipped(const std::string& destination) {
@@ -131,8 +148,44 @@ const char* DescribeFailure(ExportFailure failure) {
       return "its name is taken by a folder, or no numbered name is free";
     case ExportFailure::kDeviceGone:
       return "the device was unplugged";
+    case ExportFailure::kReadOnly:
+      return "the disk is read-only";
+    case ExportFailure::kNotAFolder:
+      return "the export folder's path leads to a file, not a folder";
+    case ExportFailure::kNoPermission:
+      return "permission to write there is denied";
   }
   return "";
+}
+
+ExportEnd EndAfter(ExportFailure failure) {
+  switch (failure) {
+    case ExportFailure::kDiskFull:
+      return ExportEnd::kDiskFull;
+    case ExportFailure::kStopped:
+      return ExportEnd::kStopped;
+    case ExportFailure::kDeviceGone:
+      return ExportEnd::kDeviceGone;
+    case ExportFailure::kReadOnly:
+      return ExportEnd::kReadOnly;
+    case ExportFailure::kNotAFolder:
+      return ExportEnd::kNotAFolder;
+    case ExportFailure::kNoPermission:
+      return ExportEnd::kNoPermission;
+    default:
+      return ExportEnd::kCompleted;
+  }
+}
+
+uint32_t ExportProgress::step() const {
+  if (bytes_total > 0) return ExportStepValue(bytes_total, bytes_done, 0);
+  return items_total > 0 ? ExportStepValue(static_cast<uint64_t>(items_total),
+                                           static_cast<uint64_t>(items_done), 0)
+                         : 0;
+}
+
+int SetFileTimes(const char* path, const struct timespec times[2]) {
+  return utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
 }
 
 uint32_t ExportStepValue(uint64_t total, uint64_t done, uint8_t state) {
@@ -151,62 +204,80 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
   prepared_folders_.clear();
   const int total = static_cast<int>(request.items.size());
   const std::string base = request.folder.utf8_string();
-  naming_ = ExportNaming(settings_.patterns, request.type, settings_.name_rules(base));
+  rules_ = settings_.name_rules(base);
+  const ExportNaming naming(settings_.patterns, request.type, rules_, request.groups);
+  plan_ = ExportPlan(naming, base, request, rules_);
   ExportLedger ledger(settings_.memory, request);
+  ledger_ = &ledger;
+  progress_ = ExportProgress();
+  reported_ = false;
+  position_pending_ = false;
+  for (int i = 0; i < total; ++i) {
+    if (plan_[i].same_as >= 0) continue;
+    ++progress_.items_total;
+    progress_.bytes_total += request.items[i].size;
+  }
+  // How the items whose file a later one shares ended, for that one's entry.
+  std::map<int, ExportOutcome> shared;
   for (int i = 0; i < total; ++i) {
     if (Stopped()) {
       summary.end = ExportEnd::kStopped;
       break;
     }
     const ExportItemInfo& item = request.items[i];
+    const ExportPlan::Entry& entry = plan_[i];
+    // Written once, listed again where the playlist lists it again.
+    if (entry.same_as >= 0) {
+      const auto first = shared.find(entry.same_as);
+      if (first != shared.end()) ledger.ListAgain(item, first->second, entry.folder);
+      continue;
+    }
     ExportOutcome outcome;
+    item_size_ = item.size;
+    item_done_ = 0;
     // Items exported before take no question and no progress line.
     if (ledger.ExportedBefore(item, &outcome)) {
       ++summary.skipped;
-      ledger.Settled(item, outcome, naming_.Folder(base, item));
-      exchange_.Settled(item, outcome);
-      continue;
+    } else {
+      position_ = {progress_.items_done + 1, progress_.items_total, item.title};
+      position_pending_ = true;
+      Report(!reported_);
+      if (Stopped()) {
+        summary.end = ExportEnd::kStopped;
+        break;
+      }
+      outcome = ExportItem(item, entry, base);
+      // A file that broke off or cannot be found on a device that is gone
+      // failed because of the unplug, and so will every item after it.
+      if ((outcome.failure == ExportFailure::kTransfer ||
+           outcome.failure == ExportFailure::kNotOnDevice) &&
+          DeviceGone()) {
+        outcome.failure = ExportFailure::kDeviceGone;
+      }
+      summary.folder = entry.folder;
+      int& count = outcome.kind == ExportOutcome::kExported  ? summary.exported
+                   : outcome.kind == ExportOutcome::kSkipped ? summary.skipped
+                                                             : summary.failed;
+      ++count;
     }
-    exchange_.CurrentFile({i + 1, total, item.title});
-    if (Stopped()) {
-      summary.end = ExportEnd::kStopped;
-      break;
-    }
-    std::string folder;
-    outcome = ExportItem(item, base, &folder);
-    // A date that cannot be set leaves the copy as good as it is.
-    if (outcome.kind == ExportOutcome::kExported) SetItemDate(outcome.destination, item.fields);
-    // A file that broke off or cannot be found on a device that is gone
-    // failed because of the unplug, and so will every item after it.
-    if ((outcome.failure == ExportFailure::kTransfer ||
-         outcome.failure == ExportFailure::kNotOnDevice) &&
-        DeviceGone()) {
-      outcome.failure = ExportFailure::kDeviceGone;
-    }
-    summary.folder = folder;
-    int& count = outcome.kind == ExportOutcome::kExported  ? summary.exported
-                 : outcome.kind == ExportOutcome::kSkipped ? summary.skipped
-                                                           : summary.failed;
-    ++count;
-    ledger.Settled(item, outcome, folder);
+    ledger.Settled(item, outcome, entry.folder);
     exchange_.Settled(item, outcome);
-    if (outcome.failure == ExportFailure::kDiskFull) {
-      summary.end = ExportEnd::kDiskFull;
-      break;
-    }
-    if (outcome.failure == ExportFailure::kStopped) {
-      summary.end = ExportEnd::kStopped;
-      break;
-    }
-    if (outcome.failure == ExportFailure::kDeviceGone) {
-      summary.end = ExportEnd::kDeviceGone;
+    if (entry.shared) shared[i] = outcome;
+    ++progress_.items_done;
+    progress_.bytes_done += item.size;
+    item_size_ = item_done_ = 0;
+    const ExportEnd end = EndAfter(outcome.failure);
+    if (end != ExportEnd::kCompleted) {
+      summary.end = end;
       break;
     }
   }
   // A stop asked for during the last item still counts, as it was not heeded.
   if (summary.end == ExportEnd::kCompleted && Stopped()) summary.end = ExportEnd::kStopped;
-  summary.not_tried = total - summary.exported - summary.skipped - summary.failed;
+  if (reported_ && summary.end == ExportEnd::kCompleted) Report(true);
+  summary.not_tried = progress_.items_total - summary.exported - summary.skipped - summary.failed;
   ledger.Finish(&summary);
+  ledger_ = nullptr;
   exchange_.Finished(summary);
   return summary;
 }
@@ -218,24 +289,36 @@ bool ExportEngine::DeviceGone() {
          device_->GetStatus(device_) == POD_STATUS_GONE;
 }
 
-ExportOutcome ExportEngine::ExportItem(const ExportItemInfo& item, const std::string& base,
-                                       std::string* item_folder) {
-  const std::string folder = naming_.Folder(base, item);
-  *item_folder = folder;
-  // The device went away before the export could start.
-  if (device_ == nullptr) return Failed(folder, ExportFailure::kNotOnDevice);
-  const int made = PrepareFolder(base, folder);
-  if (made != 0)
-    return Failed(folder, IsFull(made) ? ExportFailure::kDiskFull : ExportFailure::kFolder);
-  if (item.path.Lower().EndsWith(".epub")) return ExportBook(item, folder);
-  return ExportFile(item, folder);
+void ExportEngine::Report(bool now) {
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && reported_ && time - last_report_ < settings_.progress_interval) return;
+  reported_ = true;
+  last_report_ = time;
+  if (position_pending_) {
+    position_pending_ = false;
+    exchange_.CurrentFile(position_);
+  }
+  ExportProgress progress = progress_;
+  progress.bytes_done += std::min(item_done_, item_size_);
+  exchange_.ProgressStep(progress);
 }
 
-void ExportEngine::BeginSteps() {
-  exchange_.ProgressStep(0);
-  last_step_ = 0;
-  last_step_time_ = std::chrono::steady_clock::now();
+ExportOutcome ExportEngine::ExportItem(const ExportItemInfo& item, const ExportPlan::Entry& entry,
+                                       const std::string& base) {
+  const std::string would_be = Join(entry.folder, entry.name);
+  // The device went away before the export could start.
+  if (device_ == nullptr) return Failed(would_be, ExportFailure::kNotOnDevice);
+  const int made = PrepareFolder(base, entry.folder);
+  if (made != 0) {
+    // The export folder itself refused tells why every item will fail.
+    const bool export_folder = !export_files::IsFolderEntry(base);
+    return Failed(would_be, DestinationFailure(made, ExportFailure::kFolder, export_folder));
+  }
+  if (item.path.Lower().EndsWith(".epub")) return ExportBook(item, entry);
+  return ExportFile(item, entry);
 }
+
+void ExportEngine::BeginFile() { item_done_ = 0; }
 
 int ExportEngine::PrepareFolder(const std::string& base, const std::string& folder) {
   if (prepared_folders_.count(folder) != 0) return 0;
@@ -253,80 +336,123 @@ int ExportEngine::PrepareFolder(const std::string& base, const std::string& fold
   return 0;
 }
 
-ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const std::string& folder) {
-  const std::string destination = Join(folder, naming_.FileName(item));
-  const std::string device_path = item.path.utf8_string();
+ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const ExportPlan::Entry& entry) {
+  const std::string destination = Join(entry.folder, entry.name);
   int32_t action = kCopyRuleAsk;
   ExportOutcome ended;
+  // Only a file that was there before this export can clash: the plan gives
+  // every item of the export a name of its own.
   if (export_files::EntryExists(destination)) {
     action = DecideClash(destination);
     if (EndsAtClash(action, destination, &ended)) return ended;
-  }
-  if (device_->ExportFileExclusive == nullptr) {
-    std::string temp;
-    ExportFailure copied = CopyFile(device_path, destination, &temp);
-    if (copied != ExportFailure::kNone) return Failed(destination, copied);
-    return Place(temp, destination, action);
-  }
-  // The copy takes its final name in one step and replaces a file only under
-  // the Replace rule; a clash that appears while it runs is settled by the
-  // rule, and the file copied again.
-  for (;;) {
     if (action == kCopyRuleReplace && export_files::IsFolderEntry(destination)) {
       return Failed(destination, ExportFailure::kNameTaken);
     }
-    const std::string target =
-        action == kCopyRuleRename ? export_files::FreeNumberedName(destination) : destination;
-    if (target.empty()) return Failed(destination, ExportFailure::kNameTaken);
-    BeginSteps();
-    int result;
-    {
-      CallbackScope scope(this);
-      auto copy = action == kCopyRuleReplace ? device_->ExportFile : device_->ExportFileExclusive;
-      result = copy(device_, device_path.c_str(), target.c_str(), FileProgress);
-    }
-    if (result != kPodExportExists) {
-      return result == kPodExportOk ? Exported(target) : Failed(target, CopyFailure(result));
-    }
-    if (action == kCopyRuleAsk) {
-      action = DecideClash(destination);
-      if (EndsAtClash(action, destination, &ended)) return ended;
-    } else if (Stopped()) {
-      return Failed(destination, ExportFailure::kStopped);
-    }
   }
+  std::string temp;
+  uint64_t bytes = 0;
+  const ExportFailure copied = CopyToTemp(item.path.utf8_string(), destination, &temp, &bytes);
+  if (copied != ExportFailure::kNone) return Failed(destination, copied);
+  return Finish(temp, bytes, item, entry, destination, action);
 }
 
-ExportFailure ExportEngine::CopyFile(const std::string& device_path, const std::string& destination,
-                                     std::string* temp) {
+// The steps of one file, in this order: the copy into a fresh temporary, a
+// look that it holds every byte read, the final name, a look that the file
+// is there whole, its date set and read back.
+ExportFailure ExportEngine::CopyToTemp(const std::string& device_path,
+                                       const std::string& destination, std::string* temp,
+                                       uint64_t* bytes) {
+  *bytes = 0;
   int fd = glidepath::CreateSiblingTemp(destination, temp);
   if (fd < 0) return WriteFailure(errno);
-  close(fd);
-  BeginSteps();
+  BeginFile();
   int result;
+  uint64_t written = 0;
   {
     CallbackScope scope(this);
-    result = device_->ExportFile(device_, device_path.c_str(), temp->c_str(), FileProgress);
+    if (device_->ExportFileToDescriptor != nullptr) {
+      result =
+          device_->ExportFileToDescriptor(device_, device_path.c_str(), fd, FileProgress, &written);
+    } else {
+      // A device table without it copies to a name: the temporary's.
+      close(fd);
+      fd = -1;
+      result = device_->ExportFile(device_, device_path.c_str(), temp->c_str(), FileProgress);
+      written = item_done_;
+    }
   }
-  if (result != kPodExportOk) {
+  ExportFailure failure = result == kPodExportOk ? ExportFailure::kNone : CopyFailure(result);
+  struct stat st;
+  if (failure == ExportFailure::kNone) {
+    // A disk that takes bytes and keeps fewer fails the file here.
+    const int looked = fd >= 0 ? (fstat(fd, &st) == 0 ? 0 : errno) : Stat(*temp, &st);
+    if (looked != 0) {
+      failure = WriteFailure(looked);
+    } else if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != written) {
+      failure = ExportFailure::kWrite;
+    }
+  }
+  if (fd >= 0 && close(fd) != 0 && failure == ExportFailure::kNone) failure = WriteFailure(errno);
+  if (failure != ExportFailure::kNone) {
     unlink(temp->c_str());
-    return CopyFailure(result);
+    return failure;
   }
+  *bytes = written;
   return ExportFailure::kNone;
 }
 
-ExportOutcome ExportEngine::ExportBook(const ExportItemInfo& item, const std::string& folder) {
-  const std::string destination = Join(folder, naming_.BookFileName(item));
+ExportOutcome ExportEngine::Finish(const std::string& temp, uint64_t bytes,
+                                   const ExportItemInfo& item, const ExportPlan::Entry& entry,
+                                   const std::string& destination, int32_t action) {
+  ExportOutcome placed = Place(temp, destination, action, entry);
+  if (placed.kind != ExportOutcome::kExported) return placed;
+  return Check(placed, bytes, item);
+}
+
+ExportOutcome ExportEngine::Check(ExportOutcome placed, uint64_t bytes,
+                                  const ExportItemInfo& item) {
+  const std::string& path = placed.destination;
+  const int64_t date = item.fields.date;
+  if (date > 0) {
+    // Both times: a disk may ignore a change of the modification time alone
+    // (exfat-fuse returns success and keeps the old time).
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[1] = {static_cast<time_t>(date), 0};
+    settings_.set_times(path.c_str(), times);
+  }
+  struct stat st;
+  const int looked = Stat(path, &st);
+  if (looked != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != bytes) {
+    // Renamed yet not there whole: what is there is not the item.
+    if (looked == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    return Failed(path, ExportFailure::kWrite);
+  }
+  placed.bytes = bytes;
+  if (date > 0) {
+    // A disk keeps the time in its own steps (FAT and exFAT: even seconds).
+    const int64_t kept = static_cast<int64_t>(st.st_mtim.tv_sec);
+    placed.dated =
+        kept > date - disk_names::TimeStep(rules_) && kept < date + disk_names::TimeStep(rules_);
+  }
+  return placed;
+}
+
+ExportOutcome ExportEngine::ExportBook(const ExportItemInfo& item, const ExportPlan::Entry& entry) {
+  const std::string destination = Join(entry.folder, entry.name);
   int32_t action = kCopyRuleAsk;
   ExportOutcome ended;
   if (export_files::EntryExists(destination)) {
     action = DecideClash(destination);
     if (EndsAtClash(action, destination, &ended)) return ended;
+    if (action == kCopyRuleReplace && export_files::IsFolderEntry(destination)) {
+      return Failed(destination, ExportFailure::kNameTaken);
+    }
   }
   const std::string device_path = item.path.utf8_string();
   const std::string staging = glidepath::CreateSiblingTempDir(destination);
   if (staging.empty()) return Failed(destination, WriteFailure(errno));
-  BeginSteps();
+  BeginFile();
   int result;
   {
     CallbackScope scope(this);
@@ -338,12 +464,13 @@ ExportOutcome ExportEngine::ExportBook(const ExportItemInfo& item, const std::st
   // Packing takes a while: a stop asked for during the copy is heeded first.
   if (result == kPodExportOk && Stopped()) result = kPodExportAbandoned;
   std::string temp;
+  uint64_t bytes = 0;
   if (result == kPodExportNoSource) {
     // Not a folder after all: a book kept as one EPUB file is copied as it is.
     glidepath::RemoveTree(staging);
-    ExportFailure copied = CopyFile(device_path, destination, &temp);
+    ExportFailure copied = CopyToTemp(device_path, destination, &temp, &bytes);
     if (copied != ExportFailure::kNone) return Failed(destination, copied);
-    return Place(temp, destination, action);
+    return Finish(temp, bytes, item, entry, destination, action);
   }
   if (result != kPodExportOk) {
     glidepath::RemoveTree(staging);
@@ -358,19 +485,24 @@ ExportOutcome ExportEngine::ExportBook(const ExportItemInfo& item, const std::st
   close(fd);
   errno = 0;
   const int packed = HM_CreateEpubFromDir((staging + "/").c_str(), temp.c_str());
-  const bool full = packed != 0 && (IsFull(errno) || TooLittleRoomFor(folder, staging));
+  const bool full = packed != 0 && (IsFull(errno) || TooLittleRoomFor(entry.folder, staging));
   glidepath::RemoveTree(staging);
-  if (packed != 0) {
+  struct stat st;
+  if (packed == 0 && Stat(temp, &st) == 0) {
+    bytes = static_cast<uint64_t>(st.st_size);
+  } else {
     unlink(temp.c_str());
     return Failed(destination, full ? ExportFailure::kDiskFull : ExportFailure::kPack);
   }
-  exchange_.ProgressStep(10000);
-  return Place(temp, destination, action);
+  return Finish(temp, bytes, item, entry, destination, action);
 }
 
 int32_t ExportEngine::DecideClash(const std::string& destination) {
   if (IsAnswer(settings_.copy_rule)) return settings_.copy_rule;
   if (IsAnswer(apply_to_all_rule_)) return apply_to_all_rule_;
+  // No transaction of the memory stays open while the user thinks: another
+  // program of ours would wait for it.
+  if (ledger_ != nullptr) ledger_->Commit();
   FileExistData question;
   question.path = wxString::FromUTF8(destination);
   exchange_.FileExists(question);
@@ -381,7 +513,7 @@ int32_t ExportEngine::DecideClash(const std::string& destination) {
 }
 
 ExportOutcome ExportEngine::Place(const std::string& temp, const std::string& destination,
-                                  int32_t action) {
+                                  int32_t action, const ExportPlan::Entry& entry) {
   if (action == kCopyRuleAsk) {
     // No clash before the copy: the name is taken only if it is still free.
     const int placed = glidepath::RenameNoReplace(temp, destination);
@@ -390,6 +522,7 @@ ExportOutcome ExportEngine::Place(const std::string& temp, const std::string& de
       unlink(temp.c_str());
       return Failed(destination, WriteFailure(placed));
     }
+    // Another program took the name while the file was copied.
     action = DecideClash(destination);
     ExportOutcome ended;
     if (EndsAtClash(action, destination, &ended)) {
@@ -405,23 +538,32 @@ ExportOutcome ExportEngine::Place(const std::string& temp, const std::string& de
                                    ? ExportFailure::kNameTaken
                                    : WriteFailure(placed));
   }
-  const std::string renamed = export_files::AutoRename(temp, destination);
-  if (!renamed.empty()) return Exported(renamed);
-  const int error = errno;
-  unlink(temp.c_str());
-  return Failed(destination,
-                error == ENAMETOOLONG ? ExportFailure::kNameTaken : WriteFailure(error));
+  // Rename: the first number that is free on disk and that no item of this
+  // export is to have; another program may take it between look and rename.
+  for (;;) {
+    const std::string candidate = plan_.FreeNumberedName(entry);
+    if (candidate.empty()) {
+      unlink(temp.c_str());
+      return Failed(destination, ExportFailure::kNameTaken);
+    }
+    const int placed = glidepath::RenameNoReplace(temp, candidate);
+    if (placed == 0) return Exported(candidate);
+    if (placed != EEXIST) {
+      unlink(temp.c_str());
+      return Failed(destination,
+                    placed == ENAMETOOLONG ? ExportFailure::kNameTaken : WriteFailure(placed));
+    }
+  }
 }
 
-int ExportEngine::OnProgress(uint64_t total, uint64_t done, uint8_t state) {
+int ExportEngine::OnProgress(uint64_t, uint64_t done, uint8_t state) {
   if (Stopped()) return -1;
-  const uint32_t step = ExportStepValue(total, done, state);
-  const auto now = std::chrono::steady_clock::now();
-  if (step == last_step_) return 0;
-  if (state != 1 && now - last_step_time_ < settings_.progress_interval) return 0;
-  last_step_ = step;
-  last_step_time_ = now;
-  exchange_.ProgressStep(step);
+  if (state == 0 || state == 1) item_done_ = done;
+  // A long copy must not keep the memory's batch, and its lock, open.
+  if (ledger_ != nullptr) ledger_->CommitIfDue();
+  const auto before = last_report_;
+  Report(false);
+  if (last_report_ == before) return 0;
   return Stopped() ? -1 : 0;
 }
 
@@ -430,5 +572,7 @@ int ExportEngine::FileProgress(uint64_t total, uint64_t done, uint8_t state, voi
 }
 
 int ExportEngine::FolderProgress(uint64_t, uint64_t, uint8_t, void*) {
-  return t_engine != nullptr && t_engine->Stopped() ? -1 : 0;
+  if (t_engine == nullptr) return 0;
+  if (t_engine->ledger_ != nullptr) t_engine->ledger_->CommitIfDue();
+  return t_engine->Stopped() ? -1 : 0;
 }

@@ -7,6 +7,8 @@
 
 #include <glidepath/pod_device.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <set>
@@ -17,6 +19,7 @@
 #include "core/export/disk_names.h"
 #include "core/export/export_memory.h"
 #include "core/export/export_naming.h"
+#include "core/export/export_plan.h"
 #include "core/export/export_report.h"
 #include "core/export/export_request.h"
 #include "core/export/name_pattern.h"
@@ -26,6 +29,21 @@ struct ExportPosition {
   int number = 0;  // from 1
   int total = 0;
   wxString title;
+};
+
+/// How far the whole export has come.
+struct ExportProgress {
+  /// Items settled (exported, skipped or failed) and all of them.
+  int items_done = 0;
+  int items_total = 0;
+  /// Bytes of the items settled and of the file being copied, and of all
+  /// the items whose size the catalogue gives.
+  uint64_t bytes_done = 0;
+  uint64_t bytes_total = 0;
+
+  /// The whole export in hundredths of a percent, 0 to 10000: by bytes where
+  /// the sizes are known, else by items.
+  uint32_t step() const;
 };
 
 /// The file-exists question and its answer.
@@ -44,6 +62,11 @@ enum class ExportEnd {
   kStopped,     // the stop flag ended it
   kDiskFull,    // the destination filled up; the remaining items were not tried
   kDeviceGone,  // the device was unplugged; the remaining items were not tried
+  // The destination cannot be written, so no item could be: the remaining
+  // items were not tried.
+  kReadOnly,      // a read-only file system
+  kNotAFolder,    // the export folder's path leads to a file
+  kNoPermission,  // writing there is not permitted
 };
 
 struct ExportSummary {
@@ -69,11 +92,18 @@ enum class ExportFailure {
   kTransfer,     // the transfer broke off or came out short
   kWrite,        // the copy could not be written here
   kDiskFull,
-  kStopped,     // the export was stopped during this item
-  kPack,        // the book folder could not be packed
-  kNameTaken,   // no free name, or a folder where a file should be replaced
-  kDeviceGone,  // the device was unplugged during or before this item
+  kStopped,       // the export was stopped during this item
+  kPack,          // the book folder could not be packed
+  kNameTaken,     // no free name, or a folder where a file should be replaced
+  kDeviceGone,    // the device was unplugged during or before this item
+  kReadOnly,      // the destination is on a read-only file system
+  kNotAFolder,    // the export folder's path leads to a file
+  kNoPermission,  // writing into the destination is not permitted
 };
+
+/// The end an item's failure puts to the whole export; kCompleted when the
+/// export goes on with the next item.
+ExportEnd EndAfter(ExportFailure failure);
 
 /// English description for the command line.
 const char* DescribeFailure(ExportFailure failure);
@@ -87,6 +117,11 @@ struct ExportOutcome {
   ExportFailure failure = ExportFailure::kNone;
   /// Skipped as exported by an earlier export; `destination` is where it went.
   bool before = false;
+  /// Bytes of the exported file.
+  uint64_t bytes = 0;
+  /// The file has the item's date; false when it has none to take or the
+  /// disk did not keep it.
+  bool dated = false;
 };
 
 /// The engine's four questions to the user, plus the stop flag it reads. The
@@ -99,8 +134,9 @@ class ExportExchange {
   virtual void CurrentFile(const ExportPosition& position) = 0;
   /// The name is taken and the copy rule is to ask: fill in the answer.
   virtual void FileExists(FileExistData& question) = 0;
-  /// Progress of the current file in hundredths of a percent, 0 to 10000.
-  virtual void ProgressStep(uint32_t step) = 0;
+  /// Progress of the whole export, at most once per progress interval
+  /// while it runs.
+  virtual void ProgressStep(const ExportProgress& progress) = 0;
   /// Once at the end, however the export ended.
   virtual void Finished(const ExportSummary& summary) = 0;
   /// True ends the export at the next check: before each item, after each
@@ -114,19 +150,28 @@ class ExportExchange {
 /// once finished, 0 for an unknown state or an empty total.
 uint32_t ExportStepValue(uint64_t total, uint64_t done, uint8_t state);
 
+/// utimensat on `path`, a link not followed; 0 or -1 with errno set.
+int SetFileTimes(const char* path, const struct timespec times[2]);
+
 struct ExportSettings {
   /// The CopyRule of the options.
   int32_t copy_rule = 0;
-  /// Least time between two progress steps within one file: enough for a
-  /// smooth bar, rare enough to cost nothing next to the copy.
+  /// Least time between two progress reports (current file and steps):
+  /// enough for a smooth bar, rare enough to cost nothing next to the copy
+  /// even when the files are small.
   std::chrono::milliseconds progress_interval{40};
   /// Folder and name patterns; an empty one is off.
   name_pattern::NamePatterns patterns;
   /// Tells which names the destination's file system takes; tests put in
   /// their own.
   disk_names::NameRules (*name_rules)(const std::string& folder) = disk_names::DetectNameRules;
+  /// Sets a file's access and modification times as utimensat does, without
+  /// following a link; tests put in a disk that ignores it.
+  int (*set_times)(const char* path, const struct timespec times[2]) = SetFileTimes;
   ExportMemorySettings memory;
 };
+
+class ExportLedger;
 
 class ExportEngine {
  public:
@@ -144,24 +189,36 @@ class ExportEngine {
   bool Stopped();
   /// Whether the device went away: after a failed item the rest cannot come.
   bool DeviceGone();
-  ExportOutcome ExportItem(const ExportItemInfo& item, const std::string& folder,
-                           std::string* item_folder);
-  ExportOutcome ExportFile(const ExportItemInfo& item, const std::string& folder);
-  ExportOutcome ExportBook(const ExportItemInfo& item, const std::string& folder);
-  /// Copies a device file to a fresh temporary name beside `destination`.
-  ExportFailure CopyFile(const std::string& device_path, const std::string& destination,
-                         std::string* temp);
+  ExportOutcome ExportItem(const ExportItemInfo& item, const ExportPlan::Entry& entry,
+                           const std::string& base);
+  ExportOutcome ExportFile(const ExportItemInfo& item, const ExportPlan::Entry& entry);
+  ExportOutcome ExportBook(const ExportItemInfo& item, const ExportPlan::Entry& entry);
+  /// Copies a device file into a fresh temporary beside `destination` and
+  /// checks that it holds every byte read; `bytes` gets their number.
+  ExportFailure CopyToTemp(const std::string& device_path, const std::string& destination,
+                           std::string* temp, uint64_t* bytes);
+  /// The steps that follow a whole temporary copy: the final name under the
+  /// clash rule, a look that the file is there whole, the item's date.
+  ExportOutcome Finish(const std::string& temp, uint64_t bytes, const ExportItemInfo& item,
+                       const ExportPlan::Entry& entry, const std::string& destination,
+                       int32_t action);
   /// The rule for a clash on `destination`: the options' rule, the answer
   /// given with "Apply to all", or the user's answer. 0 when stopped.
   int32_t DecideClash(const std::string& destination);
   /// Moves a finished temporary copy to its name under the clash rule.
-  ExportOutcome Place(const std::string& temp, const std::string& destination, int32_t action);
+  ExportOutcome Place(const std::string& temp, const std::string& destination, int32_t action,
+                      const ExportPlan::Entry& entry);
+  /// Whether the placed file is there with all its bytes, and its date set
+  /// and kept.
+  ExportOutcome Check(ExportOutcome placed, uint64_t bytes, const ExportItemInfo& item);
   /// Makes an item's folder and the folders between it and the export
   /// folder once per export, sweeping out the temporaries an ended export
   /// left there. 0 or an errno value.
   int PrepareFolder(const std::string& base, const std::string& folder);
-  /// A new file's progress starts at 0.
-  void BeginSteps();
+  /// Reports the current file and the progress when the interval has passed
+  /// since the last report, or at once when `now`.
+  void Report(bool now);
+  void BeginFile();
   int OnProgress(uint64_t total, uint64_t done, uint8_t state);
 
   static int FileProgress(uint64_t total, uint64_t done, uint8_t state, void* user);
@@ -171,11 +228,22 @@ class ExportEngine {
   ExportExchange& exchange_;
   ExportSettings settings_;
   int32_t apply_to_all_rule_ = 0;
-  ExportNaming naming_;
+  disk_names::NameRules rules_ = disk_names::NameRules::kPosix;
+  ExportPlan plan_;
+  ExportLedger* ledger_ = nullptr;
   std::set<std::string> prepared_folders_;
-  uint32_t last_step_ = 0;
-  /// When the last step was reported.
-  std::chrono::steady_clock::time_point last_step_time_;
+
+  ExportProgress progress_;
+  /// Size the catalogue gives for the item being exported, and the bytes of
+  /// it copied so far.
+  uint64_t item_size_ = 0;
+  uint64_t item_done_ = 0;
+  /// The current file still to be reported.
+  bool position_pending_ = false;
+  ExportPosition position_;
+  /// When progress was last reported; whether it ever was.
+  std::chrono::steady_clock::time_point last_report_;
+  bool reported_ = false;
 };
 
 #endif

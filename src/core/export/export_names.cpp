@@ -78,6 +78,16 @@ std::string NumberedName(const std::string& name, unsigned k) {
   return name.substr(0, dot) + number + name.substr(dot);
 }
 
+std::string NumberedNameWithin(const std::string& name, unsigned k) {
+  const std::string numbered = NumberedName(name, k);
+  if (numbered.size() <= kMaxNameBytes) return numbered;
+  const size_t dot = name.rfind('.');
+  const size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  const size_t excess = numbered.size() - kMaxNameBytes;
+  if (excess >= stem) return std::string();
+  return NumberedName(CutUtf8(name.substr(0, stem), stem - excess) + name.substr(stem), k);
+}
+
 std::string CutUtf8(const std::string& text, size_t limit) {
   if (text.size() <= limit) return text;
   size_t end = limit;

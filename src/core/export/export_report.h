@@ -48,6 +48,10 @@ struct ExportReport {
   int playlist_failures = 0;
   /// The report file left in the export folder; "" when none.
   std::string file;
+  /// A report file was due but could not be written.
+  bool file_failed = false;
+  /// Exported files whose date the disk did not keep.
+  int dates_not_kept = 0;
 
   int failed_count() const;
 };

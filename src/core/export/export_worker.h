@@ -25,6 +25,9 @@ struct ExportFinished {
 
 /// The progress dialog's line for the item about to be exported, translated.
 wxString ExportProgressLine(const ExportPosition& position);
+/// The progress dialog's line for the whole export: bytes done of the
+/// total, translated; "" when no size is known.
+wxString ExportAmountLine(const ExportProgress& progress);
 
 /// A detached thread that exports one request and deletes itself. It asks
 /// the window through `token` (current file, file exists, progress step:
@@ -44,7 +47,7 @@ class DoExportDeviceFile : public wxThread, private ExportExchange {
  private:
   void CurrentFile(const ExportPosition& position) override;
   void FileExists(FileExistData& question) override;
-  void ProgressStep(uint32_t step) override;
+  void ProgressStep(const ExportProgress& progress) override;
   void Finished(const ExportSummary& summary) override;
   bool StopRequested() override;
 
