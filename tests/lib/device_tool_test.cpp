@@ -212,8 +212,9 @@ TEST_F(DeviceToolTest, ExitCodesAndHelpOfBothPrograms) {
       EXPECT_TRUE(run.out.empty()) << run.out;
     }
     // A failure is one line; a usage error its line and where the usage is.
-    if (c.status == 1) EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    if (c.status == 2) EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    if (c.status > 0) {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.status) << run.err;
+    }
   }
   unsetenv("USBMUXD_SOCKET_ADDRESS");
   // The version is the project's, on one line.

@@ -184,8 +184,8 @@ uint32_t ExportProgress::step() const {
                          : 0;
 }
 
-int SetFileTimes(const char* path, const struct timespec times[2]) {
-  return utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
+int SetFileTimes(int fd, const char* path, const struct timespec times[2]) {
+  return fd >= 0 ? futimens(fd, times) : utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
 }
 
 uint32_t ExportStepValue(uint64_t total, uint64_t done, uint8_t state) {
@@ -202,6 +202,7 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
   ExportSummary summary;
   apply_to_all_rule_ = kCopyRuleAsk;
   prepared_folders_.clear();
+  empty_folders_.clear();
   const int total = static_cast<int>(request.items.size());
   const std::string base = request.folder.utf8_string();
   rules_ = settings_.name_rules(base);
@@ -333,6 +334,7 @@ int ExportEngine::PrepareFolder(const std::string& base, const std::string& fold
   if (made != 0) return made;
   prepared_folders_.insert(folder);
   glidepath::RemoveStaleTemps(folder);
+  if (export_files::IsEmptyFolder(folder)) empty_folders_.insert(folder);
   return 0;
 }
 
@@ -341,15 +343,17 @@ ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const ExportP
   int32_t action = kCopyRuleAsk;
   ExportOutcome ended;
   // Only a file that was there before this export can clash: the plan gives
-  // every item of the export a name of its own.
-  if (export_files::EntryExists(destination)) {
+  // every item of the export a name of its own, and a folder that was empty
+  // had none. (A file another program puts there meanwhile is met when the
+  // copy takes its name.)
+  if (empty_folders_.count(entry.folder) == 0 && export_files::EntryExists(destination)) {
     action = DecideClash(destination);
     if (EndsAtClash(action, destination, &ended)) return ended;
     if (action == kCopyRuleReplace && export_files::IsFolderEntry(destination)) {
       return Failed(destination, ExportFailure::kNameTaken);
     }
   }
-  std::string temp;
+  export_files::TempFile temp;
   uint64_t bytes = 0;
   const ExportFailure copied = CopyToTemp(item.path.utf8_string(), destination, &temp, &bytes);
   if (copied != ExportFailure::kNone) return Failed(destination, copied);
@@ -360,56 +364,66 @@ ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const ExportP
 // look that it holds every byte read, the final name, a look that the file
 // is there whole, its date set and read back.
 ExportFailure ExportEngine::CopyToTemp(const std::string& device_path,
-                                       const std::string& destination, std::string* temp,
+                                       const std::string& destination, export_files::TempFile* temp,
                                        uint64_t* bytes) {
   *bytes = 0;
-  int fd = glidepath::CreateSiblingTemp(destination, temp);
-  if (fd < 0) return WriteFailure(errno);
+  // A device table that copies only to a name needs a temporary with one.
+  const bool by_name = device_->ExportFileToDescriptor == nullptr;
+  const int opened = temp->Open(destination, by_name);
+  if (opened != 0) return WriteFailure(opened);
   BeginFile();
   int result;
   uint64_t written = 0;
   {
     CallbackScope scope(this);
-    if (device_->ExportFileToDescriptor != nullptr) {
-      result =
-          device_->ExportFileToDescriptor(device_, device_path.c_str(), fd, FileProgress, &written);
+    if (!by_name) {
+      result = device_->ExportFileToDescriptor(device_, device_path.c_str(), temp->fd(),
+                                               FileProgress, &written);
     } else {
-      // A device table without it copies to a name: the temporary's.
-      close(fd);
-      fd = -1;
-      result = device_->ExportFile(device_, device_path.c_str(), temp->c_str(), FileProgress);
+      temp->Close();
+      result =
+          device_->ExportFile(device_, device_path.c_str(), temp->path().c_str(), FileProgress);
       written = item_done_;
     }
   }
-  ExportFailure failure = result == kPodExportOk ? ExportFailure::kNone : CopyFailure(result);
+  if (result != kPodExportOk) return CopyFailure(result);
+  // A disk that takes bytes and keeps fewer fails the file here.
   struct stat st;
-  if (failure == ExportFailure::kNone) {
-    // A disk that takes bytes and keeps fewer fails the file here.
-    const int looked = fd >= 0 ? (fstat(fd, &st) == 0 ? 0 : errno) : Stat(*temp, &st);
-    if (looked != 0) {
-      failure = WriteFailure(looked);
-    } else if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != written) {
-      failure = ExportFailure::kWrite;
-    }
-  }
-  if (fd >= 0 && close(fd) != 0 && failure == ExportFailure::kNone) failure = WriteFailure(errno);
-  if (failure != ExportFailure::kNone) {
-    unlink(temp->c_str());
-    return failure;
+  const int looked =
+      temp->fd() >= 0 ? (fstat(temp->fd(), &st) == 0 ? 0 : errno) : Stat(temp->path(), &st);
+  if (looked != 0) return WriteFailure(looked);
+  if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != written) {
+    return ExportFailure::kWrite;
   }
   *bytes = written;
   return ExportFailure::kNone;
 }
 
-ExportOutcome ExportEngine::Finish(const std::string& temp, uint64_t bytes,
+ExportOutcome ExportEngine::Finish(export_files::TempFile& temp, uint64_t bytes,
                                    const ExportItemInfo& item, const ExportPlan::Entry& entry,
                                    const std::string& destination, int32_t action) {
   ExportOutcome placed = Place(temp, destination, action, entry);
   if (placed.kind != ExportOutcome::kExported) return placed;
-  return Check(placed, bytes, item);
+  // A file that was given its name by a link (a local file system) is still
+  // open and is looked at through its descriptor; a renamed one by its name,
+  // once closed: some file systems tell only at the close that they could not
+  // keep it.
+  if (temp.linked()) {
+    placed = Check(placed, temp.fd(), bytes, item);
+    const int closed = temp.Close();
+    if (closed == 0 || placed.kind != ExportOutcome::kExported) return placed;
+    unlink(placed.destination.c_str());
+    return Failed(placed.destination, WriteFailure(closed));
+  }
+  const int closed = temp.Close();
+  if (closed != 0) {
+    unlink(placed.destination.c_str());
+    return Failed(placed.destination, WriteFailure(closed));
+  }
+  return Check(placed, -1, bytes, item);
 }
 
-ExportOutcome ExportEngine::Check(ExportOutcome placed, uint64_t bytes,
+ExportOutcome ExportEngine::Check(ExportOutcome placed, int fd, uint64_t bytes,
                                   const ExportItemInfo& item) {
   const std::string& path = placed.destination;
   const int64_t date = item.fields.date;
@@ -419,12 +433,14 @@ ExportOutcome ExportEngine::Check(ExportOutcome placed, uint64_t bytes,
     struct timespec times[2];
     clock_gettime(CLOCK_REALTIME, &times[0]);
     times[1] = {static_cast<time_t>(date), 0};
-    settings_.set_times(path.c_str(), times);
+    settings_.set_times(fd, path.c_str(), times);
   }
   struct stat st;
-  const int looked = Stat(path, &st);
-  if (looked != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) != bytes) {
-    // Renamed yet not there whole: what is there is not the item.
+  const int looked = fd >= 0 ? (fstat(fd, &st) == 0 ? 0 : errno) : Stat(path, &st);
+  // An open file that has lost its name has no link left.
+  const bool there = looked == 0 && S_ISREG(st.st_mode) && (fd < 0 || st.st_nlink > 0);
+  if (!there || static_cast<uint64_t>(st.st_size) != bytes) {
+    // Placed yet not there whole: what is there is not the item.
     if (looked == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
     return Failed(path, ExportFailure::kWrite);
   }
@@ -463,7 +479,7 @@ ExportOutcome ExportEngine::ExportBook(const ExportItemInfo& item, const ExportP
   }
   // Packing takes a while: a stop asked for during the copy is heeded first.
   if (result == kPodExportOk && Stopped()) result = kPodExportAbandoned;
-  std::string temp;
+  export_files::TempFile temp;
   uint64_t bytes = 0;
   if (result == kPodExportNoSource) {
     // Not a folder after all: a book kept as one EPUB file is copied as it is.
@@ -476,24 +492,22 @@ ExportOutcome ExportEngine::ExportBook(const ExportItemInfo& item, const ExportP
     glidepath::RemoveTree(staging);
     return Failed(destination, CopyFailure(result));
   }
-  int fd = glidepath::CreateSiblingTemp(destination, &temp);
-  if (fd < 0) {
-    const int error = errno;
+  // The packer writes the file by its name.
+  const int opened = temp.Open(destination, true);
+  if (opened != 0) {
     glidepath::RemoveTree(staging);
-    return Failed(destination, WriteFailure(error));
+    return Failed(destination, WriteFailure(opened));
   }
-  close(fd);
+  temp.Close();
   errno = 0;
-  const int packed = HM_CreateEpubFromDir((staging + "/").c_str(), temp.c_str());
+  const int packed = HM_CreateEpubFromDir((staging + "/").c_str(), temp.path().c_str());
   const bool full = packed != 0 && (IsFull(errno) || TooLittleRoomFor(entry.folder, staging));
   glidepath::RemoveTree(staging);
   struct stat st;
-  if (packed == 0 && Stat(temp, &st) == 0) {
-    bytes = static_cast<uint64_t>(st.st_size);
-  } else {
-    unlink(temp.c_str());
+  if (packed != 0 || Stat(temp.path(), &st) != 0) {
     return Failed(destination, full ? ExportFailure::kDiskFull : ExportFailure::kPack);
   }
+  bytes = static_cast<uint64_t>(st.st_size);
   return Finish(temp, bytes, item, entry, destination, action);
 }
 
@@ -512,28 +526,21 @@ int32_t ExportEngine::DecideClash(const std::string& destination) {
   return action;
 }
 
-ExportOutcome ExportEngine::Place(const std::string& temp, const std::string& destination,
+ExportOutcome ExportEngine::Place(export_files::TempFile& temp, const std::string& destination,
                                   int32_t action, const ExportPlan::Entry& entry) {
   if (action == kCopyRuleAsk) {
     // No clash before the copy: the name is taken only if it is still free.
-    const int placed = glidepath::RenameNoReplace(temp, destination);
+    const int placed = temp.PlaceNoReplace(destination);
     if (placed == 0) return Exported(destination);
-    if (placed != EEXIST) {
-      unlink(temp.c_str());
-      return Failed(destination, WriteFailure(placed));
-    }
+    if (placed != EEXIST) return Failed(destination, WriteFailure(placed));
     // Another program took the name while the file was copied.
     action = DecideClash(destination);
     ExportOutcome ended;
-    if (EndsAtClash(action, destination, &ended)) {
-      unlink(temp.c_str());
-      return ended;
-    }
+    if (EndsAtClash(action, destination, &ended)) return ended;
   }
   if (action == kCopyRuleReplace) {
-    const int placed = export_files::RenameReplace(temp, destination);
+    const int placed = temp.PlaceReplace(destination);
     if (placed == 0) return Exported(destination);
-    unlink(temp.c_str());
     return Failed(destination, placed == EISDIR || placed == ENOTEMPTY || placed == EEXIST
                                    ? ExportFailure::kNameTaken
                                    : WriteFailure(placed));
@@ -542,14 +549,10 @@ ExportOutcome ExportEngine::Place(const std::string& temp, const std::string& de
   // export is to have; another program may take it between look and rename.
   for (;;) {
     const std::string candidate = plan_.FreeNumberedName(entry);
-    if (candidate.empty()) {
-      unlink(temp.c_str());
-      return Failed(destination, ExportFailure::kNameTaken);
-    }
-    const int placed = glidepath::RenameNoReplace(temp, candidate);
+    if (candidate.empty()) return Failed(destination, ExportFailure::kNameTaken);
+    const int placed = temp.PlaceNoReplace(candidate);
     if (placed == 0) return Exported(candidate);
     if (placed != EEXIST) {
-      unlink(temp.c_str());
       return Failed(destination,
                     placed == ENAMETOOLONG ? ExportFailure::kNameTaken : WriteFailure(placed));
     }

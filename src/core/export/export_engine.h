@@ -17,6 +17,7 @@
 #include <wx/string.h>
 
 #include "core/export/disk_names.h"
+#include "core/export/export_files.h"
 #include "core/export/export_memory.h"
 #include "core/export/export_naming.h"
 #include "core/export/export_plan.h"
@@ -150,8 +151,9 @@ class ExportExchange {
 /// once finished, 0 for an unknown state or an empty total.
 uint32_t ExportStepValue(uint64_t total, uint64_t done, uint8_t state);
 
-/// utimensat on `path`, a link not followed; 0 or -1 with errno set.
-int SetFileTimes(const char* path, const struct timespec times[2]);
+/// Sets the access and modification times of the file open as `fd`, or
+/// when `fd` is -1 of `path`, a link not followed; 0 or -1 with errno set.
+int SetFileTimes(int fd, const char* path, const struct timespec times[2]);
 
 struct ExportSettings {
   /// The CopyRule of the options.
@@ -165,9 +167,9 @@ struct ExportSettings {
   /// Tells which names the destination's file system takes; tests put in
   /// their own.
   disk_names::NameRules (*name_rules)(const std::string& folder) = disk_names::DetectNameRules;
-  /// Sets a file's access and modification times as utimensat does, without
-  /// following a link; tests put in a disk that ignores it.
-  int (*set_times)(const char* path, const struct timespec times[2]) = SetFileTimes;
+  /// Sets a file's access and modification times (SetFileTimes); tests put
+  /// in a disk that ignores it.
+  int (*set_times)(int fd, const char* path, const struct timespec times[2]) = SetFileTimes;
   ExportMemorySettings memory;
 };
 
@@ -196,21 +198,21 @@ class ExportEngine {
   /// Copies a device file into a fresh temporary beside `destination` and
   /// checks that it holds every byte read; `bytes` gets their number.
   ExportFailure CopyToTemp(const std::string& device_path, const std::string& destination,
-                           std::string* temp, uint64_t* bytes);
+                           export_files::TempFile* temp, uint64_t* bytes);
   /// The steps that follow a whole temporary copy: the final name under the
   /// clash rule, a look that the file is there whole, the item's date.
-  ExportOutcome Finish(const std::string& temp, uint64_t bytes, const ExportItemInfo& item,
+  ExportOutcome Finish(export_files::TempFile& temp, uint64_t bytes, const ExportItemInfo& item,
                        const ExportPlan::Entry& entry, const std::string& destination,
                        int32_t action);
   /// The rule for a clash on `destination`: the options' rule, the answer
   /// given with "Apply to all", or the user's answer. 0 when stopped.
   int32_t DecideClash(const std::string& destination);
-  /// Moves a finished temporary copy to its name under the clash rule.
-  ExportOutcome Place(const std::string& temp, const std::string& destination, int32_t action,
+  /// Gives a finished temporary copy its name under the clash rule.
+  ExportOutcome Place(export_files::TempFile& temp, const std::string& destination, int32_t action,
                       const ExportPlan::Entry& entry);
   /// Whether the placed file is there with all its bytes, and its date set
-  /// and kept.
-  ExportOutcome Check(ExportOutcome placed, uint64_t bytes, const ExportItemInfo& item);
+  /// and kept; `fd` is the file's while it is open, else -1.
+  ExportOutcome Check(ExportOutcome placed, int fd, uint64_t bytes, const ExportItemInfo& item);
   /// Makes an item's folder and the folders between it and the export
   /// folder once per export, sweeping out the temporaries an ended export
   /// left there. 0 or an errno value.
@@ -232,6 +234,9 @@ class ExportEngine {
   ExportPlan plan_;
   ExportLedger* ledger_ = nullptr;
   std::set<std::string> prepared_folders_;
+  /// Folders that were empty when the export came to them: no file of
+  /// theirs was there before it.
+  std::set<std::string> empty_folders_;
 
   ExportProgress progress_;
   /// Size the catalogue gives for the item being exported, and the bytes of

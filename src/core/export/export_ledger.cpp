@@ -25,6 +25,7 @@ ExportLedger::ExportLedger(const ExportMemorySettings& settings, const ExportCat
       start_(std::chrono::steady_clock::now()) {
   std::error_code error;
   const std::string folder = request.folder.utf8_string();
+  folder_ = folder;
   base_ = std::filesystem::absolute(folder, error).lexically_normal().string();
   if (error || base_.empty()) base_ = folder;
   if (base_.size() > 1 && base_.back() == '/') base_.pop_back();
@@ -48,6 +49,18 @@ ExportLedger::~ExportLedger() = default;
 
 std::string ExportLedger::Absolute(const std::string& path) const {
   if (path.empty() || path[0] == '/') return path;
+  // Below the export folder as the request names it: no look at the
+  // working folder for every item.
+  if (!folder_.empty() && path.compare(0, folder_.size(), folder_) == 0 &&
+      (path.size() == folder_.size() || path[folder_.size()] == '/' || folder_.back() == '/')) {
+    std::string rest = path.substr(folder_.size());
+    if (!rest.empty() && rest[0] != '/') rest.insert(rest.begin(), '/');
+    // The engine's names hold no "." or ".." and no doubled "/".
+    if (rest.find("/.") == std::string::npos && rest.find("//") == std::string::npos) {
+      return base_ + rest;
+    }
+    return std::filesystem::path(base_ + rest).lexically_normal().string();
+  }
   std::error_code error;
   const std::string absolute = std::filesystem::absolute(path, error).lexically_normal().string();
   return error ? path : absolute;

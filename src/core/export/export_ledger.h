@@ -59,7 +59,8 @@ class ExportLedger {
 
   ExportMemorySettings settings_;
   std::unique_ptr<ExportMemory> memory_;
-  std::string base_;  // the export folder, absolute
+  std::string folder_;  // the export folder as the request names it
+  std::string base_;    // the export folder, absolute
   bool playlists_;
   std::map<std::string, size_t> playlist_index_;
   std::vector<Playlist> playlist_list_;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "core/util/zl_app_path.h"
 
@@ -249,7 +250,7 @@ bool ExportMemory::Remember(const std::string& device, const ExportItemInfo& ite
       sqlite3_prepare_v2(db_,
                          "INSERT OR REPLACE INTO exported"
                          " (device, path, size, date, destination, exported_at)"
-                         " VALUES (?1, ?2, ?3, ?4, ?5, strftime('%s', 'now'))",
+                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                          -1, &insert_, nullptr) != SQLITE_OK) {
     sqlite3_finalize(insert_);
     insert_ = nullptr;
@@ -268,6 +269,8 @@ bool ExportMemory::Remember(const std::string& device, const ExportItemInfo& ite
     insert.Bind(3, static_cast<int64_t>(record.size));
     insert.Bind(4, record.date);
     insert.Bind(5, destination);
+    // SQLite's own clock would be read and formatted again for every row.
+    insert.Bind(6, static_cast<int64_t>(time(nullptr)));
     stored = insert.Step() == SQLITE_DONE;
   }
   if (stored) loaded_[path] = std::move(record);

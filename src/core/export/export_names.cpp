@@ -10,7 +10,7 @@ std::string Utf8(const wxString& text) { return text.utf8_string(); }
 // The device file's own name, "\" counting as a separator as on the device.
 wxString DeviceName(const wxString& device_path) {
   wxString name = device_path;
-  name.Replace("\\", "/");
+  name.Replace(wxS("\\"), wxS("/"));
   return name.AfterLast('/');
 }
 
@@ -35,7 +35,7 @@ std::string Cleaned(wxString text) {
     const wxUint32 c = static_cast<wxUniChar>(*it).GetValue();
     if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) *it = '_';
   }
-  if (text.StartsWith(".")) text[0] = '_';
+  if (text.StartsWith(wxS("."))) text[0] = '_';
   return Utf8(text);
 }
 

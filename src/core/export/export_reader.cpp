@@ -1,5 +1,6 @@
 #include "core/export/export_reader.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "core/export/export_memory.h"
@@ -19,6 +20,10 @@ void AppendItems(ExportItemList& list, plist_t group, const wxString& catalog, T
   plist_t items = plist_util::Item(group, "item");
   if (items == nullptr || plist_get_node_type(items) != PLIST_ARRAY) return;
   const uint32_t count = plist_array_get_size(items);
+  // Geometric, so that reserving group by group stays linear.
+  if (list.size() + count > list.capacity()) {
+    list.reserve(std::max<size_t>(list.size() + count, 2 * list.capacity()));
+  }
   for (uint32_t i = 0; i < count; ++i) {
     plist_t item = plist_array_get_item(items, i);
     list.push_back({plist_util::String(item, "path"), catalog, title_of(item),

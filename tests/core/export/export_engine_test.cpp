@@ -855,13 +855,13 @@ TEST_F(ExportEngineTest, AShortWriteOrALostFileIsAFailure) {
   const struct {
     const char* what;
     int short_by;
-    int (*set_times)(const char*, const struct timespec[2]);
+    int (*set_times)(int, const char*, const struct timespec[2]);
   } cases[] = {
       {"written short", 5000, SetFileTimes},
       {"one byte short", 1, SetFileTimes},
       // Gone once renamed: the disk said yes and kept nothing.
       {"lost after its rename", 0,
-       [](const char* path, const struct timespec[2]) { return unlink(path); }},
+       [](int, const char* path, const struct timespec[2]) { return unlink(path); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -508,24 +508,25 @@ TEST_F(ExportPatternsTest, SameNamedPlaylistsGetTheirOwnFolders) {
 TEST_F(ExportPatternsTest, DatesStickOrTheReportSaysSo) {
   struct Disk {
     const char* what;
-    int (*set_times)(const char*, const struct timespec[2]);
+    int (*set_times)(int, const char*, const struct timespec[2]);
     disk_names::NameRules (*rules)(const std::string&);
     bool kept;
   };
   const Disk disks[] = {
       {"ignores a lone modification time",
-       [](const char* path, const struct timespec times[2]) {
+       [](int fd, const char* path, const struct timespec times[2]) {
          if (times[0].tv_nsec == UTIME_OMIT) return 0;
-         return SetFileTimes(path, times);
+         return SetFileTimes(fd, path, times);
        },
        PosixRules, true},
       {"keeps even seconds",
-       [](const char* path, const struct timespec times[2]) {
+       [](int fd, const char* path, const struct timespec times[2]) {
          struct timespec even[2] = {times[0], {times[1].tv_sec & ~time_t{1}, 0}};
-         return SetFileTimes(path, even);
+         return SetFileTimes(fd, path, even);
        },
        WindowsRules, true},
-      {"keeps no date", [](const char*, const struct timespec[2]) { return 0; }, PosixRules, false},
+      {"keeps no date", [](int, const char*, const struct timespec[2]) { return 0; }, PosixRules,
+       false},
   };
   DeviceFile("Music/a.mp3");
   DeviceFile("Music/b.mp3");
@@ -544,7 +545,9 @@ TEST_F(ExportPatternsTest, DatesStickOrTheReportSaysSo) {
     EXPECT_EQ(ExportReportCounts(summary.exported, summary.report)
                   .Contains("; dates could not be kept on this disk\n"),
               !disk.kept);
-    if (disk.kept) EXPECT_LE(std::abs(ModifiedAt("First.mp3") - 1600000001), 1);
+    if (disk.kept) {
+      EXPECT_LE(std::abs(ModifiedAt("First.mp3") - 1600000001), 1);
+    }
   }
 }
 
