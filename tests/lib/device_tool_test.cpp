@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <regex>
 
 #include "demo_writers.h"
@@ -192,8 +193,12 @@ TEST_F(DeviceToolTest, ExitCodesAndHelpOfBothPrograms) {
        "cannot export into " + dir_ / "phone/DeviceInfo.plist/x" +
            ": its path leads to a file, not a folder"},
   };
+  // A build of the tests alone (the sanitizers') has no window program.
+  const bool have_program = access(GLIDEPATH_PROGRAM, X_OK) == 0;
+  if (!have_program) std::cout << "no " << program << ": its command line is left out\n";
   setenv("USBMUXD_SOCKET_ADDRESS", ("UNIX:" + (dir_ / "no-usbmuxd")).c_str(), 1);
   for (const Case& c : cases) {
+    if (c.program == program && !have_program) continue;
     std::string shown = c.program == program ? "glidepath" : "glidepath-device";
     for (const std::string& arg : c.args) shown += " " + arg;
     SCOPED_TRACE(shown);

@@ -697,10 +697,10 @@ TEST_F(UsbDeviceTest, TheDeviceToolStopsOnSignalsLeavingNothingHalfDone) {
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    // The big picture is on its way once its temporary is there.
+    // The export runs, and heeds signals, once its first picture is there.
     auto copying = [&out] {
       for (const std::string& name : out.List("export")) {
-        if (name.rfind(".glidepath-", 0) == 0) return true;
+        if (name[0] != '.') return true;
       }
       return false;
     };
@@ -717,9 +717,17 @@ TEST_F(UsbDeviceTest, TheDeviceToolStopsOnSignalsLeavingNothingHalfDone) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
     EXPECT_NE(out.Read("log").find("stopped: interrupted;"), std::string::npos) << out.Read("log");
+    // No temporary, and every picture there whole.
+    int pictures = 0;
     for (const std::string& name : out.List("export")) {
       EXPECT_NE(name.rfind(".glidepath-", 0), 0u) << name;
+      if (name.rfind("IMG_", 0) != 0) continue;
+      ++pictures;
+      const std::string folder = name.compare(0, 6, "IMG_90") == 0 ? "101APPLE" : "100APPLE";
+      EXPECT_TRUE(out.Read("export/" + name) == MediaFile("DCIM/" + folder + "/" + name)) << name;
     }
+    EXPECT_GT(pictures, 0);
+    EXPECT_LT(pictures, 25) << "the export was not stopped";
   }
 }
 
