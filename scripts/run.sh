@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the program and starts it on the demo device. Extra arguments go to
-# the program (for example another --device FOLDER).
+# Builds the program and starts it on the demo devices: a phone and an iPod
+# classic in disk mode. Extra arguments go to the program (for example
+# another --device FOLDER).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-exec "$build/stage/bin/glidepath" --device "$build/demo-device" "$@"
+exec "$build/stage/bin/glidepath" --device "$build/demo-device" --device "$build/demo-ipod" "$@"

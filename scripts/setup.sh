@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing), then
-# configures and builds everything. Sourced by run.sh and test.sh.
+# configures and builds everything. Sourced by run.sh, test.sh and the package
+# scripts, which build a tree of their own (GLIDEPATH_SETUP_BUILD=0).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,24 +15,30 @@ packages=(
   zlib1g-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin zip unzip gettext ca-certificates clang-format
   xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-noto-cjk epubcheck python3 locales openssl
-  exfatprogs exfat-fuse dosfstools clang-14 libclang-rt-14-dev
+  dbus-daemon at-spi2-core python3-pyatspi
+  exfatprogs exfat-fuse dosfstools clang-14 libclang-rt-14-dev libgpod-dev
+  scdoc desktop-file-utils appstream strace
 )
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
 
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
+# Installs those of the named packages that are missing.
+install_missing() {
+  local package missing=()
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  if ((${#missing[@]} > 0)); then
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+      "${missing[@]}"
   fi
-done
-if ((${#missing[@]} > 0)); then
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-    "${missing[@]}"
-fi
+}
+install_missing "${packages[@]}"
 
 # The size texts are tested under a German locale.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
@@ -46,7 +53,10 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+# GLIDEPATH_SETUP_BUILD=0: the packages and settings alone (the package script builds its own).
+if [ "${GLIDEPATH_SETUP_BUILD:-1}" != 0 ]; then
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
+  fi
+  cmake --build "$build"
 fi
-cmake --build "$build"

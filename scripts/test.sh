@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test; window tests run under their own
 # virtual X server (xvfb-run), started by CTest. Then, unless arguments pick
-# tests or GLIDEPATH_SANITIZERS=0, the tests without windows run again under
+# tests, the Debian package is built and linted, and (unless
+# GLIDEPATH_SANITIZERS=0) the tests without windows run again under
 # AddressSanitizer with UndefinedBehaviorSanitizer (every fuzz target's saved
 # inputs among them) and the threaded ones under ThreadSanitizer, each in a
 # build folder of its own beside the build, of only what they need; any
@@ -10,17 +11,24 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 
+# The Debian package: built from a Release build of its own and linted (scripts/package.sh),
+# unless arguments pick tests or GLIDEPATH_PACKAGE=0.
+if [ $# -eq 0 ] && [ "${GLIDEPATH_PACKAGE:-1}" != 0 ]; then
+  "$root/scripts/package.sh"
+fi
+
 if [ $# -gt 0 ] && [ "${GLIDEPATH_SANITIZERS:-}" != 1 ]; then exit 0; fi
 if [ "${GLIDEPATH_SANITIZERS:-1}" = 0 ]; then exit 0; fi
 
 fuzz_tests=(plist_binary plist_xml catalog skin options url version language names exif
-            jpeg_eighth heif)
+            jpeg_eighth heif ipod_answer)
 asan_tests=(category_test util_test domain_test settings_domain_test do_init_device_test
             handshake_test report_target_test export_test browse_test pictures_test
             thumbnail_store_test device_library_test epub_test device_tool_test usb_device_test
+            ipod_device_test ipod_export_test usb_pairing_test pairing_worker_test
             "${fuzz_tests[@]/#/fuzz_replay_}")
 tsan_tests=(do_init_device_test handshake_test report_target_test export_test pictures_test
-            thumbnail_store_test)
+            thumbnail_store_test pairing_worker_test)
 
 # Builds the programs of the named tests in "$build-<suffix>" with a sanitizer
 # and runs them.

@@ -8,18 +8,12 @@
 #include <string>
 
 #include "catalog_builder.h"
+#include "device_getters.h"
 #include "media_device.h"
 
 namespace {
 
 std::string g_device = GLIDEPATH_BENCH_DEVICE;
-
-using Getter = plist_t (*)(PodDevice*, uint32_t, uint32_t);
-const Getter PodDevice::*const kGetters[] = {
-    &PodDevice::GetMusicList,      &PodDevice::GetMovieList,     &PodDevice::GetTVShowList,
-    &PodDevice::GetPodcastList,    &PodDevice::GetAudiobookList, &PodDevice::GetBookList,
-    &PodDevice::GetRingtoneList,   &PodDevice::GetPlaylistList,  &PodDevice::GetVoiceMemoList,
-    &PodDevice::GetCameraRollList, &PodDevice::GetPhotoList};
 
 void BM_AllCatalogues(benchmark::State& state) {
   PodDeviceService* service = CreatePodDeviceService();

@@ -5,10 +5,11 @@
 
 namespace command_line {
 
-const Option kOptions[2] = {
+const Option kOptions[kOptionCount] = {
     {"device", "DIR", "open the media folder DIR as a device (repeatable)"},
     {"no-device-watch", nullptr,
      "detect devices only at start and on Refresh, not when they come and go"},
+    {"demo", nullptr, "make a demo device in a temporary folder and open it"},
 };
 
 namespace {
@@ -48,7 +49,7 @@ int Known(int argc, char** argv, int i) {
 
 std::string Usage() {
   std::string text =
-      "usage: glidepath [--device DIR]... [--no-device-watch]\n"
+      "usage: glidepath [--device DIR]... [--no-device-watch] [--demo]\n"
       "       glidepath --help | --version\n\n";
   for (const Option& option : kOptions) {
     std::string name = std::string("--") + option.name;
@@ -60,9 +61,7 @@ std::string Usage() {
   return text;
 }
 
-std::string VersionText() {
-  return std::string("glidepath (Ardentix Glidepath) ") + GLIDEPATH_VERSION + "\n";
-}
+std::string VersionText() { return std::string("glidepath ") + GLIDEPATH_VERSION + "\n"; }
 
 int Answer(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

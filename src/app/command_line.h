@@ -16,7 +16,8 @@ struct Option {
 };
 
 /// The options the program takes, for the toolkit's parser and the usage.
-extern const Option kOptions[2];
+constexpr int kOptionCount = 3;
+extern const Option kOptions[kOptionCount];
 
 /// The usage text, as --help prints it.
 std::string Usage();

@@ -1,9 +1,15 @@
 #include "app/transfer_app.h"
 
+#include <signal.h>
+
+#include <cstdio>
+#include <initializer_list>
+
 #include <wx/cmdline.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
 #include <wx/image.h>
+#include <wx/msgdlg.h>
 
 #include "app/command_line.h"
 #include "app/transfer_frame.h"
@@ -47,6 +53,7 @@ bool TransferApp::OnCmdLineParsed(wxCmdLineParser& parser) {
     if (arg.GetKind() == wxCMD_LINE_SWITCH && arg.GetLongName() == "no-device-watch") {
       watch_devices_ = false;
     }
+    if (arg.GetKind() == wxCMD_LINE_SWITCH && arg.GetLongName() == "demo") open_demo_ = true;
   }
   return true;
 }
@@ -77,6 +84,7 @@ bool TransferApp::InitServices() {
 bool TransferApp::OnInit() {
   if (!wxApp::OnInit()) return false;
   if (!InitServices()) return false;
+  if (open_demo_) OpenDemoDevice();
   if (PodDeviceService* service = AppData::device_service_.table()) {
     for (const wxString& folder : device_folders_) {
       PodDeviceServiceAddFolder(service, folder.utf8_str());
@@ -86,6 +94,31 @@ bool TransferApp::OnInit() {
   frame_->Show();
   StartDeviceWatch();
   return true;
+}
+
+void TransferApp::OpenDemoDevice() {
+  // The generator lies beside the program, in the build's stage as installed.
+  const wxString generator = ZLAppPath::GetExecutionDir() + "/glidepath-demo-device";
+  std::string error;
+  if (!demo_device_.Make(generator.utf8_string(), &error)) {
+    fprintf(stderr, "glidepath: %s\n", error.c_str());
+    wxMessageBox(_("The demo device could not be made."), GetTitle(), wxOK | wxICON_ERROR);
+    return;
+  }
+  device_folders_.Insert(wxString::FromUTF8(demo_device_.folder()), 0);
+  // Closing the window removes it (TransferFrame::OnClose); so does a request
+  // to end from outside, which otherwise ends the process on the spot.
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(number, OnTerminationSignal);
+}
+
+void TransferApp::RemoveDemoDevice() { demo_device_.Remove(); }
+
+void TransferApp::OnTerminationSignal(int number) {
+  wxGetApp().RemoveDemoDevice();
+  std::fflush(nullptr);
+  // Ends as the request would have without the handler.
+  signal(number, SIG_DFL);
+  raise(number);
 }
 
 void TransferApp::StartDeviceWatch() {

@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/arrstr.h>
 
+#include "core/device/demo_device.h"
 #include "window/window_registry.h"
 
 class DeviceWatcher;
@@ -28,6 +29,8 @@ class TransferApp : public wxApp, public WindowRegistry {
   static bool InitServices();
   /// Plug and go: a detection starts by itself when devices come and go.
   void StartDeviceWatch();
+  /// Removes the demo device made for --demo, if any; the process is about to end.
+  void RemoveDemoDevice();
 
   wxWindow* main_window() const override;
   void ClearWindowRegistry() override;
@@ -35,8 +38,14 @@ class TransferApp : public wxApp, public WindowRegistry {
   TransferFrame* frame_ = nullptr;
 
  private:
+  /// --demo: writes a demo device and opens it before every other folder.
+  void OpenDemoDevice();
+  static void OnTerminationSignal(int number);
+
   wxArrayString device_folders_;
   bool watch_devices_ = true;
+  bool open_demo_ = false;
+  DemoDevice demo_device_;
   /// Detection by itself when devices come and go; runs until the process ends.
   std::unique_ptr<DeviceWatcher> device_watcher_;
 };

@@ -1,5 +1,6 @@
 #include "app/transfer_frame.h"
 
+#include <gdk/gdk.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,11 +10,13 @@
 #include <wx/gbsizer.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
+#include <wx/srchctrl.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include "app/client.h"
 #include "app/transfer_app.h"
+#include "core/domain/domain_face.h"
 #include "core/domain/domain_language.h"
 #include "core/domain/domain_option.h"
 #include "core/events.h"
@@ -33,6 +36,7 @@ wxBEGIN_EVENT_TABLE(TransferFrame, ZLResizableFrameBase)
   EVT_COMMAND(wxID_ANY, wxEVT_CHECK_FOR_UPDATE, TransferFrame::OnCheckForUpdate)
   EVT_CLOSE(TransferFrame::OnClose)
   EVT_COMMAND(wxID_ANY, wxEVT_SELECT_LANGUAGE, TransferFrame::OnLanguage)
+  EVT_CHAR_HOOK(TransferFrame::OnCharHook)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -90,19 +94,26 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   CreateBorder(sizer);
 
   TransferApp& app = wxGetApp();
+  // The icon and the buttons are drawn for the screen's scale; the strip
+  // behind them is a gradient that any scale draws smoothly.
   auto caption = [](const char* name) {
-    return ImageUtil::GetBitmapResourceP(wxString("image/title/") + name);
+    return ImageUtil::GetScaledBitmapP(wxString("image/title/") + name);
   };
   auto* title_bar = new ZLTitleBar(
-      ZLTitleBar::kShowIcon | ZLTitleBar::kCentreVertically, caption("title_bg.png"),
-      caption("icon.png"), caption("minimize_normal.png"), caption("minimize_hover.png"),
+      ZLTitleBar::kShowIcon | ZLTitleBar::kCentreVertically,
+      ImageUtil::GetBitmapResourceP("image/title/title_bg.png"), caption("icon.png"),
+      caption("minimize_normal.png"), caption("minimize_hover.png"),
       caption("minimize_pressed.png"), caption("maximize_normal.png"),
       caption("maximize_hover.png"), caption("maximize_pressed.png"), caption("restore_normal.png"),
       caption("restore_hover.png"), caption("restore_pressed.png"), caption("close_normal.png"),
       caption("close_hover.png"), caption("close_pressed.png"), this, wxID_ANY, title,
       wxDefaultPosition, wxSize(-1, 20), wxPoint(5, 5), wxPoint(5, 5), 5, 0);
   title_bar->title_text()->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
+  title_bar->title_text()->SetForegroundColour(
+      DomainFace::GetColour("/face/title/textcolour", *wxWHITE));
   title_bar->title_text()->SetLabel(title);
+  // The caption grows with a large interface font rather than cutting it.
+  title_bar->SetMinSize(wxSize(-1, std::max(20, title_bar->title_text()->GetBestSize().y + 4)));
   title_bar->set_frame(this);
   title_bar->set_attached(true);
   app.title_bar_ = title_bar;
@@ -111,9 +122,15 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   app.tool_bar_ = new ToolBar(language);
   app.tool_bar_->Create(ImageUtil::GetBitmapResourceP("image/tool/tool_bg.png"), this, wxID_ANY,
                         wxDefaultPosition, wxSize(-1, 42));
+  app.tool_bar_->SetMinSize(
+      wxSize(-1, std::max(42, app.tool_bar_->search_entry()->GetBestSize().y + 6)));
   AddCell(sizer, app.tool_bar_, 2, 1);
 
-  AddCell(sizer, new Client(this, wxID_ANY, wxDefaultPosition, wxDefaultSize), 3, 1);
+  auto* client = new Client(this, wxID_ANY, wxDefaultPosition, wxDefaultSize);
+  AddCell(sizer, client, 3, 1);
+  // Tab starts where the work starts: the device and its contents, then the
+  // tool bar's Export, view buttons and search.
+  client->MoveBeforeInTabOrder(app.tool_bar_);
 
   app.status_bar_ = new StatusBar(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 30));
   app.status_bar_->SetBackgroundBitmap(ImageUtil::GetBitmapResource("image/status/status_bg.png"));
@@ -125,10 +142,15 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   sizer->SetSizeHints(this);
   // The fitted size is the smallest the window may be; it opens larger, as
   // far as the screen allows, so that the lists show their columns.
+  // A larger interface font (GDK_DPI_SCALE) makes every view wider and
+  // taller, the summary and the lists included: the opening size grows with it.
+  const double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
+  const double font_scale = resolution > 96.0 ? resolution / 96.0 : 1.0;
+  const wxSize opening(wxRound(kOpeningSize.x * font_scale), wxRound(kOpeningSize.y * font_scale));
   const wxRect screen = wxDisplay(this).GetClientArea();
   const wxSize fitted = GetSize();
-  SetSize(std::max(fitted.x, std::min(kOpeningSize.x, screen.width * 9 / 10)),
-          std::max(fitted.y, std::min(kOpeningSize.y, screen.height * 9 / 10)));
+  SetSize(std::max(fitted.x, std::min(opening.x, screen.width * 9 / 10)),
+          std::max(fitted.y, std::min(opening.y, screen.height * 9 / 10)));
   Centre(wxBOTH);
 
   Bind(wxEVT_IDLE, &TransferFrame::OnIdle, this);
@@ -175,8 +197,15 @@ void TransferFrame::OnClose(wxCloseEvent&) {
   // Ends at once: running workers are abandoned, not waited for. The shared
   // state is deliberately not torn down: a worker may be blocked on one of
   // its conditions, and destroying a condition with a waiter never returns.
+  wxGetApp().RemoveDemoDevice();
   std::fflush(nullptr);
   _exit(0);
+}
+
+void TransferFrame::OnCharHook(wxKeyEvent& event) {
+  ToolBar* tool_bar = wxGetApp().tool_bar_;
+  if (tool_bar != nullptr && tool_bar->ZLHandleShortcut(event)) return;
+  event.Skip();
 }
 
 void TransferFrame::StoreLanguage(int code) { DomainLanguage::SetDefaultLanguage(code); }
@@ -208,6 +237,7 @@ void TransferFrame::OnLanguage(wxCommandEvent& event) {
       title->SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold());
       title->SetLabel(TransferApp::GetTitle());
     }
+    app.title_bar_->SetupString();
     app.title_bar_->Refresh();
   }
   if (app.device_info_view_ != nullptr) app.device_info_view_->ChangeLanguage();

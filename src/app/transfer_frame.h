@@ -34,6 +34,8 @@ class TransferFrame : public ZLResizableFrameBase {
  private:
   void OnIdle(wxIdleEvent& event);
   void OnClose(wxCloseEvent& event);
+  /// The main window's keyboard shortcuts, whichever control has the focus.
+  void OnCharHook(wxKeyEvent& event);
   void OnLanguage(wxCommandEvent& event);
   void OnCheckForUpdate(wxCommandEvent& event);
 

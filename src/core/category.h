@@ -90,6 +90,9 @@ enum CommandId : int {
   kCheckForUpdateId = 274,
   kAboutId = 275,
   kForgetExportedId = 276,
+  kPairAgainId = 277,
+  /// The status bar's Cancel of a pairing that waits for the user.
+  kCancelPairingId = 278,
   // Content view.
   kGenreFilterListId = 301,
   kArtistFilterListId = 302,

@@ -21,6 +21,9 @@ enum ThreadEventId {
   kThreadEventUpdatePhotoIconView = 208,
   /// The devices on offer changed (plugged in or out, mounted or not).
   kThreadEventDevicesChanged = 209,
+  /// A pairing worker's new state: a PairingStep in the event's integer, the
+  /// device's identifier in its string.
+  kThreadEventPairingState = 210,
 };
 
 #endif

@@ -1,9 +1,11 @@
 #include "window/about_dialog.h"
 
+#include <glidepath/usb_stack.h>
 #include <wx/hyperlink.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
 
+#include "core/domain/domain_face.h"
 #include "core/domain/domain_option.h"
 #include "core/util/string_util.h"
 #include "core/util/zl_app_path.h"
@@ -13,9 +15,13 @@ namespace {
 constexpr int kProductTop = 160;
 constexpr int kRightsTop = 188;
 constexpr int kLinkTop = 220;
+constexpr int kDetailsTop = 246;
 
 // The texts sit on the light lower part of the background.
-const wxColour kTextColour(0x1e, 0x2a, 0x3a);
+wxColour TextColour() {
+  return DomainFace::GetColour("/face/dialog/textcolour", wxColour(0x1e, 0x2a, 0x3a));
+}
+const wxColour kDetailsColour(0x5a, 0x66, 0x76);
 
 wxFont BoldFont() { return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold(); }
 
@@ -40,12 +46,12 @@ AboutDialog::AboutDialog(wxBitmap* background, wxBitmap* close_normal, wxBitmap*
       new wxStaticText(this, wxID_ANY, ZLAppPath::GetProductAlias() + " " + GLIDEPATH_VERSION,
                        wxDefaultPosition, wxDefaultSize, 0, "staticText");
   SetFontAndFit(product_text_, BoldFont());
-  product_text_->SetForegroundColour(kTextColour);
+  product_text_->SetForegroundColour(TextColour());
   CentreAt(product_text_, kProductTop);
 
   rights_text_ = new wxStaticText(this, wxID_ANY, RightsNotice(), wxDefaultPosition, wxDefaultSize,
                                   0, "staticText");
-  rights_text_->SetForegroundColour(kTextColour);
+  rights_text_->SetForegroundColour(TextColour());
   CentreAt(rights_text_, kRightsTop);
 
   support_url_ = DomainOption(ZLAppPath::GetUrlFilePath()).entry(DomainOption::kSupportPage);
@@ -55,6 +61,16 @@ AboutDialog::AboutDialog(wxBitmap* background, wxBitmap* close_normal, wxBitmap*
   SetFontAndFit(support_link_, BoldFont());
   CentreAt(support_link_, kLinkTop);
   support_link_->Bind(wxEVT_HYPERLINK, &AboutDialog::OnLinkClicked, this);
+
+  library_text_ = new wxStaticText(
+      this, wxID_ANY,
+      // TRANSLATORS: %s names a library and its version, such as "libimobiledevice 1.3.0".
+      wxString::Format(_("USB devices through %s"),
+                       wxString::FromUTF8(glidepath::UsbLibraryVersionText())),
+      wxDefaultPosition, wxDefaultSize, 0, "staticText");
+  SetFontAndFit(library_text_, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Smaller());
+  library_text_->SetForegroundColour(kDetailsColour);
+  CentreAt(library_text_, kDetailsTop);
 }
 
 wxString AboutDialog::RightsNotice() {

@@ -7,8 +7,9 @@ class wxHyperlinkCtrl;
 class wxHyperlinkEvent;
 class wxStaticText;
 
-/// The About box: product name and version, the rights notice and a link to
-/// the product support page, on the skinned fixed dialog.
+/// The About box: product name and version, the rights notice, a link to
+/// the product support page and, in small print, the device library in use,
+/// on the skinned fixed dialog.
 class AboutDialog : public ZLFixedDialogBase {
  public:
   /// Takes ownership of the four bitmaps; any may be null.
@@ -18,6 +19,8 @@ class AboutDialog : public ZLFixedDialogBase {
   wxStaticText* product_text() const { return product_text_; }
   wxStaticText* rights_text() const { return rights_text_; }
   wxHyperlinkCtrl* support_link() const { return support_link_; }
+  /// The details line: the libimobiledevice in use.
+  wxStaticText* library_text() const { return library_text_; }
   /// The support page of the URL file; empty when it names none.
   const wxString& support_url() const { return support_url_; }
 
@@ -31,6 +34,7 @@ class AboutDialog : public ZLFixedDialogBase {
   wxStaticText* product_text_ = nullptr;
   wxStaticText* rights_text_ = nullptr;
   wxHyperlinkCtrl* support_link_ = nullptr;
+  wxStaticText* library_text_ = nullptr;
   wxString support_url_;
 };
 

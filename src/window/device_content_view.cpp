@@ -3,8 +3,10 @@
 #include <wx/menu.h>
 #include <wx/renderer.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 #include "core/browse/media_list.h"
+#include "window/base/accessible.h"
 #include "window/media_list_model.h"
 #include "window/picture_grid_view.h"
 #include "window/tool_bar.h"
@@ -275,6 +277,15 @@ void DeviceContentView::SetupString() {
   for (wxDataViewCtrl* list : {camera_roll_list_view_, photo_list_view_}) {
     MediaListModel::SetupString(list, MediaListLayout::kPicture);
   }
+  // What a screen reader calls each list: the heading above it, or what it holds.
+  ZLSetAccessibleName(genre_filter_list_, _("Genres"));
+  ZLSetAccessibleName(artist_filter_list_, _("Artists"));
+  ZLSetAccessibleName(album_filter_list_, _("Albums"));
+  ZLSetAccessibleName(public_list_view_, _("Items"));
+  ZLSetAccessibleName(camera_roll_list_view_, _("Camera Roll"));
+  ZLSetAccessibleName(photo_list_view_, _("Photos"));
+  ZLSetAccessible(camera_roll_icon_view_, _("Camera Roll"), AccessibleRole::kList);
+  ZLSetAccessible(photo_icon_view_, _("Photos"), AccessibleRole::kList);
 }
 
 void DeviceContentView::ChangeLanguage() {
@@ -294,6 +305,11 @@ void DeviceContentView::UpdateStatusHint(wxWindow* list) {
 }
 
 void DeviceContentView::TickOnSelection(wxDataViewCtrl* list) {
+  // Walking the rows with the keys moves the selection without ticking:
+  // Space ticks the row the walk ends on.
+  for (wxKeyCode key : {WXK_UP, WXK_DOWN, WXK_PAGEUP, WXK_PAGEDOWN, WXK_HOME, WXK_END}) {
+    if (wxGetKeyState(key)) return;
+  }
   wxDataViewItemArray selected;
   list->GetSelections(selected);
   // A click on the box itself toggles it through its own activation.

@@ -6,8 +6,10 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "core/domain/domain_face.h"
 #include "core/util/plist_util.h"
 #include "core/util/zl_string_helper.h"
+#include "window/base/accessible.h"
 #include "window/base/zl_histogram_ctrl.h"
 #include "window/image_util.h"
 
@@ -33,6 +35,22 @@ const Usage kUsages[] = {
 
 wxString DeviceInfoImage(const char* name) { return wxString("image/client/device-info/") + name; }
 
+// Players in disk mode say their family ("iPod classic", "iPod nano" ...);
+// a family of their own shape gets its own picture, every other iPod the
+// common one.
+wxString DevicePicture(void* info) {
+  const int type = DeviceInfoView::GetDeviceType(info);
+  if (type == 2) {
+    const wxString family = plist_util::String(static_cast<plist_t>(info), "Type");
+    if (family.StartsWith("iPod nano")) return DeviceInfoImage("ipod_nano.png");
+    for (const char* classic : {"iPod classic", "iPod video", "iPod photo", "iPod mini"}) {
+      if (family.StartsWith(classic)) return DeviceInfoImage("ipod_classic.png");
+    }
+    if (family == "iPod") return DeviceInfoImage("ipod_classic.png");
+  }
+  return kDevicePictures[type];
+}
+
 wxFont RomanFont(int points, wxFontStyle style, wxFontWeight weight) {
   return wxFont(points, wxFONTFAMILY_ROMAN, style, weight);
 }
@@ -48,7 +66,7 @@ DeviceInfoView::DeviceInfoView(wxBitmap* background, wxWindow* parent, wxWindowI
   auto* sizer = new wxGridBagSizer(0, 0);
   auto* top = new wxGridSizer(1, 2, 0, 0);
   device_picture_ =
-      new wxStaticBitmap(this, wxID_ANY, ImageUtil::GetBitmapResource(kDevicePictures[3]));
+      new wxStaticBitmap(this, wxID_ANY, ImageUtil::GetBitmapBundle(kDevicePictures[3]));
   top->Add(device_picture_, 0, wxALIGN_CENTER_VERTICAL | wxALIGN_RIGHT | wxRIGHT, 40);
   auto* parameters = new wxGridBagSizer(0, 0);
   LayoutDeviceParameterPart(parameters);
@@ -104,14 +122,16 @@ void DeviceInfoView::LayoutHistogramCapacityPart(wxGridBagSizer* sizer) {
 
   total_capacity_text_ = new wxStaticText(this, wxID_ANY, wxEmptyString);
   total_capacity_text_->SetFont(RomanFont(16, wxFONTSTYLE_ITALIC, wxFONTWEIGHT_BOLD));
-  total_capacity_text_->SetForegroundColour(wxColour(254, 118, 118));
+  // Red, dark enough to read on the light page.
+  total_capacity_text_->SetForegroundColour(
+      DomainFace::GetColour("/face/device-info/capacity-colour", wxColour(176, 36, 36)));
   sizer->Add(total_capacity_text_, wxGBPosition(0, 12), wxGBSpan(1, 2), wxALIGN_CENTER);
 
   for (int k = 0; k < kUsageCount; ++k) {
     auto* entry = new wxBoxSizer(wxHORIZONTAL);
-    entry->Add(new wxStaticBitmap(this, wxID_ANY,
-                                  ImageUtil::GetBitmapResource(DeviceInfoImage(kUsages[k].swatch))),
-               0, wxRIGHT, 5);
+    usage_swatch_[k] = new wxStaticBitmap(
+        this, wxID_ANY, ImageUtil::GetBitmapBundle(DeviceInfoImage(kUsages[k].swatch)));
+    entry->Add(usage_swatch_[k], 0, wxRIGHT, 5);
     auto* texts = new wxBoxSizer(wxVERTICAL);
     usage_caption_[k] = new wxStaticText(this, wxID_ANY, wxEmptyString);
     usage_caption_[k]->SetFont(RomanFont(12, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
@@ -131,7 +151,11 @@ void DeviceInfoView::SetupString() {
   serial_caption_->SetLabel(_("Serial number: "));
   const wxString usage[kUsageCount] = {_("Audio"), _("Video"), _("Photo"), _("Others"),
                                        _("Available")};
-  for (int k = 0; k < kUsageCount; ++k) usage_caption_[k]->SetLabel(usage[k]);
+  for (int k = 0; k < kUsageCount; ++k) {
+    usage_caption_[k]->SetLabel(usage[k]);
+    ZLSetAccessible(usage_swatch_[k], usage[k], AccessibleRole::kImage);
+  }
+  NameHistogram();
   Layout();
 }
 
@@ -152,7 +176,8 @@ int DeviceInfoView::GetDeviceType(void* info) {
 void DeviceInfoView::UpdateDeviceInfo(void* info) {
   if (info == nullptr) return;
   auto* dict = static_cast<plist_t>(info);
-  device_picture_->SetBitmap(ImageUtil::GetBitmapResource(kDevicePictures[GetDeviceType(info)]));
+  device_picture_->SetBitmap(ImageUtil::GetBitmapBundle(DevicePicture(info)));
+  ZLSetAccessible(device_picture_, plist_util::String(dict, "Type"), AccessibleRole::kImage);
   name_text_->SetLabel(plist_util::String(dict, "DeviceName"));
   type_text_->SetLabel(plist_util::String(dict, "Type"));
   const uint64_t capacity = plist_util::Unsigned(dict, "Catacity");
@@ -169,5 +194,16 @@ void DeviceInfoView::UpdateDeviceInfo(void* info) {
   }
   histogram_->Refresh(true);
   histogram_->Update();
+  NameHistogram();
   Layout();
+}
+
+void DeviceInfoView::NameHistogram() {
+  // The bar read out as its legend: each use of the space with its size.
+  wxString name;
+  for (int k = 0; k < kUsageCount; ++k) {
+    if (!name.empty()) name += ", ";
+    name += usage_caption_[k]->GetLabel() + " " + usage_text_[k]->GetLabel();
+  }
+  ZLSetAccessible(histogram_, name, AccessibleRole::kImage);
 }

@@ -28,6 +28,8 @@ class DeviceInfoView : public wxCustomBackgroundWindow<wxPanel> {
   void UpdateDeviceInfo(void* info);
 
  private:
+  /// Names the capacity bar for screen readers by its legend.
+  void NameHistogram();
   static constexpr int kUsageCount = 5;  // audio, video, photo, others, available
 
   wxBitmap* background_ = nullptr;
@@ -43,6 +45,7 @@ class DeviceInfoView : public wxCustomBackgroundWindow<wxPanel> {
   wxStaticText* serial_caption_ = nullptr;
   wxStaticText* usage_text_[kUsageCount] = {};
   wxStaticText* usage_caption_[kUsageCount] = {};
+  wxStaticBitmap* usage_swatch_[kUsageCount] = {};
   wxStaticText* total_capacity_text_ = nullptr;
   ZLHistogramCtrl* histogram_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "window/export_commands.h"
 
+#include <glidepath/ipod_reader.h>
 #include <wx/button.h>
 #include <wx/control.h>
 #include <wx/dataview.h>
@@ -223,8 +224,11 @@ void ExportCommands::Start(ExportCatalogInfo request) {
   settings.copy_rule = OptionData::data_.copy_rule;
   settings.patterns = {OptionData::data_.music_folder_pattern, OptionData::data_.music_name_pattern,
                        OptionData::data_.picture_folder_pattern};
-  if (device != nullptr)
+  if (device != nullptr) {
     settings.memory = {ExportMemoryFile(), DeviceKey(*device), OptionData::data_.only_new};
+    // Only a player's database knows its songs better than their files do.
+    settings.write_tags = OptionData::data_.write_tags && device->type == kPodEntryTypeIpod;
+  }
 
   // Two lines: the file being exported and the amount of the whole export.
   file_line_.clear();

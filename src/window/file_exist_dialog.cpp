@@ -25,6 +25,18 @@ FileExistDialog::FileExistDialog(wxWindow* parent, int id, const wxString& title
   buttons->AddStretchSpacer(1);
   buttons->AddSpacer(20);
   for (wxButton* button : {skip, replace, rename}) buttons->Add(button, 0, wxLEFT, 5);
+  // Enter keeps the file there (the first and safest answer); Escape is the
+  // close box: this one file skipped, nothing remembered.
+  skip->SetDefault();
+  skip->SetFocus();
+  SetEscapeId(wxID_NONE);
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+      EndModal(wxID_CANCEL);
+      return;
+    }
+    event.Skip();
+  });
 
   auto* content = new wxBoxSizer(wxVERTICAL);
   content->Add(message_text_, 0, wxALL, 20);

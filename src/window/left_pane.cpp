@@ -18,16 +18,19 @@
 #include <wx/treectrl.h>
 
 #include "core/app_data.h"
+#include "core/device/device_messages.h"
 #include "core/device/device_watcher.h"
 #include "core/device/do_detect_device.h"
 #include "core/events.h"
 #include "core/pictures/picture_loader_thread.h"
 #include "core/pictures/thumbnail_cache.h"
 #include "core/util/plist_util.h"
+#include "window/base/accessible.h"
 #include "window/device_content_view.h"
 #include "window/device_info_view.h"
 #include "window/image_util.h"
 #include "window/media_list_model.h"
+#include "window/no_device_view.h"
 #include "window/picture_grid_view.h"
 #include "window/right_pane.h"
 #include "window/selection_combo_box_data.h"
@@ -39,6 +42,8 @@ wxBEGIN_EVENT_TABLE(LeftPane, wxPanel)
   EVT_BUTTON(kRefreshButtonId, LeftPane::OnRefreshButtonClicked)
   EVT_THREAD(kThreadEventDetectDeviceCompleted, LeftPane::OnDetectDeviceCompleted)
   EVT_THREAD(kThreadEventDevicesChanged, LeftPane::OnDevicesChanged)
+  EVT_THREAD(kThreadEventPairingState, LeftPane::OnPairingState)
+  EVT_BUTTON(kCancelPairingId, LeftPane::OnCancelPairing)
   EVT_COMBOBOX(kDeviceComboBoxId, LeftPane::OnSelectionComboBoxSelected)
   EVT_TREE_SEL_CHANGED(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlChanged)
   EVT_TREE_ITEM_RIGHT_CLICK(kNavigationTreeId, LeftPane::OnNavigationTreeCtrlRightClick)
@@ -58,9 +63,14 @@ const char* const kDeviceTreeImages[kDeviceTreeImageCount] = {"ipad", "iphone", 
 
 bool IsArray(plist_t node) { return node != nullptr && plist_get_node_type(node) == PLIST_ARRAY; }
 
-// A missing or odd-sized theme picture still takes its place in the list, so
-// that every index keeps its meaning.
-wxBitmap TreeImage(const wxString& path) {
+// A missing or odd-sized theme picture still takes its place among the
+// images, so that every index keeps its meaning. The tree picks the drawing
+// for its screen's scale.
+wxBitmapBundle TreeImage(const wxString& path) {
+  const wxBitmapBundle bundle = ImageUtil::GetBitmapBundle(path);
+  if (bundle.IsOk() && bundle.GetDefaultSize() == wxSize(kTreeImageSize, kTreeImageSize)) {
+    return bundle;
+  }
   const wxBitmap bitmap = ImageUtil::GetBitmapResource(path);
   wxImage image;
   if (bitmap.IsOk()) {
@@ -70,10 +80,8 @@ wxBitmap TreeImage(const wxString& path) {
     image.SetAlpha();
     std::memset(image.GetAlpha(), 0, kTreeImageSize * kTreeImageSize);
   }
-  if (image.GetWidth() != kTreeImageSize || image.GetHeight() != kTreeImageSize) {
-    image.Rescale(kTreeImageSize, kTreeImageSize, wxIMAGE_QUALITY_HIGH);
-  }
-  return wxBitmap(image);
+  image.Rescale(kTreeImageSize, kTreeImageSize, wxIMAGE_QUALITY_HIGH);
+  return wxBitmapBundle(wxBitmap(image));
 }
 
 void SetStatusText(const wxString& text) {
@@ -179,13 +187,12 @@ LeftPane::LeftPane(wxBitmap* background, wxWindow* parent, wxWindowID id, const 
   navigation_tree_ =
       new wxTreeCtrl(this, kNavigationTreeId, wxDefaultPosition, wxDefaultSize,
                      wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT, wxDefaultValidator, "treeCtrl");
-  image_list_ =
-      new wxImageList(kTreeImageSize, kTreeImageSize, true, kDeviceTreeImageCount + kCategoryCount);
+  wxVector<wxBitmapBundle> images;
   for (const char* name : kDeviceTreeImages) {
-    image_list_->Add(TreeImage(wxString::Format("image/client/navigation/%s.png", name)));
+    images.push_back(TreeImage(wxString::Format("image/client/navigation/%s.png", name)));
   }
-  for (const Category& category : kCategories) image_list_->Add(TreeImage(TreeImagePath(category)));
-  navigation_tree_->AssignImageList(image_list_);
+  for (const Category& category : kCategories) images.push_back(TreeImage(TreeImagePath(category)));
+  navigation_tree_->SetImages(images);
   sizer->Add(navigation_tree_, 1, wxEXPAND | wxLEFT, 2);
   sizer->AddSpacer(5);
   SetSizer(sizer);
@@ -201,12 +208,25 @@ LeftPane::~LeftPane() { delete background_; }
 
 void LeftPane::SetupString() {
   refresh_button_->SetLabel(_("Refresh"));
+  refresh_button_->SetToolTip(_("Refresh") + " (F5)");
+  ZLSetAccessibleName(device_combo_box_, _("Device"));
+  NameTree();
   SetupTreeItem();
   Layout();
 }
 
+void LeftPane::NameTree() {
+  // The tree draws its rows itself, so a screen reader learns the selected
+  // node from the tree's own name.
+  wxString name = _("Categories");
+  const wxTreeItemId item = navigation_tree_->GetSelection();
+  if (item.IsOk()) name += ": " + navigation_tree_->GetItemText(item);
+  ZLSetAccessible(navigation_tree_, name, AccessibleRole::kTree);
+}
+
 void LeftPane::ChangeLanguage() {
   SetupString();
+  pairing_.ChangeLanguage();
   Refresh(false);
 }
 
@@ -273,7 +293,11 @@ void LeftPane::ZLDetectDevice() {
   // for an answer are let go now.
   StopPictureLoaders();
   EnableCommands(false);
+  // Until the devices are listed again the right side says so, rather than
+  // that no device is connected.
+  if (NoDeviceView* welcome = GetWindowRegistry().no_device_view_) welcome->ZLShowDetecting(true);
   ShowRightView(kRightPaneGettingStarted);
+  pairing_.OnDetectionStarted();
   SetStatusText(_("Detecting ..."));
   // Everything that borrows the device records goes before the worker frees
   // them: the tree's node data and the selector's items.
@@ -286,12 +310,25 @@ void LeftPane::ZLDetectDevice() {
     delete worker;
     detecting_ = false;
     restore_ = ShownPlace();
+    if (NoDeviceView* welcome = GetWindowRegistry().no_device_view_) {
+      welcome->ZLShowDetecting(false);
+    }
     EnableCommands(true);
     SetStatusText(wxEmptyString);
   }
 }
 
-void LeftPane::OnRefreshButtonClicked(wxCommandEvent&) { ZLDetectDevice(); }
+void LeftPane::OnRefreshButtonClicked(wxCommandEvent&) {
+  // A Refresh comes back to where the user was, as an unasked detection does.
+  restore_ = CurrentPlace(device_combo_box_, navigation_tree_);
+  ZLDetectDevice();
+}
+
+void LeftPane::ZLPairDeviceAgain() { pairing_.PairAgain(); }
+
+void LeftPane::OnPairingState(wxThreadEvent& event) { pairing_.OnState(event); }
+
+void LeftPane::OnCancelPairing(wxCommandEvent&) { pairing_.Cancel(); }
 
 void LeftPane::OnDevicesChanged(wxThreadEvent&) { DetectUnasked(); }
 
@@ -311,7 +348,13 @@ void LeftPane::DetectUnasked() {
 void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
   const wxString message = event.GetString();
   if (!message.empty()) {
-    wxMessageBox(wxGetTranslation(message), _("Warn!"), wxOK | wxCENTRE, nullptr);
+    wxMessageBox(DetectionMessage(message), _("Warn!"), wxOK | wxCENTRE, nullptr);
+  }
+  if (NoDeviceView* welcome = GetWindowRegistry().no_device_view_) welcome->ZLShowDetecting(false);
+  if ((event.GetInt() & kDetectedUnreadableDatabase) != 0) {
+    wxMessageBox(_("This player's database could not be read. Its music is listed by the files' "
+                   "own tags, without its playlists, so that it can still be exported."),
+                 _("Warn!"), wxOK | wxCENTRE | wxICON_WARNING, nullptr);
   }
   {
     wxMutexLocker lock(AppData::current_device_list_lock_);
@@ -331,6 +374,8 @@ void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
     select.SetInt(0);
     GetEventHandler()->ProcessEvent(select);
   }
+  pairing_.OnDetectionCompleted((event.GetInt() & kUsbmuxdSilent) != 0,
+                                !device_combo_box_->IsListEmpty());
   SetStatusText(wxEmptyString);
   EnableCommands(true);
   detecting_ = false;
@@ -355,8 +400,14 @@ void LeftPane::OnSelectionComboBoxSelected(wxCommandEvent& event) {
   navigation_tree_->DeleteAllItems();
   ResetTreeItemId();
   const DeviceContext& device = data->context;
+  // Thumbnails are made at the screen's density, each density in a folder
+  // of its own, so that a 100-point cell shows them pixel for pixel.
+  const int density = ImageUtil::DisplayScale();
+  std::string thumbnails =
+      pictures::ThumbnailCache::FolderOf(GetDeviceWorkingDir(device.id).utf8_string());
+  if (density > 1) thumbnails += "@" + std::to_string(density) + "x";
   thumbnail_cache_ = std::make_shared<pictures::ThumbnailCache>(
-      pictures::ThumbnailCache::FolderOf(GetDeviceWorkingDir(device.id).utf8_string()));
+      thumbnails, pictures::ThumbnailCache::kDefaultCapBytes, pictures::kThumbnailSide * density);
   // A category the device lacks shows nothing of the previous device.
   WindowRegistry& app = GetWindowRegistry();
   for (const PictureCategory& picture : kPictureCategories) {
@@ -416,6 +467,7 @@ void LeftPane::OnNavigationTreeCtrlChanged(wxTreeEvent& event) {
   if (data == nullptr) return;
 
   SetStatusText(wxEmptyString);
+  NameTree();
   WindowRegistry& app = GetWindowRegistry();
   if (data->kind == kCategoryDevice) {
     if (app.device_info_view_ != nullptr) app.device_info_view_->UpdateDeviceInfo(data->catalogue);

@@ -12,6 +12,7 @@
 #include "core/category.h"
 #include "core/thread/handshake.h"
 #include "core/thread/report_target.h"
+#include "window/pairing_control.h"
 #include "window/shown_place.h"
 
 class DeviceWatcher;
@@ -67,6 +68,9 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
 
   /// Starts a detection of the connected devices.
   void ZLDetectDevice();
+  /// Asks a USB device that does not trust this computer to pair again.
+  void ZLPairDeviceAgain();
+  const PairingControl& pairing() const { return pairing_; }
 
   /// The watcher of plugged devices (none in tests unless they give one),
   /// which reports to report_link(); it outlives the pane.
@@ -78,6 +82,8 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// device and node again afterwards.
   void OnDevicesChanged(wxThreadEvent& event);
   void OnDetectDeviceCompleted(wxThreadEvent& event);
+  void OnPairingState(wxThreadEvent& event);
+  void OnCancelPairing(wxCommandEvent& event);
   void OnSelectionComboBoxSelected(wxCommandEvent& event);
   void OnNavigationTreeCtrlChanged(wxTreeEvent& event);
   void OnNavigationTreeCtrlRightClick(wxTreeEvent& event);
@@ -137,6 +143,8 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// Shows a public category's rows and filter lists.
   void ShowPublicCategory(int32_t kind, plist_t catalogue);
   void EnableCommands(bool enable);
+  /// Names the tree and its selected node for screen readers.
+  void NameTree();
   /// Spaces the tree's rows alike, however tall each label's script is.
   void EvenTreeRows();
   void AppendCategoryNodes(const wxTreeItemId& root, const Category& category, plist_t catalogue);
@@ -154,15 +162,19 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   wxComboBox* device_combo_box_ = nullptr;
   wxButton* refresh_button_ = nullptr;
   wxTreeCtrl* navigation_tree_ = nullptr;
-  wxImageList* image_list_ = nullptr;
   wxBitmap* background_ = nullptr;
   /// The category nodes in table order; an unset id means the device has no
   /// such category.
   wxTreeItemId tree_items_[kCategoryCount];
   /// The thumbnails of the selected device, shared by its loaders and views.
   std::shared_ptr<pictures::ThumbnailCache> thumbnail_cache_;
-  /// Where the detection worker reports; closed before the pane's controls go.
+  /// Where the detection and pairing workers report; closed before the
+  /// pane's controls go.
   ReportTarget report_target_{this};
+  /// Pairing with a device that waits for trust; its worker ends before the
+  /// report target closes.
+  PairingControl pairing_{this, report_target_.link(), kCancelPairingId,
+                          [this] { DetectUnasked(); }};
   DeviceWatcher* device_watcher_ = nullptr;
   bool detecting_ = false;
   /// The devices changed during a detection: detect once more after it.

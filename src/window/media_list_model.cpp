@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -43,6 +44,19 @@ constexpr unsigned kTickColumn = 0;
 constexpr unsigned kTypeColumn = 1;
 constexpr unsigned kFirstTextColumn = 2;
 
+// What a cell adds around its text, and a heading around its title (the
+// sort arrow's room included).
+constexpr int kCellPadding = 16;
+constexpr int kHeadingPadding = 28;
+
+// The widest texts a time or a size cell shows: sizes below 1024 of a unit
+// with two decimals, times up to 99 hours. None for the other columns.
+std::vector<wxString> WidestTexts(browse::Field field) {
+  if (field == browse::Field::kSizeText) return {"1023.99KB", "1023.99MB", "1023.99GB"};
+  if (field == browse::Field::kTime) return {"88:88:88"};
+  return {};
+}
+
 const wxString& TickHeading() {
   static const wxString heading = wxString::FromUTF8("\xe2\x88\x9a");  // √, never translated
   return heading;
@@ -74,9 +88,19 @@ void MediaListModel::SetupString(wxDataViewCtrl* view, MediaListLayout layout) {
   if (wxDataViewColumn* column = view->GetColumn(kTypeColumn)) column->SetTitle(_("Type"));
   const auto [columns, count] = TextColumns(layout);
   for (size_t i = 0; i < count; ++i) {
-    if (wxDataViewColumn* column = view->GetColumn(kFirstTextColumn + i)) {
-      column->SetTitle(wxGetTranslation(columns[i].heading));
+    wxDataViewColumn* column = view->GetColumn(kFirstTextColumn + i);
+    if (column == nullptr) continue;
+    const wxString heading = wxGetTranslation(columns[i].heading);
+    column->SetTitle(heading);
+    // The time and the size are never cut: their column takes the widest
+    // such text or its heading, whichever is wider, in this language's font.
+    const std::vector<wxString> widest = WidestTexts(columns[i].field);
+    if (widest.empty()) continue;
+    int width = std::max(columns[i].width, view->GetTextExtent(heading).x + kHeadingPadding);
+    for (const wxString& text : widest) {
+      width = std::max(width, view->GetTextExtent(text).x + kCellPadding);
     }
+    column->SetWidth(width);
   }
 }
 

@@ -56,6 +56,10 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
   folders->AddSpacer(10);
   only_new_check_box_ = new wxCheckBox(this, wxID_ANY, _("Export only items not exported before"));
   folders->Add(only_new_check_box_, 0, side, 20);
+  folders->AddSpacer(10);
+  write_tags_check_box_ =
+      new wxCheckBox(this, wxID_ANY, _("Write the player's titles and tags into exported songs"));
+  folders->Add(write_tags_check_box_, 0, side, 20);
   folders->AddSpacer(20);
 
   const wxString rules[] = {_("Ask me"), _("Rename"), _("Replace"), _("Skip")};
@@ -94,6 +98,7 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
   buttons->Add(new wxButton(this, kOptionCancelId, _("Cancel")));
   auto* ok = new wxButton(this, kOptionOkId, _("OK"));
   ok->SetDefault();
+  SetEscapeId(kOptionCancelId);
   buttons->Add(ok);
   content->Add(buttons, 0, side | wxALIGN_RIGHT, 20);
   content->AddSpacer(20);
@@ -122,6 +127,7 @@ void OptionDialog::OnInitDialog(wxInitDialogEvent&) {
   select_folder_check_box_->SetValue(data.select_folder);
   show_finished_check_box_->SetValue(data.show_finished);
   only_new_check_box_->SetValue(data.only_new);
+  write_tags_check_box_->SetValue(data.write_tags);
   if (data.copy_rule >= 0 && data.copy_rule < static_cast<int>(copy_rule_radio_box_->GetCount())) {
     copy_rule_radio_box_->SetSelection(data.copy_rule);
   }
@@ -154,6 +160,7 @@ void OptionDialog::OnOKClicked(wxCommandEvent&) {
   data.select_folder = select_folder_check_box_->GetValue();
   data.show_finished = show_finished_check_box_->GetValue();
   data.only_new = only_new_check_box_->GetValue();
+  data.write_tags = write_tags_check_box_->GetValue();
   data.copy_rule = copy_rule_radio_box_->GetSelection();
   for (const Category& category : kCategories) {
     data.*category.folder = path_text(IndexOf(category))->GetValue();

@@ -25,6 +25,7 @@ class OptionDialog : public wxDialog {
   static FolderChooser choose_folder_;
 
   wxCheckBox* only_new_check_box() const { return only_new_check_box_; }
+  wxCheckBox* write_tags_check_box() const { return write_tags_check_box_; }
 
  private:
   void OnInitDialog(wxInitDialogEvent& event);
@@ -53,6 +54,7 @@ class OptionDialog : public wxDialog {
   wxTextCtrl* photo_path_text_ = nullptr;
   ExportPatternPanel* pattern_panel_ = nullptr;
   wxCheckBox* only_new_check_box_ = nullptr;
+  wxCheckBox* write_tags_check_box_ = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -22,16 +22,18 @@ constexpr int kCaptionGap = 6;
 constexpr int kScrollStep = 20;
 constexpr int kBadgeRadius = 9;
 
-wxBitmap ToBitmap(const pictures::RgbImage& thumbnail) {
+// A thumbnail made for a dense screen has `scale` pixels a point: it fills
+// the same cell, sharper.
+wxBitmap ToBitmap(const pictures::RgbImage& thumbnail, double scale) {
   wxImage image(thumbnail.width, thumbnail.height, false);
   std::copy(thumbnail.pixels.begin(), thumbnail.pixels.end(), image.GetData());
-  return wxBitmap(image);
+  return wxBitmap(image, -1, scale);
 }
 
 // The theme's placeholder; a plain square when the theme has none.
 wxBitmap Placeholder() {
-  wxBitmap bitmap = ImageUtil::GetBitmapResource("image/client/picture-view/unload_picture.png");
-  if (bitmap.IsOk() && bitmap.GetWidth() == kSide && bitmap.GetHeight() == kSide) return bitmap;
+  wxBitmap bitmap = ImageUtil::GetScaledBitmap("image/client/picture-view/unload_picture.png");
+  if (bitmap.IsOk() && ImageUtil::LogicalSize(bitmap) == wxSize(kSide, kSide)) return bitmap;
   bitmap.Create(kSide, kSide);
   wxMemoryDC dc(bitmap);
   dc.SetBackground(wxBrush(wxColour(0xe8, 0xec, 0xf1)));
@@ -41,7 +43,7 @@ wxBitmap Placeholder() {
 
 // The placeholder with a play sign: a video is never read for a thumbnail.
 wxBitmap VideoPlaceholder(const wxBitmap& placeholder) {
-  wxBitmap bitmap(placeholder.ConvertToImage());
+  wxBitmap bitmap(placeholder.ConvertToImage(), -1, placeholder.GetScaleFactor());
   wxMemoryDC dc(bitmap);
   const wxPoint centre(kSide / 2, kSide / 2);
   dc.SetPen(*wxTRANSPARENT_PEN);
@@ -100,6 +102,10 @@ void PictureGridView::Fill(browse::MediaRows rows,
 }
 
 void PictureGridView::Clear() { Fill(0, nullptr, nullptr); }
+
+double PictureGridView::ThumbnailScale() const {
+  return cache_ != nullptr ? static_cast<double>(cache_->side()) / kSide : 1.0;
+}
 
 wxSize PictureGridView::CellSize() const {
   return wxSize(kSide + 2 * kCellPadding,
@@ -172,7 +178,7 @@ void PictureGridView::EnsureVisible(size_t index) {
 void PictureGridView::SetThumbnail(LoadPictureInfo& info) {
   if (!items_.TakeResult(info)) return;
   const size_t index = static_cast<size_t>(info.index);
-  if (info.loaded) Keep(index, ToBitmap(info.thumbnail));
+  if (info.loaded) Keep(index, ToBitmap(info.thumbnail, ThumbnailScale()));
   RefreshRect(GetItemRect(index));
 }
 
@@ -198,7 +204,7 @@ const wxBitmap* PictureGridView::Thumbnail(size_t index) {
   }
   pictures::RgbImage image;
   if (cache_ == nullptr || !cache_->Load(items_.Key(index), &image)) return nullptr;
-  Keep(index, ToBitmap(image));
+  Keep(index, ToBitmap(image, ThumbnailScale()));
   return &bitmaps_.at(index).bitmap;
 }
 
@@ -219,13 +225,13 @@ void PictureGridView::DrawItem(wxDC& dc, size_t index) {
   if (items_.look(index) == pictures::ItemLook::kThumbnail) {
     if (const wxBitmap* thumbnail = Thumbnail(index)) picture = thumbnail;
   }
-  const wxPoint at(square.x + (kSide - picture->GetWidth()) / 2,
-                   square.y + (kSide - picture->GetHeight()) / 2);
+  const wxSize shown = ImageUtil::LogicalSize(*picture);
+  const wxPoint at(square.x + (kSide - shown.x) / 2, square.y + (kSide - shown.y) / 2);
   dc.DrawBitmap(*picture, at);
   if (picture != &placeholder_ && picture != &video_placeholder_) {
     dc.SetPen(wxPen(wxColour(0xd3, 0xda, 0xe3)));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(wxRect(at, picture->GetSize()).Inflate(1));
+    dc.DrawRectangle(wxRect(at, shown).Inflate(1));
   }
   if (selected) {
     // A tick in the corner: the selection is what an export takes.

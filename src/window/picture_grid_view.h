@@ -72,6 +72,8 @@ class PictureGridView : public wxScrolledCanvas {
     std::list<size_t>::iterator use;
   };
 
+  /// Pixels a point of the thumbnails: those of a dense screen are larger.
+  double ThumbnailScale() const;
   int Columns() const;
   wxSize CellSize() const;
   wxPoint CellOrigin(size_t index) const;

@@ -1,12 +1,15 @@
 #include "window/tool_bar.h"
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/combobox.h>
 #include <wx/dataview.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/splitter.h>
 #include <wx/srchctrl.h>
+#include <wx/treectrl.h>
 #include <wx/utils.h>
 
 #include "core/browse/status_hint.h"
@@ -17,6 +20,7 @@
 #include "core/events.h"
 #include "core/util/zl_app_path.h"
 #include "window/about_dialog.h"
+#include "window/base/accessible.h"
 #include "window/base/dh_word_button.h"
 #include "window/base/zl_button.h"
 #include "window/base/zl_menu_bar.h"
@@ -72,9 +76,9 @@ const MenuEntry kLanguageEntries[] = {
 
 // Commands besides the whole-category exports that must wait while a
 // detection runs.
-const int kDetectionLockedIds[] = {kQuitId,           kExportCheckedId,  kCheckAllId,
-                                   kInverseCheckedId, kClearCheckedId,   kOptionsId,
-                                   kAboutId,          kCheckForUpdateId, kForgetExportedId};
+const int kDetectionLockedIds[] = {
+    kQuitId,    kExportCheckedId, kCheckAllId,       kInverseCheckedId, kClearCheckedId,
+    kOptionsId, kAboutId,         kCheckForUpdateId, kForgetExportedId, kPairAgainId};
 
 template <size_t N>
 void AppendEntries(wxMenu* menu, const MenuEntry (&entries)[N]) {
@@ -82,9 +86,30 @@ void AppendEntries(wxMenu* menu, const MenuEntry (&entries)[N]) {
     if (entry.id == 0) {
       menu->AppendSeparator();
     } else {
-      menu->Append(entry.id, wxGetTranslation(entry.label));
+      menu->Append(entry.id, ToolBar::WithShortcut(wxGetTranslation(entry.label), entry.id));
     }
   }
+}
+
+// A shortcut's key as the menus show it: "Ctrl+Shift+E", "F5".
+wxString ShortcutText(const ToolBar::Shortcut& shortcut) {
+  wxString text;
+  if ((shortcut.modifiers & wxMOD_CONTROL) != 0) text += "Ctrl+";
+  if ((shortcut.modifiers & wxMOD_SHIFT) != 0) text += "Shift+";
+  if (shortcut.key >= WXK_F1 && shortcut.key <= WXK_F12) {
+    text += wxString::Format("F%d", shortcut.key - WXK_F1 + 1);
+  } else {
+    text += wxUniChar(shortcut.key);
+  }
+  return text;
+}
+
+// The text entry inside the search control, where Ctrl+A selects the text.
+bool IsInSearchEntry(const wxWindow* focus, const wxWindow* search) {
+  for (const wxWindow* window = focus; window != nullptr; window = window->GetParent()) {
+    if (window == search) return true;
+  }
+  return false;
 }
 
 /// The folder of a category's export, by its "Open Export Folder" item.
@@ -137,14 +162,16 @@ bool ToolBar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, cons
   const wxRect crop = DomainFace::GetRect("/face/base-button/export-button-crop");
   export_button_ = new DhWordButton;
   export_button_->Create(this, kExportButtonId, wxDefaultPosition);
-  export_button_->SetStatusBitmap(ImageUtil::GetBitmapResource("image/tool/export-normal.png"),
+  export_button_->SetStatusBitmap(ImageUtil::GetScaledBitmap("image/tool/export-normal.png"),
                                   crop.x, crop.width,
-                                  ImageUtil::GetBitmapResource("image/tool/export-current.png"),
-                                  ImageUtil::GetBitmapResource("image/tool/export-pressed.png"));
+                                  ImageUtil::GetScaledBitmap("image/tool/export-current.png"),
+                                  ImageUtil::GetScaledBitmap("image/tool/export-pressed.png"));
   export_button_->SetBackgroundMode(ImageUtil::GetBitmapResource("image/tool/tool_bg.png"),
                                     BgModeStrip);
   export_button_->set_text_y(crop.y);
   export_button_->SetForegroundColour(DomainFace::GetColour("/face/base-button/textcolour"));
+  const wxColour focus = DomainFace::GetColour("/face/base-button/focus-colour", *wxWHITE);
+  export_button_->set_focus_colour(focus);
   sizer->Add(export_button_, 0, centre);
   sizer->AddStretchSpacer(1);
 
@@ -156,7 +183,7 @@ bool ToolBar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, cons
   };
   for (int button = 0; button < 2; ++button) {
     for (int look = 0; look < 3; ++look) {
-      view_looks_[button][look].reset(ImageUtil::GetBitmapResourceP(kViewLooks[button][look]));
+      view_looks_[button][look].reset(ImageUtil::GetScaledBitmapP(kViewLooks[button][look]));
     }
   }
   auto make_view_button = [this](int button, wxWindowID button_id) {
@@ -165,6 +192,8 @@ bool ToolBar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, cons
   };
   list_view_button_ = make_view_button(0, kListViewButtonId);
   filter_view_button_ = make_view_button(1, kFilterViewButtonId);
+  list_view_button_->set_focus_colour(focus);
+  filter_view_button_->set_focus_colour(focus);
   sizer->Add(list_view_button_, 0, centre);
   sizer->Add(filter_view_button_, 0, centre);
   sizer->AddSpacer(30);
@@ -200,15 +229,16 @@ void ToolBar::CreateZlMenu() {
   file_menu_->AppendSeparator();
   file_menu_->AppendSubMenu(folders, _("Open Export Folder"));
   file_menu_->AppendSeparator();
-  file_menu_->Append(kQuitId, _("Quit"));
+  file_menu_->Append(kQuitId, WithShortcut(_("Quit"), kQuitId));
 
   edit_menu_ = new wxMenu;
   AppendEntries(edit_menu_, kEditEntries);
   GetWindowRegistry().edit_menu_ = edit_menu_;
 
   advanced_menu_ = new wxMenu;
-  advanced_menu_->Append(kOptionsId, _("Options"));
+  advanced_menu_->Append(kOptionsId, WithShortcut(_("Options"), kOptionsId));
   advanced_menu_->Append(kForgetExportedId, _("Forget what was exported from this device"));
+  advanced_menu_->Append(kPairAgainId, _("Pair this device again"));
   language_menu_ = new wxMenu;
   for (const MenuEntry& entry : kLanguageEntries) {
     language_menu_->AppendCheckItem(entry.id, wxString::FromUTF8(entry.label));
@@ -219,20 +249,23 @@ void ToolBar::CreateZlMenu() {
   help_menu_ = new wxMenu;
   AppendEntries(help_menu_, kHelpEntries);
 
-  menu_bar_->AppendMenuButton(kFileMenuId, file_menu_, _("File"), normal, current);
-  menu_bar_->AppendMenuButton(kEditMenuId, edit_menu_, _("Edit"), normal, current);
-  menu_bar_->AppendMenuButton(kAdvancedMenuId, advanced_menu_, _("Advanced"), normal, current);
-  menu_bar_->AppendMenuButton(kHelpMenuId, help_menu_, _("Help"), normal, current);
+  // The "&" marks the letter that opens the menu with Alt.
+  menu_bar_->AppendMenuButton(kFileMenuId, file_menu_, _("&File"), normal, current);
+  menu_bar_->AppendMenuButton(kEditMenuId, edit_menu_, _("&Edit"), normal, current);
+  menu_bar_->AppendMenuButton(kAdvancedMenuId, advanced_menu_, _("&Advanced"), normal, current);
+  menu_bar_->AppendMenuButton(kHelpMenuId, help_menu_, _("&Help"), normal, current);
 }
 
 void ToolBar::SetupString() {
   export_button_->SetText(_("Export"), StripFont());
-  export_button_->SetToolTip(_("Export Checked"));
+  export_button_->SetToolTip(_("Export Checked") + " (Ctrl+E)");
   filter_view_button_->SetToolTip(_("Filter View"));
   list_view_button_->SetToolTip(_("List View"));
   // The word is a hint shown while the entry is empty, not its text: as text
   // it would filter the list by "Search" and have to be erased before typing.
   search_entry_->SetDescriptiveText(_("Search"));
+  search_entry_->SetToolTip(_("Search") + " (Ctrl+F)");
+  ZLSetAccessibleName(search_entry_, _("Search"));
   Layout();
 }
 
@@ -291,6 +324,134 @@ void ToolBar::ZLSetStatusHintWhenPictureCheck(wxWindow* view) {
                  MediaListModel::Of(dynamic_cast<wxDataViewCtrl*>(view))) {
     status_bar->SetStatusText(model->StatusHint());
   }
+}
+
+const std::vector<ToolBar::Shortcut>& ToolBar::Shortcuts() {
+  static const std::vector<Shortcut> shortcuts = {
+      {wxMOD_CONTROL, 'E', kExportButtonId},  {wxMOD_CONTROL | wxMOD_SHIFT, 'E', kExportCheckedId},
+      {wxMOD_NONE, WXK_F5, kRefreshButtonId}, {wxMOD_CONTROL, 'F', kSearchEntryId},
+      {wxMOD_CONTROL, 'A', kCheckAllId},      {wxMOD_CONTROL, 'I', kInverseCheckedId},
+      {wxMOD_CONTROL, ',', kOptionsId},       {wxMOD_CONTROL, 'Q', kQuitId},
+      {wxMOD_NONE, WXK_F1, kHelpId},
+  };
+  return shortcuts;
+}
+
+wxString ToolBar::WithShortcut(const wxString& label, int command) {
+  for (const Shortcut& shortcut : Shortcuts()) {
+    if (shortcut.command == command) return label + "\t" + ShortcutText(shortcut);
+  }
+  return label;
+}
+
+bool ToolBar::MenuCommandEnabled(int id) const {
+  for (wxMenu* menu : {file_menu_, edit_menu_, advanced_menu_, help_menu_}) {
+    const wxMenuItem* item = menu != nullptr ? menu->FindItem(id) : nullptr;
+    if (item != nullptr) return item->IsEnabled();
+  }
+  return false;
+}
+
+bool ToolBar::ZLHandleShortcut(const wxKeyEvent& event) {
+  int key = event.GetKeyCode();
+  if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+  const int modifiers = event.GetModifiers() & (wxMOD_CONTROL | wxMOD_SHIFT | wxMOD_ALT);
+  if (modifiers == wxMOD_ALT && key >= 'A' && key <= 'Z') return ZLOpenMenuByMnemonic(key);
+  if (modifiers == wxMOD_NONE && key == WXK_SPACE) return ToggleFocusedRow();
+  // The window's panes are split, and the toolkit's own walk does not go
+  // from one side of a split into the other: the order is kept here.
+  if (key == WXK_TAB && (modifiers == wxMOD_NONE || modifiers == wxMOD_SHIFT)) {
+    return ZLMoveFocus(modifiers == wxMOD_NONE);
+  }
+  const Shortcut* found = nullptr;
+  for (const Shortcut& shortcut : Shortcuts()) {
+    if (shortcut.key == key && shortcut.modifiers == modifiers) found = &shortcut;
+  }
+  if (found == nullptr) return false;
+  WindowRegistry& app = GetWindowRegistry();
+  switch (found->command) {
+    case kExportButtonId: {
+      if (!export_button_->IsEnabled()) return true;
+      wxCommandEvent press(wxEVT_BUTTON, kExportButtonId);
+      press.SetEventObject(export_button_);
+      export_button_->GetEventHandler()->ProcessEvent(press);
+      return true;
+    }
+    case kRefreshButtonId: {
+      wxWindow* refresh = app.refresh_button_;
+      if (refresh == nullptr || !refresh->IsEnabled()) return true;
+      wxCommandEvent press(wxEVT_BUTTON, kRefreshButtonId);
+      press.SetEventObject(refresh);
+      refresh->GetEventHandler()->ProcessEvent(press);
+      return true;
+    }
+    case kSearchEntryId:
+      if (search_entry_->IsEnabled()) {
+        search_entry_->SetFocus();
+        search_entry_->SelectAll();
+      }
+      return true;
+    case kCheckAllId:
+      // In the search entry Ctrl+A is the entry's own: select its text.
+      if (IsInSearchEntry(wxWindow::FindFocus(), search_entry_)) return false;
+      break;
+    default:
+      break;
+  }
+  if (!MenuCommandEnabled(found->command)) return true;
+  wxCommandEvent command(wxEVT_MENU, found->command);
+  command.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(command);
+  return true;
+}
+
+bool ToolBar::ToggleFocusedRow() {
+  auto* list = dynamic_cast<wxDataViewCtrl*>(wxWindow::FindFocus());
+  const WindowRegistry& app = GetWindowRegistry();
+  if (list == nullptr || (list != app.public_list_view_ && list != app.camera_roll_list_view_ &&
+                          list != app.photo_list_view_)) {
+    return false;
+  }
+  MediaListModel* model = MediaListModel::Of(list);
+  const wxDataViewItem item = list->GetCurrentItem();
+  if (model == nullptr || !item.IsOk()) return true;
+  const unsigned row = model->GetRow(item);
+  if (row < model->list().size()) model->SetChecked(row, !model->list().IsTicked(row));
+  return true;
+}
+
+std::vector<wxWindow*> ToolBar::ZLTabOrder() const {
+  const WindowRegistry& app = GetWindowRegistry();
+  return {app.device_combo_box_,  app.refresh_button_,        app.navigation_tree_,
+          app.genre_filter_list_, app.artist_filter_list_,    app.album_filter_list_,
+          app.public_list_view_,  app.camera_roll_icon_view_, app.camera_roll_list_view_,
+          app.photo_icon_view_,   app.photo_list_view_,       export_button_,
+          list_view_button_,      filter_view_button_,        search_entry_};
+}
+
+bool ToolBar::ZLMoveFocus(bool forward) {
+  const std::vector<wxWindow*> order = ZLTabOrder();
+  const int count = static_cast<int>(order.size());
+  int at = forward ? -1 : count;
+  for (const wxWindow* window = wxWindow::FindFocus(); window != nullptr && at < 0;
+       window = window->GetParent()) {
+    for (int i = 0; i < count; ++i) {
+      if (order[i] == window) at = i;
+    }
+  }
+  if (at >= count) at = count;
+  for (int step = 1; step <= count; ++step) {
+    wxWindow* next = order[((at + (forward ? step : -step)) % count + count) % count];
+    if (next != nullptr && next->IsShownOnScreen() && next->IsEnabled()) {
+      next->SetFocus();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ToolBar::ZLOpenMenuByMnemonic(int letter) {
+  return menu_bar_ != nullptr && menu_bar_->OpenByMnemonic(letter);
 }
 
 void ToolBar::ZLOpenFolder(const wxString& folder) {
@@ -485,6 +646,10 @@ void ToolBar::OnMenuOption(wxCommandEvent&) {
 
 void ToolBar::OnMenuForgetExported(wxCommandEvent&) { export_commands_->ForgetCurrentDevice(); }
 
+void ToolBar::OnMenuPairAgain(wxCommandEvent&) {
+  if (LeftPane* left_pane = GetWindowRegistry().left_pane_) left_pane->ZLPairDeviceAgain();
+}
+
 void ToolBar::OnLanguage(wxCommandEvent& event) {
   int code = 0;
   for (const MenuEntry& entry : kLanguageEntries) {
@@ -516,9 +681,9 @@ void ToolBar::OnCheckForUpdate(wxCommandEvent&) {
 
 void ToolBar::OnMenuAbout(wxCommandEvent&) {
   auto* about = new AboutDialog(ImageUtil::GetBitmapResourceP("image/dialog/info_bg.png"),
-                                ImageUtil::GetBitmapResourceP("image/title/close_normal.png"),
-                                ImageUtil::GetBitmapResourceP("image/title/close_hover.png"),
-                                ImageUtil::GetBitmapResourceP("image/title/close_pressed.png"),
+                                ImageUtil::GetScaledBitmapP("image/title/close_normal.png"),
+                                ImageUtil::GetScaledBitmapP("image/title/close_hover.png"),
+                                ImageUtil::GetScaledBitmapP("image/title/close_pressed.png"),
                                 GetWindowRegistry().main_window(), wxID_ANY, _("About"));
   about->Centre(wxBOTH);
   // Thread events that arrive meanwhile are handled once the box is closed.
@@ -548,6 +713,7 @@ wxBEGIN_EVENT_TABLE(ToolBar, wxPanel)
   EVT_MENU(kClearCheckedId, ToolBar::OnMenuClearChecked)
   EVT_MENU(kOptionsId, ToolBar::OnMenuOption)
   EVT_MENU(kForgetExportedId, ToolBar::OnMenuForgetExported)
+  EVT_MENU(kPairAgainId, ToolBar::OnMenuPairAgain)
   EVT_MENU(DomainLanguage::kChineseSimplified, ToolBar::OnLanguage)
   EVT_MENU(DomainLanguage::kChineseTraditional, ToolBar::OnLanguage)
   EVT_MENU(DomainLanguage::kEnglish, ToolBar::OnLanguage)

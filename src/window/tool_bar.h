@@ -2,6 +2,7 @@
 #define GLIDEPATH_WINDOW_TOOL_BAR_H
 
 #include <memory>
+#include <vector>
 
 #include <wx/custombgwin.h>
 #include <wx/panel.h>
@@ -17,6 +18,7 @@ class ZLMenuBar;
 class wxDataViewCtrl;
 class wxMenu;
 class wxSearchCtrl;
+class wxKeyEvent;
 class wxThreadEvent;
 
 /// The strip under the caption bar: the skinned menu bar (File, Edit,
@@ -50,6 +52,29 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   /// Shows `folder` in the file manager without waiting for it.
   static void ZLOpenFolder(const wxString& folder);
 
+  /// One keyboard shortcut: the key with its modifiers (wxMOD_*) and the
+  /// command it runs, a menu command or a control's id.
+  struct Shortcut {
+    int modifiers;
+    int key;
+    int command;
+  };
+  /// Every shortcut of the main window.
+  static const std::vector<Shortcut>& Shortcuts();
+  /// The menu label with its shortcut shown beside it, where it has one.
+  static wxString WithShortcut(const wxString& label, int command);
+  /// Runs the command of a key pressed anywhere in the main window; false
+  /// when the key is no shortcut there, or its command is disabled now.
+  bool ZLHandleShortcut(const wxKeyEvent& event);
+  /// The controls Tab visits, in order: the device selector, Refresh, the
+  /// tree, the filter lists, the media list or thumbnails, then Export, the
+  /// view buttons and the search entry. Hidden ones are passed by.
+  std::vector<wxWindow*> ZLTabOrder() const;
+  /// Moves the focus to the next (or previous) control of that order.
+  bool ZLMoveFocus(bool forward);
+  /// Opens the menu of the skinned menu bar whose mnemonic is `letter`.
+  bool ZLOpenMenuByMnemonic(int letter);
+
   int language() const { return language_; }
   ZLMenuBar* menu_bar() const { return menu_bar_; }
   wxMenu* file_menu() const { return file_menu_; }
@@ -80,6 +105,7 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   void OnMenuClearChecked(wxCommandEvent& event);
   void OnMenuOption(wxCommandEvent& event);
   void OnMenuForgetExported(wxCommandEvent& event);
+  void OnMenuPairAgain(wxCommandEvent& event);
   void OnLanguage(wxCommandEvent& event);
   void OnMenuGotoOnLine(wxCommandEvent& event);
   void OnCheckForUpdate(wxCommandEvent& event);
@@ -101,6 +127,10 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   void ShowPictureView(ContentView view, wxWindow* shown);
   /// Selects, toggles or deselects every thumbnail of an icon view.
   static void SelectIcons(PictureGridView* view, TickCommand command);
+  /// Space in a media list flips the tick of its focused row.
+  bool ToggleFocusedRow();
+  /// Whether a menu command may run now: disabled while a detection runs.
+  bool MenuCommandEnabled(int id) const;
 
   ZLMenuBar* menu_bar_ = nullptr;
   wxMenu* file_menu_ = nullptr;

@@ -160,10 +160,19 @@ bool ColumnsEqual(const wxImage& image, int first, int last) {
   return true;
 }
 
-TEST(ThemeArchive, HoldsExactlyTheListedMembers) {
+// The member drawn at `scale` times its size for dense screens.
+std::string Scaled(const std::string& path, int scale) {
+  return path.substr(0, path.size() - 4) + "@" + std::to_string(scale) + "x.png";
+}
+
+TEST(ThemeArchive, HoldsExactlyTheListedMembersEachAtThreeScales) {
   std::set<std::string> listed;
   for (const Member& m : Manifest()) listed.insert(m.path);
   ASSERT_EQ(listed.size(), Manifest().size()) << "a member is listed twice";
+  for (const Member& m : Manifest()) {
+    listed.insert(Scaled(m.path, 2));
+    listed.insert(Scaled(m.path, 3));
+  }
 
   std::set<std::string> stored;
   for (const auto& entry : Archive()) stored.insert(entry.first);
@@ -178,6 +187,11 @@ TEST_P(ThemeMember, IsAPngOfItsListedSizeFitForItsUse) {
   ASSERT_TRUE(image.IsOk()) << m.path << " is missing or not a PNG";
   ASSERT_EQ(image.GetWidth(), m.width) << m.path;
   ASSERT_EQ(image.GetHeight(), m.height) << m.path;
+  for (int scale : {2, 3}) {
+    const wxImage dense = ArchiveImage(Scaled(m.path, scale));
+    ASSERT_TRUE(dense.IsOk()) << Scaled(m.path, scale);
+    EXPECT_EQ(dense.GetSize(), wxSize(m.width * scale, m.height * scale)) << Scaled(m.path, scale);
+  }
 
   if (m.use == "strip") {
     EXPECT_TRUE(FullyOpaque(image)) << m.path;
@@ -207,33 +221,72 @@ INSTANTIATE_TEST_SUITE_P(Members, ThemeMember, testing::ValuesIn(Manifest()),
                            return name;
                          });
 
-TEST(SkinDescription, DefinesTheFourKeysWithTextReadableOnItsBitmaps) {
+TEST(SkinDescription, DefinesTheFourKeys) {
   const auto face = ReadFace();
   for (const char* key : {"/face/menu/text-normal-colour", "/face/menu/text-current-colour",
                           "/face/base-button/export-button-crop", "/face/base-button/textcolour"}) {
     EXPECT_EQ(face.count(key), 1u) << key;
   }
-  if (HasFailure()) return;
-
-  // Menu labels are drawn straight on the tiled menu bar background.
-  const wxImage menu_bar = ArchiveImage("image/tool/menu_bar_bg.png");
-  ASSERT_TRUE(menu_bar.IsOk());
-  const wxRect whole(menu_bar.GetSize());
-  EXPECT_GE(LowestContrast(face.at("/face/menu/text-normal-colour"), menu_bar, whole), 4.5);
-  EXPECT_GE(LowestContrast(face.at("/face/menu/text-current-colour"), menu_bar, whole), 4.5);
-
-  // The export text sits on the stretched middle slice, from its top down to 4 pixels above
-  // the bottom edge, in every look.
-  const FaceRect crop = face.at("/face/base-button/export-button-crop");
-  for (const char* look : {"image/tool/export-normal.png", "image/tool/export-current.png",
-                           "image/tool/export-pressed.png"}) {
-    const wxImage button = ArchiveImage(look);
-    ASSERT_TRUE(button.IsOk()) << look;
-    const wxRect under_text(crop[0], crop[1], crop[2], button.GetHeight() - 4 - crop[1]);
-    EXPECT_GE(LowestContrast(face.at("/face/base-button/textcolour"), button, under_text), 4.5)
-        << look;
-  }
 }
+
+// A colour of the skin description and the theme bitmap it is drawn on.
+struct ColourPair {
+  const char* colour;
+  const char* bitmap;
+  /// Where on the bitmap: empty for all of it; the export looks' text area
+  /// comes from the crop rectangle.
+  wxRect area;
+  /// 4.5:1 for text (WCAG AA), 3:1 for a focus ring.
+  double floor;
+};
+
+const wxRect kWhole;
+const wxRect kUnderExportText(-1, -1, 0, 0);
+
+class SkinContrast : public testing::TestWithParam<ColourPair> {};
+
+TEST_P(SkinContrast, MeetsItsFloorOnEveryPixelUnderIt) {
+  const ColourPair& pair = GetParam();
+  const auto face = ReadFace();
+  ASSERT_EQ(face.count(pair.colour), 1u) << pair.colour;
+  const wxImage image = ArchiveImage(pair.bitmap);
+  ASSERT_TRUE(image.IsOk()) << pair.bitmap;
+  wxRect area = pair.area.IsEmpty() ? wxRect(image.GetSize()) : pair.area;
+  if (pair.area == kUnderExportText) {
+    // The text sits on the stretched middle slice, from its top down to 4
+    // pixels above the bottom edge.
+    const FaceRect crop = ExportCrop();
+    area = wxRect(crop[0], crop[1], crop[2], image.GetHeight() - 4 - crop[1]);
+  }
+  EXPECT_GE(LowestContrast(face.at(pair.colour), image, area), pair.floor)
+      << pair.colour << " on " << pair.bitmap;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SkinContrast,
+    testing::Values(
+        ColourPair{"/face/menu/text-normal-colour", "image/tool/menu_bar_bg.png", kWhole, 4.5},
+        ColourPair{"/face/menu/text-current-colour", "image/tool/menu_bar_bg.png", kWhole, 4.5},
+        ColourPair{"/face/base-button/textcolour", "image/tool/export-normal.png", kUnderExportText,
+                   4.5},
+        ColourPair{"/face/base-button/textcolour", "image/tool/export-current.png",
+                   kUnderExportText, 4.5},
+        ColourPair{"/face/base-button/textcolour", "image/tool/export-pressed.png",
+                   kUnderExportText, 4.5},
+        ColourPair{"/face/base-button/focus-colour", "image/tool/tool_bg.png", kWhole, 3.0},
+        ColourPair{"/face/title/textcolour", "image/title/title_bg.png", kWhole, 4.5},
+        ColourPair{"/face/status/textcolour", "image/status/status_bg.png", kWhole, 4.5},
+        // The About box's texts, centred on the light lower part of its picture.
+        ColourPair{"/face/dialog/textcolour", "image/dialog/info_bg.png", wxRect(40, 158, 340, 85),
+                   4.5},
+        ColourPair{"/face/device-info/capacity-colour", "image/client/client_bg.png", kWhole, 4.5}),
+    [](const testing::TestParamInfo<ColourPair>& info) {
+      std::string name = std::string(info.param.colour) + "_on_" + info.param.bitmap;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
 
 TEST(UrlFile, HoldsSixAddressesInOneGroup) {
   wxXmlDocument doc;

@@ -112,7 +112,7 @@ TEST_F(DeviceToolTest, ExitCodesAndHelpOfBothPrograms) {
       {GLIDEPATH_DEVICE_TOOL, {"--version"}, 0, kOut, "glidepath-device "},
       {GLIDEPATH_PROGRAM, {"--help"}, 0, kOut, "usage: glidepath [--device DIR]"},
       {GLIDEPATH_PROGRAM, {"-h"}, 0, kOut, "--no-device-watch"},
-      {GLIDEPATH_PROGRAM, {"--version"}, 0, kOut, "glidepath (Ardentix Glidepath) "},
+      {GLIDEPATH_PROGRAM, {"--version"}, 0, kOut, "glidepath 2."},
       {GLIDEPATH_PROGRAM, {"--bogus"}, 2, kErr, "unknown option or missing value: --bogus"},
       {GLIDEPATH_PROGRAM, {"--device"}, 2, kErr, "unknown option or missing value: --device"},
       {GLIDEPATH_PROGRAM, {"stray"}, 2, kErr, "unexpected argument: stray"},

@@ -3,6 +3,7 @@
 // checking that the served folder is exactly as it was.
 #include <fcntl.h>
 #include <glidepath/local_files.h>
+#include <glidepath/usb_stack.h>
 #include <gtest/gtest.h>
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/libimobiledevice.h>
@@ -151,9 +152,10 @@ TEST_F(UsbDeviceTest, InitTellsEachStateApart) {
   };
   const Case cases[] = {
       {"00008030-00000000000000A1", "trusted", {}, false, 0, POD_STATUS_READY},
-      {"00008030-00000000000000A2", "locked", {}, false, 4, POD_STATUS_PASSCODE},
+      // Without a pair record the opening asks nothing: the pairing finds out.
+      {"00008030-00000000000000A2", "locked", {}, false, 4, POD_STATUS_TRUST_PENDING},
       {"00008030-00000000000000A3", "pending", {}, false, 4, POD_STATUS_TRUST_PENDING},
-      {"00008030-00000000000000A4", "denied", {}, false, 4, POD_STATUS_TRUST_DENIED},
+      {"00008030-00000000000000A4", "denied", {}, false, 4, POD_STATUS_TRUST_PENDING},
       // Unplugged between the listing and the opening.
       {"00008030-00000000000000A5", "trusted", {}, true, 3, POD_STATUS_GONE},
       // Unplugged during the lockdown session, as the media service is asked for.
@@ -216,8 +218,8 @@ TEST_F(UsbDeviceTest, InitTellsEachStateApart) {
   EXPECT_TRUE(sim.WriteAttempts().empty());
 }
 
-// "Trust This Computer?" answered after a first refusal: the next opening
-// pairs and succeeds.
+// "Trust This Computer?" answered after the first opening: once paired, the
+// next opening succeeds.
 TEST_F(UsbDeviceTest, ADeviceTrustedAfterwardsOpensOnTheNextTry) {
   UsbSimulator sim({{kPhone, media(), "pending"}});
   ASSERT_TRUE(sim.ready());
@@ -230,7 +232,8 @@ TEST_F(UsbDeviceTest, ADeviceTrustedAfterwardsOpensOnTheNextTry) {
   EXPECT_EQ(glidepath::DictString(info.get(), "DeviceName"), "Simulated iPhone");
 
   sim.Set(kPhone, "state", "\"trusted\"");
-  sim.Set(kPhone, "paired", "false");
+  EXPECT_EQ(device->Init(device.get(), work.path().c_str()), 4);
+  EXPECT_EQ(glidepath::DevicePairing(kPhone).Step(), glidepath::PairingStep::kPaired);
   EXPECT_EQ(device->Init(device.get(), work.path().c_str()), 0);
   EXPECT_EQ(device->GetStatus(device.get()), POD_STATUS_READY);
   glidepath::PlistHandle music(device->GetMusicList(device.get(), 0, 0));
@@ -640,7 +643,9 @@ TEST_F(UsbDeviceTest, TheDeviceToolWorksOverUsb) {
 
   device_test::ToolRun locked = device_test::RunProgram(GLIDEPATH_DEVICE_TOOL, {"info", kTablet});
   EXPECT_EQ(locked.status, 1);
-  EXPECT_NE(locked.err.find("passcode"), std::string::npos) << locked.err;
+  EXPECT_NE(locked.err.find("does not trust this computer yet: run 'glidepath-device pair"),
+            std::string::npos)
+      << locked.err;
   EXPECT_TRUE(sim.WriteAttempts().empty());
 }
 

@@ -38,7 +38,7 @@ TEST(UsbInitTest, LockdownErrorsMapToInitResults) {
                         {LOCKDOWN_E_INVALID_HOST_ID, 4, POD_STATUS_TRUST_PENDING},
                         {LOCKDOWN_E_INVALID_CONF, 4, POD_STATUS_TRUST_PENDING},
                         {LOCKDOWN_E_USER_DENIED_PAIRING, 4, POD_STATUS_TRUST_DENIED},
-                        {LOCKDOWN_E_SSL_ERROR, 1, POD_STATUS_FAILED},
+                        {LOCKDOWN_E_SSL_ERROR, 1, POD_STATUS_SECURE_SESSION_FAILED},
                         {LOCKDOWN_E_RECEIVE_TIMEOUT, 1, POD_STATUS_FAILED},
                         {LOCKDOWN_E_UNKNOWN_ERROR, 1, POD_STATUS_FAILED}};
   for (const Case& c : cases) {

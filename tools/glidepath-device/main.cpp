@@ -3,8 +3,11 @@
 // lists are printed as XML; an error is one line on standard error. Exit
 // status: 0 done, 1 failure, 2 usage error, 128 + the signal when Ctrl-C or
 // a termination request stopped an export.
+#include <glidepath/ipod_reader.h>
 #include <glidepath/local_files.h>
 #include <glidepath/pod_device.h>
+#include <glidepath/usb_stack.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -16,10 +19,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/init.h>
 
+#include "core/device/device_messages.h"
 #include "core/domain/option_data.h"
 #include "core/export/export_engine.h"
 #include "core/export/export_files.h"
@@ -39,10 +44,12 @@ constexpr const char* kUsage =
     "       glidepath-device info DEVICE\n"
     "       glidepath-device catalog DEVICE CATEGORY\n"
     "       glidepath-device export DEVICE CATEGORY DEST [OPTION]...\n"
+    "       glidepath-device pair DEVICE\n"
     "       glidepath-device --help | --version\n"
     "\n"
     "DEVICE     a folder that holds a device's media area (an ifuse or desktop\n"
     "           mount, a copy), or the identifier of a USB device as list shows it\n"
+    "pair       asks a USB device to trust this computer and waits for the answer\n"
     "CATEGORY   music movies tvshows podcasts audiobooks books ringtones playlists\n"
     "           voicememos cameraroll photos\n"
     "\n"
@@ -58,6 +65,7 @@ constexpr const char* kUsage =
     "  --memory FILE             the export memory to use instead of the program's\n"
     "  --folder-pattern PATTERN  folders below DEST\n"
     "  --name-pattern PATTERN    file names\n"
+    "  --write-tags              write the catalogue's titles and tags into exported songs\n"
     "  --verbose                 a line for every item skipped as well\n"
     "PATTERN    music-like categories {artist} {album} {title} {track} {year} {genre},\n"
     "           {track:02} pads with zeros; pictures (folders only) {year} {month} {day}\n"
@@ -94,11 +102,32 @@ const CategoryName kCategories[] = {
 };
 
 /// What --version prints, a line per part; the first names the program.
-std::string VersionText() { return std::string("glidepath-device ") + GLIDEPATH_VERSION + "\n"; }
+std::string VersionText() {
+  return std::string("glidepath-device ") + GLIDEPATH_VERSION + "\n" +
+         glidepath::UsbLibraryVersionText() + "\n";
+}
 
 int Fail(const std::string& message) {
   fprintf(stderr, "glidepath-device: %s\n", message.c_str());
   return kExitFailure;
+}
+
+// Said when usbmuxd does not answer, in place of an empty list of devices.
+constexpr const char* kUsbmuxdSilent =
+    "usbmuxd is not running, so no USB device can be reached. It starts by itself when a device "
+    "is plugged in; if one is, install it (Debian's package: sudo apt install usbmuxd) and start "
+    "it (sudo systemctl start usbmuxd)";
+
+// A device the library cannot find: unplugged, or out of reach without usbmuxd.
+std::string NotConnected(const std::string& id) {
+  std::string message = "no device " + id + " is connected";
+  if (!glidepath::UsbmuxdAnswers()) message += ": " + std::string(kUsbmuxdSilent);
+  return message;
+}
+
+std::string SecureSessionFailed(const std::string& id) {
+  return "the secure connection to device " + id + " failed: its TLS handshake did not succeed. " +
+         SecureSessionAdvice(glidepath::UsbLibraryVersion()).utf8_string();
 }
 
 int UsageError(const std::string& message) {
@@ -163,8 +192,9 @@ bool HoldsDeviceMedia(const std::string& folder) {
   return false;
 }
 
-// One device, opened for as long as the command runs. A USB device gets a
-// working folder of its own that goes away with it.
+// One device, opened for as long as the command runs. A USB device and a
+// player in disk mode get a working folder of their own that goes away with
+// it.
 class OpenDevice {
  public:
   explicit OpenDevice(PodDeviceService* service) : service_(service) {}
@@ -188,34 +218,53 @@ class OpenDevice {
       *error = "cannot use device " + id;
       return false;
     }
-    if (folder_) return true;
     work_folder_ = glidepath::MakeTempDir("glidepath-device");
     if (work_folder_.empty()) {
       *error = "cannot make a working folder";
       return false;
     }
-    switch (device_->Init(device_, work_folder_.c_str())) {
-      case 0:
-        return true;
-      case 3:
-        *error = "no device " + id + " is connected";
-        return false;
-      case 4:
-        *error =
-            device_->GetStatus(device_) == POD_STATUS_PASSCODE
-                ? "device " + id + " is locked with its passcode: unlock it and retry"
-                : "device " + id + " does not trust this computer: unlock it, tap Trust and retry";
-        return false;
-      default:
-        *error = "cannot open device " + id;
-        return false;
+    const int result = device_->Init(device_, work_folder_.c_str());
+    const int status = device_->GetStatus(device_);
+    if (result == 0) return true;
+    if (result == 3) {
+      *error = NotConnected(id);
+    } else if (status == POD_STATUS_PASSCODE) {
+      *error = "device " + id + " is locked with its passcode: unlock it and retry";
+    } else if (status == POD_STATUS_TRUST_PENDING || status == POD_STATUS_TRUST_DENIED) {
+      *error = "device " + id + " does not trust this computer yet: run 'glidepath-device pair " +
+               id + "' and tap Trust on the device";
+    } else if (status == POD_STATUS_SECURE_SESSION_FAILED) {
+      *error = SecureSessionFailed(id);
+    } else {
+      *error = "cannot open device " + id;
     }
+    return false;
   }
 
   PodDevice* get() const { return device_; }
   bool folder() const { return folder_; }
 
+  /// Says once, on standard error, that a player's database could not be
+  /// read and its music is listed from the files.
+  void TellUnreadable() {
+    if (told_) return;
+    told_ = true;
+    plist_t info = device_->GetInfo(device_);
+    plist_t node = glidepath::DictItem(info, kPodInfoDatabaseUnreadable);
+    uint8_t unreadable = 0;
+    if (node != nullptr && plist_get_node_type(node) == PLIST_BOOLEAN)
+      plist_get_bool_val(node, &unreadable);
+    plist_free(info);
+    if (unreadable != 0) {
+      fputs(
+          "glidepath-device: this player's database could not be read; its music is listed "
+          "by the files' own tags, without playlists\n",
+          stderr);
+    }
+  }
+
  private:
+  bool told_ = false;
   PodDeviceService* service_;
   PodDevice* device_ = nullptr;
   bool folder_ = false;
@@ -233,6 +282,7 @@ int List(PodDeviceService* service, const Args& args) {
     PodDeviceServiceAddFolder(service, folder.c_str());
   }
   plist_t list = service->GetDeviceList(service);
+  if (!service->UsbmuxdAnswered(service)) fprintf(stderr, "glidepath-device: %s\n", kUsbmuxdSilent);
   for (uint32_t i = 0; list != nullptr && i < plist_array_get_size(list); ++i) {
     plist_t entry = plist_array_get_item(list, i);
     std::string type = glidepath::DictString(entry, "type"),
@@ -254,6 +304,7 @@ int Info(PodDeviceService* service, const Args& args) {
   OpenDevice device(service);
   std::string error;
   if (!device.Open(id, &error)) return Fail(error);
+  device.TellUnreadable();
   plist_t info = device.get()->GetInfo(device.get());
   if (info == nullptr) return Fail("cannot read device " + id);
   PrintXml(info);
@@ -268,6 +319,7 @@ int Catalog(PodDeviceService* service, const Args& args) {
   if (chosen == nullptr) return UsageError(error);
   OpenDevice device(service);
   if (!device.Open(args[0], &error)) return Fail(error);
+  device.TellUnreadable();
   plist_t catalog = (device.get()->*(chosen->getter))(device.get(), 0, 0);
   if (catalog == nullptr) {
     fprintf(stderr, "glidepath-device: the device holds no %s\n", args[1].c_str());
@@ -412,6 +464,7 @@ struct ExportOptions {
   const char* folder_pattern = nullptr;
   const char* name_pattern = nullptr;
   bool only_new = false;
+  bool write_tags = false;
   bool verbose = false;
   std::string memory;  // "" for the program's own
 };
@@ -454,6 +507,8 @@ std::string ParseExport(const Args& args, ExportOptions* options) {
           args[++i].c_str();
     } else if (arg == "--only-new") {
       options->only_new = true;
+    } else if (arg == "--write-tags") {
+      options->write_tags = true;
     } else if (arg == "--verbose") {
       options->verbose = true;
     } else if (arg == "--memory") {
@@ -626,6 +681,7 @@ int Export(PodDeviceService* service, const Args& args) {
   if (chosen == nullptr) return UsageError(error);
   ExportSettings settings;
   settings.copy_rule = options.rule;
+  settings.write_tags = options.write_tags;
   const std::string pattern_error = ReadPatterns(options, chosen->export_type, &settings.patterns);
   if (!pattern_error.empty()) return UsageError(pattern_error);
   const bool playlist =
@@ -640,6 +696,7 @@ int Export(PodDeviceService* service, const Args& args) {
   if (request.folder.utf8_string() != options.folder) return UsageError("DEST must be UTF-8 text");
   OpenDevice device(service);
   if (!device.Open(options.device, &error)) return Fail(error);
+  device.TellUnreadable();
   plist_t catalog = (device.get()->*(chosen->getter))(device.get(), 0, 0);
   const bool grouped = catalog != nullptr && plist_get_node_type(catalog) == PLIST_ARRAY;
   if (options.group_option != nullptr) {
@@ -689,16 +746,76 @@ int Export(PodDeviceService* service, const Args& args) {
   return summary.NeedsReport() ? kExitFailure : 0;
 }
 
+// Asks a USB device to trust this computer and waits for its answer, as the
+// program does; Ctrl-C or a termination request stops the wait.
+int Pair(PodDeviceService*, const Args& args) {
+  if (args.size() != 1) return UsageError("pair takes DEVICE");
+  const std::string& id = args[0];
+  struct stat st;
+  if (stat(id.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return Fail(Printable(id, false) + " is a folder: folder devices need no pairing");
+  }
+  const std::string shown = Printable(id, false);
+  glidepath::DevicePairing pairing(id);
+
+  // The signals go to a thread of their own, which interrupts the pairing;
+  // SIGUSR2 tells it that the pairing has ended.
+  sigset_t signals, old;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGUSR2);
+  pthread_sigmask(SIG_BLOCK, &signals, &old);
+  std::thread waiter([&signals, &pairing] {
+    int signal = 0;
+    if (sigwait(&signals, &signal) == 0 && signal != SIGUSR2) pairing.Interrupt();
+  });
+  using glidepath::PairingStep;
+  const PairingStep step = pairing.Run(
+      [&shown](PairingStep now) {
+        if (now == PairingStep::kWaitingForTap) {
+          fprintf(stderr,
+                  "glidepath-device: waiting for %s to trust this computer: unlock it and tap "
+                  "Trust when it asks (Ctrl-C stops)\n",
+                  shown.c_str());
+        } else if (now == PairingStep::kPasscodeFirst) {
+          fprintf(stderr,
+                  "glidepath-device: %s is locked: unlock it with its passcode, then tap Trust "
+                  "when it asks\n",
+                  shown.c_str());
+        }
+      },
+      std::chrono::milliseconds(1000));
+  pthread_kill(waiter.native_handle(), SIGUSR2);
+  waiter.join();
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+
+  switch (step) {
+    case PairingStep::kPaired:
+      printf("paired: %s trusts this computer\n", shown.c_str());
+      return 0;
+    case PairingStep::kRefused:
+      return Fail(shown +
+                  " was told not to trust this computer: unplug it, plug it in again, run this "
+                  "again and tap Trust");
+    case PairingStep::kGone:
+      return Fail(NotConnected(shown));
+    case PairingStep::kSecureSessionFailed:
+      return Fail("paired, but " + SecureSessionFailed(shown));
+    case PairingStep::kInterrupted:
+      return Fail("pairing with " + shown + " stopped");
+    default:
+      return Fail("cannot pair " + shown + ": unplug it, plug it in again and retry");
+  }
+}
+
 struct Command {
   const char* name;
   int (*run)(PodDeviceService* service, const Args& args);
 };
 
 const Command kCommands[] = {
-    {"list", List},
-    {"info", Info},
-    {"catalog", Catalog},
-    {"export", Export},
+    {"list", List}, {"info", Info}, {"catalog", Catalog}, {"export", Export}, {"pair", Pair},
 };
 
 bool AsksForHelp(const Args& args) {
@@ -726,7 +843,9 @@ int main(int argc, char** argv) {
     if (command == known.name) chosen = &known;
   }
   if (chosen == nullptr) {
-    if (command.empty()) return UsageError("a command is needed: list, info, catalog or export");
+    if (command.empty()) {
+      return UsageError("a command is needed: list, info, catalog, export or pair");
+    }
     return UsageError("unknown command: " + command);
   }
   // The program's folders (the export memory's) come from the toolkit's

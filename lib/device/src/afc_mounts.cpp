@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ipod_layout.h"
 #include "path_rules.h"
 
 namespace glidepath {
@@ -34,6 +35,14 @@ void AddGvfsFolders(const std::string& mount_point, std::vector<std::string>* fo
   closedir(dir);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) folders->push_back(JoinPath(mount_point, name));
+}
+
+// Disks a player in disk mode shows up as: FAT (most), exFAT, a Mac's HFS+,
+// and FUSE drivers of block devices. Network file systems never hold one
+// and are never probed: a look there may hang.
+bool IsLocalDiskType(const std::string& type) {
+  return type == "vfat" || type == "msdos" || type == "exfat" || type == "hfsplus" ||
+         type == "fuseblk";
 }
 
 }  // namespace
@@ -66,7 +75,7 @@ bool HoldsMediaArea(const std::string& folder) {
 }
 
 std::vector<std::string> FindAfcMounts(const std::string& mount_table) {
-  std::vector<std::string> candidates;
+  std::vector<std::string> candidates, disks;
   std::ifstream table(mount_table);
   std::string line;
   while (std::getline(table, line)) {
@@ -78,11 +87,16 @@ std::vector<std::string> FindAfcMounts(const std::string& mount_table) {
       candidates.push_back(mount_point);
     } else if (type == "fuse.gvfsd-fuse") {
       AddGvfsFolders(mount_point, &candidates);
+    } else if (IsLocalDiskType(type)) {
+      disks.push_back(mount_point);
     }
   }
   std::vector<std::string> folders;
   for (const std::string& folder : candidates) {
     if (HoldsMediaArea(folder)) folders.push_back(folder);
+  }
+  for (const std::string& folder : disks) {
+    if (IsIpodFolder(folder)) folders.push_back(folder);
   }
   return folders;
 }

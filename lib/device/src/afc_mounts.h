@@ -1,4 +1,5 @@
-// Devices mounted by the desktop (gvfs) or by ifuse, found in the mount table.
+// Devices mounted by the desktop (gvfs) or by ifuse, and players in disk mode,
+// found in the mount table.
 #ifndef GLIDEPATH_DEVICE_AFC_MOUNTS_H
 #define GLIDEPATH_DEVICE_AFC_MOUNTS_H
 
@@ -9,7 +10,8 @@ namespace glidepath {
 
 /// Folders of the mount table (in /proc/self/mounts form) that hold a
 /// device's media area: ifuse mounts, and the "afc:host=..." folders below a
-/// gvfs mount (not its app-document ones).
+/// gvfs mount (not its app-document ones); then the local disks (FAT, exFAT,
+/// HFS+, FUSE block devices) that hold a player in disk mode.
 std::vector<std::string> FindAfcMounts(const std::string& mount_table);
 
 /// The UDID a desktop mount's folder is named after ("afc:host=<UDID>", its

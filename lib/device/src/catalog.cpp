@@ -54,6 +54,12 @@ plist_t ItemToPlist(const MediaItem& item, Category category) {
       SetKnown(dict, "track", item.track);
       SetKnown(dict, "year", item.year);
       SetKnown(dict, "added", item.added);
+      // What only a player's database tells: left out for everything else.
+      if (!item.album_artist.empty()) SetString(dict, "albumartist", item.album_artist);
+      if (!item.composer.empty()) SetString(dict, "composer", item.composer);
+      SetKnown(dict, "disc", item.disc);
+      SetKnown(dict, "rating", item.rating);
+      SetKnown(dict, "playcount", item.play_count);
       break;
   }
   SetString(dict, "path", item.path);

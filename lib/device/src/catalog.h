@@ -37,9 +37,14 @@ struct MediaItem {
   uint64_t time_ms = 0;
   uint64_t size = 0;
   bool video = false;  // counts as video space
-  // Media-database items: 0 where the database does not say.
+  // Media-database items: empty or 0 where the database does not say.
+  std::string album_artist;
+  std::string composer;
   uint32_t track = 0;
+  uint32_t disc = 0;
   uint32_t year = 0;
+  uint32_t rating = 0;  // 0 to 100
+  uint32_t play_count = 0;
   int64_t added = 0;  // Unix time
   // Pictures: when the photo library says it was taken (Unix time), else 0.
   int64_t taken = 0;

@@ -29,9 +29,16 @@ bool UsbDeviceEvents::Subscribe(std::function<void()> changed) {
   std::lock_guard<std::mutex> lock(subscription_mutex);
   if (subscribed_) return false;
   changed_ = std::move(changed);
-  subscribed_ = idevice_event_subscribe(
-                    [](const idevice_event_t* event, void* user) { OnEvent(event, user); }, this) ==
-                IDEVICE_E_SUCCESS;
+  auto on_event = [](const idevice_event_t* event, void* user) { OnEvent(event, user); };
+#if GLIDEPATH_IMOBILEDEVICE_NUMBER >= 10400
+  // 1.4 gives each subscription a context of its own; the one-subscriber
+  // calls of 1.3 stay there only for older callers.
+  idevice_subscription_context_t context = nullptr;
+  subscribed_ = idevice_events_subscribe(&context, on_event, this) == IDEVICE_E_SUCCESS;
+  context_ = context;
+#else
+  subscribed_ = idevice_event_subscribe(on_event, this) == IDEVICE_E_SUCCESS;
+#endif
   return subscribed_;
 }
 
@@ -43,7 +50,12 @@ void UsbDeviceEvents::Unsubscribe() {
   }
   // Joins the library's listener thread, which may be inside OnEvent waiting
   // for the lock: not held here.
+#if GLIDEPATH_IMOBILEDEVICE_NUMBER >= 10400
+  idevice_events_unsubscribe(static_cast<idevice_subscription_context_t>(context_));
+  context_ = nullptr;
+#else
   idevice_event_unsubscribe();
+#endif
 }
 
 void UsbDeviceEvents::OnEvent(const void* event, void* user) {

@@ -42,6 +42,9 @@ plist_t BuildDeviceInfo(plist_t facts, const MediaUsage& usage) {
   uint64_t media = usage.audio + usage.video + photos;
   set_uint("Others", used > media ? used - media : 0);
   set_uint("Available", available);
+  if (plist_t unreadable = DictItem(facts, kDatabaseUnreadableKey)) {
+    plist_dict_set_item(info, kDatabaseUnreadableKey, plist_copy(unreadable));
+  }
   return info;
 }
 

@@ -5,6 +5,7 @@
 #ifndef GLIDEPATH_DEVICE_DEVICE_INFO_H
 #define GLIDEPATH_DEVICE_DEVICE_INFO_H
 
+#include <glidepath/ipod_reader.h>
 #include <plist/plist.h>
 
 #include <string>
@@ -15,6 +16,8 @@ namespace glidepath {
 
 /// The property list at the root of a folder device that describes it.
 constexpr const char* kFolderInfoFile = "DeviceInfo.plist";
+
+constexpr const char* kDatabaseUnreadableKey = kPodInfoDatabaseUnreadable;
 
 /// The ten keys of the device information: DeviceName, Type, Catacity,
 /// Version, SerialNumber, Audio, Video, Photos, Others, Available.

@@ -68,8 +68,10 @@ int OpenBeneath(int root_fd, const std::string& relative, int flags) {
 
 }  // namespace
 
-FolderSource::FolderSource(std::string root)
-    : root_(std::move(root)), root_fd_(open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+FolderSource::FolderSource(std::string root, bool hold_root)
+    : root_(std::move(root)),
+      hold_root_(hold_root),
+      root_fd_(hold_root ? open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC) : -1) {}
 
 FolderSource::~FolderSource() {
   if (root_fd_ >= 0) close(root_fd_);
@@ -134,7 +136,14 @@ std::unique_ptr<SourceFile> FolderSource::Open(const std::string& path) {
   // call where resolving and checking the path costs one per folder above it.
   // It also refuses absolute links that stay inside, and older kernels lack
   // it: then the path is resolved and checked as everywhere else.
-  int fd = root_fd_ >= 0 ? OpenBeneath(root_fd_, relative, flags) : -1;
+  int root_fd = root_fd_;
+  if (!hold_root_) root_fd = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int fd = root_fd >= 0 ? OpenBeneath(root_fd, relative, flags) : -1;
+  if (!hold_root_ && root_fd >= 0) {
+    const int saved = errno;
+    close(root_fd);
+    errno = saved;
+  }
   if (fd < 0 && errno != ENOENT) {
     std::string local = Resolve(relative);
     if (local.empty()) return nullptr;

@@ -13,8 +13,10 @@ namespace glidepath {
 
 class FolderSource : public MediaSource {
  public:
-  /// `root` must be a canonical path (see RealPath).
-  explicit FolderSource(std::string root);
+  /// `root` must be a canonical path (see RealPath). Without `hold_root` the
+  /// root is opened only for the moment of each look-up, so that nothing
+  /// keeps a removable disk from being ejected.
+  explicit FolderSource(std::string root, bool hold_root = true);
   ~FolderSource() override;
   FolderSource(const FolderSource&) = delete;
   FolderSource& operator=(const FolderSource&) = delete;
@@ -31,7 +33,8 @@ class FolderSource : public MediaSource {
 
  private:
   std::string root_;
-  int root_fd_;  // the root opened as a path, -1 when it could not be
+  bool hold_root_;
+  int root_fd_;  // the root opened as a path, -1 when it could not be or is not held
 };
 
 }  // namespace glidepath

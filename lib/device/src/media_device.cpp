@@ -13,7 +13,7 @@ namespace glidepath {
 std::shared_ptr<const Catalogs> MediaDevice::EnsureCatalogs() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!catalogs_ && open_source() != nullptr) {
-    auto built = std::make_shared<const Catalogs>(BuildCatalogs(*this));
+    auto built = std::make_shared<const Catalogs>(ReadCatalogs());
     // Catalogues read from a device that went away half-way are not kept:
     // they would show it with parts missing.
     if (Status() != POD_STATUS_GONE) catalogs_ = std::move(built);

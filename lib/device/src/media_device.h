@@ -43,6 +43,8 @@ class MediaDevice : public DeviceFiles {
   virtual plist_t Facts() = 0;
   /// Drops the catalogues so that the next request builds them again.
   void ForgetCatalogs();
+  /// Every catalogue, read afresh from the device.
+  virtual Catalogs ReadCatalogs() { return BuildCatalogs(*this); }
 
  private:
   std::shared_ptr<const Catalogs> EnsureCatalogs();

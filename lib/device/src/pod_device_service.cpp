@@ -9,6 +9,8 @@
 
 #include "afc_mounts.h"
 #include "device_list.h"
+#include "ipod_device.h"
+#include "ipod_layout.h"
 #include "media_device.h"
 #include "usb_device.h"
 
@@ -28,7 +30,7 @@ std::vector<std::pair<std::string, std::string>> ComposeDeviceList(
       if (folders == &mounted_folders && usb.count(GvfsMountUdid(folder)) != 0) continue;
       std::string canonical = RealPath(folder);
       if (!IsDirectory(canonical) || !seen.insert(canonical).second) continue;
-      entries.emplace_back(kFolderEntryType, canonical);
+      entries.emplace_back(IsIpodFolder(canonical) ? kIpodEntryType : kFolderEntryType, canonical);
     }
   }
   return entries;
@@ -41,6 +43,7 @@ constexpr const char* kMountTable = "/proc/self/mounts";
 struct ServiceState {
   std::mutex mutex;
   std::vector<std::string> folders;
+  bool usbmuxd_answered = true;
 };
 
 MediaDevice* Impl(PodDevice* self) { return static_cast<MediaDevice*>(self->impl); }
@@ -86,15 +89,20 @@ plist_t DeviceGetList(PodDevice* self, uint32_t first, uint32_t count) {
 }
 
 plist_t ServiceGetDeviceList(PodDeviceService* self) {
+  auto* state = static_cast<ServiceState*>(self->impl);
   std::vector<std::string> folders;
   {
-    auto* state = static_cast<ServiceState*>(self->impl);
     std::lock_guard<std::mutex> lock(state->mutex);
     folders = state->folders;
   }
+  bool answered = false;
+  const std::vector<std::string> usb = ListUsbDevices(&answered);
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->usbmuxd_answered = answered;
+  }
   plist_t list = plist_new_array();
-  for (const auto& entry :
-       ComposeDeviceList(ListUsbDevices(), folders, FindAfcMounts(kMountTable))) {
+  for (const auto& entry : ComposeDeviceList(usb, folders, FindAfcMounts(kMountTable))) {
     plist_t dict = plist_new_dict();
     plist_dict_set_item(dict, "type", plist_new_string(entry.first.c_str()));
     plist_dict_set_item(dict, "value", plist_new_string(entry.second.c_str()));
@@ -103,13 +111,25 @@ plist_t ServiceGetDeviceList(PodDeviceService* self) {
   return list;
 }
 
+int ServiceUsbmuxdAnswered(PodDeviceService* self) {
+  auto* state = static_cast<ServiceState*>(self->impl);
+  std::lock_guard<std::mutex> lock(state->mutex);
+  return state->usbmuxd_answered ? 1 : 0;
+}
+
 PodDevice* ServiceCreateDevice(PodDeviceService*, const char* value, const char* type) {
   std::string id = value != nullptr ? value : "";
   std::string kind = type != nullptr ? type : "";
-  // An entry of an unknown kind becomes a device that reports nothing.
-  std::unique_ptr<MediaDevice> device = kind == kUsbEntryType
-                                            ? NewUsbDevice(id)
-                                            : NewFolderDevice(kind == kFolderEntryType ? id : "");
+  // An entry of an unknown kind becomes a device that reports nothing. A
+  // player given as a plain folder is read as a player all the same.
+  std::unique_ptr<MediaDevice> device;
+  if (kind == kUsbEntryType) {
+    device = NewUsbDevice(id);
+  } else if (kind == kIpodEntryType || (kind == kFolderEntryType && IsIpodFolder(RealPath(id)))) {
+    device = NewIpodDevice(id);
+  } else {
+    device = NewFolderDevice(kind == kFolderEntryType ? id : "");
+  }
   PodDevice* table = new PodDevice();
   table->Init = DeviceInit;
   table->GetInfo = DeviceGetInfo;
@@ -151,6 +171,7 @@ PodDeviceService* CreatePodDeviceService(void) {
   service->GetDeviceList = glidepath::ServiceGetDeviceList;
   service->CreateDevice = glidepath::ServiceCreateDevice;
   service->FreeDevice = glidepath::ServiceFreeDevice;
+  service->UsbmuxdAnswered = glidepath::ServiceUsbmuxdAnswered;
   service->impl = new glidepath::ServiceState();
   return service;
 }

@@ -61,8 +61,10 @@ class UsbDevice : public MediaDevice {
 
   int Init(const char* folder) override {
     status_ = Open(folder);
-    // An unplug in the middle of the exchange shows as just any failure.
-    if (status_ == POD_STATUS_FAILED && IsPlausibleUdid(udid_) && !IsAttached(udid_)) {
+    // An unplug in the middle of the exchange shows as just any failure, or
+    // as a TLS handshake that broke off.
+    if ((status_ == POD_STATUS_FAILED || status_ == POD_STATUS_SECURE_SESSION_FAILED) &&
+        IsPlausibleUdid(udid_) && !IsAttached(udid_)) {
       status_ = POD_STATUS_GONE;
     }
     return InitResultForStatus(status_);
@@ -106,6 +108,17 @@ class UsbDevice : public MediaDevice {
     if (device_error != IDEVICE_E_SUCCESS) {
       device_ = nullptr;
       return device_error == IDEVICE_E_NO_DEVICE ? POD_STATUS_GONE : POD_STATUS_FAILED;
+    }
+    // Without a pair record the handshake would ask the device to pair and
+    // leave it showing "Trust This Computer?": that is the pairing's work,
+    // with its wait for the answer, never the opening's.
+    if (PairRecordHostId(udid_).empty()) {
+      // A plain connection tells whether the device is there to be asked.
+      lockdownd_client_t plain = nullptr;
+      const lockdownd_error_t reached = lockdownd_client_new(device_, &plain, kLabel);
+      if (plain != nullptr) lockdownd_client_free(plain);
+      Close();
+      return reached == LOCKDOWN_E_SUCCESS ? POD_STATUS_TRUST_PENDING : StatusForLockdown(reached);
     }
     lockdownd_client_t lockdown = nullptr;
     lockdownd_error_t error = lockdownd_client_new_with_handshake(device_, &lockdown, kLabel);
@@ -203,12 +216,15 @@ class UsbDevice : public MediaDevice {
 
 }  // namespace
 
-std::vector<std::string> ListUsbDevices() {
+std::vector<std::string> ListUsbDevices(bool* answered) {
   std::vector<std::string> udids;
   SigpipeGuard guard;
   idevice_info_t* devices = nullptr;
   int count = 0;
-  if (idevice_get_device_list_extended(&devices, &count) != IDEVICE_E_SUCCESS) return udids;
+  // The library reports "no device" when usbmuxd does not answer.
+  const idevice_error_t error = idevice_get_device_list_extended(&devices, &count);
+  if (answered != nullptr) *answered = error == IDEVICE_E_SUCCESS;
+  if (error != IDEVICE_E_SUCCESS) return udids;
   std::set<std::string> seen;
   for (int i = 0; i < count && devices[i] != nullptr; ++i) {
     if (devices[i]->conn_type != CONNECTION_USBMUXD || devices[i]->udid == nullptr) continue;
@@ -241,6 +257,8 @@ int StatusForLockdown(int lockdown_error) {
       return POD_STATUS_TRUST_PENDING;
     case LOCKDOWN_E_USER_DENIED_PAIRING:
       return POD_STATUS_TRUST_DENIED;
+    case LOCKDOWN_E_SSL_ERROR:
+      return POD_STATUS_SECURE_SESSION_FAILED;
     default:
       return POD_STATUS_FAILED;
   }

@@ -11,8 +11,9 @@
 
 namespace glidepath {
 
-/// The identifiers of the devices usbmuxd reports on USB, each once, in its order.
-std::vector<std::string> ListUsbDevices();
+/// The identifiers of the devices usbmuxd reports on USB, each once, in its
+/// order; `answered`, when given, tells whether usbmuxd answered at all.
+std::vector<std::string> ListUsbDevices(bool* answered = nullptr);
 
 /// `udid` is outside input; a device whose identifier cannot be one reports
 /// that no device is present.
@@ -25,6 +26,10 @@ int InitResultForStatus(int status);
 int InitResultForLockdown(int lockdown_error);
 
 bool IsPlausibleUdid(const std::string& udid);
+
+/// The HostID of the device's pair record in usbmuxd's store; empty without
+/// a record, or with one that names no HostID.
+std::string PairRecordHostId(const std::string& udid);
 
 }  // namespace glidepath
 

@@ -14,6 +14,11 @@ plist_t DeviceService::GetDeviceList() {
   return table_ != nullptr ? table_->GetDeviceList(table_) : nullptr;
 }
 
+bool DeviceService::UsbmuxdAnswered() {
+  return table_ == nullptr || table_->UsbmuxdAnswered == nullptr ||
+         table_->UsbmuxdAnswered(table_) != 0;
+}
+
 Device* DeviceService::CreateDevice(const char* value, const char* type) {
   if (table_ == nullptr) return nullptr;
   PodDevice* device = table_->CreateDevice(table_, value, type);

@@ -63,6 +63,9 @@ class DeviceService {
   PodDeviceService* Swap(PodDeviceService* table);
 
   plist_t GetDeviceList();
+  /// Whether usbmuxd answered the last GetDeviceList; true for a table
+  /// that cannot tell.
+  bool UsbmuxdAnswered();
   Device* CreateDevice(const char* value, const char* type);
   void FreeDevice(Device* device);
 

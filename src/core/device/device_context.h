@@ -12,6 +12,9 @@ class Device;
 /// to the record; the lists are valid only while `connected` is true.
 struct DeviceContext {
   bool connected = false;
+  /// The PodDeviceStatus the opening left; for a device waiting for trust,
+  /// `name` is the one it tells before it is paired.
+  int status = 0;
   Device* device = nullptr;
   wxString id;
   wxString type;

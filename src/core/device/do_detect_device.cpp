@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
+#include <glidepath/ipod_reader.h>
 #include <plist/plist.h>
 #include <wx/intl.h>
 
 #include "core/app_data.h"
 #include "core/category.h"
+#include "core/device/device_messages.h"
 #include "core/events.h"
 #include "core/pictures/thumbnail_cache.h"
 #include "core/util/plist_util.h"
@@ -53,6 +56,33 @@ uint64_t HashOf(const wxScopedCharBuffer& bytes) {
   return hash;
 }
 
+// Players whose database could not be read and that were said so: said once
+// while they stay listed, not again at every detection. Detection only, under
+// current_device_list_lock_.
+std::set<wxString> told_unreadable;
+
+bool DatabaseUnreadable(plist_t info) {
+  plist_t node = plist_util::Item(info, kPodInfoDatabaseUnreadable);
+  uint8_t value = 0;
+  if (node != nullptr && plist_get_node_type(node) == PLIST_BOOLEAN)
+    plist_get_bool_val(node, &value);
+  return value != 0;
+}
+
+// Whether a player listed now has a database that could not be read and was
+// not said so yet.
+bool TellUnreadable(const DeviceContextList& list) {
+  std::set<wxString> unreadable;
+  for (int i = 0; i < list.count; ++i) {
+    const DeviceContext& record = list.items[i];
+    if (record.connected && DatabaseUnreadable(record.info)) unreadable.insert(record.id);
+  }
+  bool tell = false;
+  for (const wxString& id : unreadable) tell = tell || told_unreadable.count(id) == 0;
+  told_unreadable.swap(unreadable);
+  return tell;
+}
+
 void FetchCatalogues(DeviceContext& record) {
   Device* device = record.device;
   record.info = device->GetInfo();
@@ -67,10 +97,18 @@ void FetchCatalogues(DeviceContext& record) {
 void FillRecord(DeviceContext& record, plist_t entry, wxString* error) {
   record.type = plist_util::String(entry, "type");
   record.id = plist_util::String(entry, "value");
+  record.name.clear();
   record.device =
       AppData::device_service_.CreateDevice(record.id.utf8_str(), record.type.utf8_str());
   record.connected = true;
-  if (DoInitDevice(&record, error) == 0) FetchCatalogues(record);
+  if (DoInitDevice(&record, error) == 0) {
+    FetchCatalogues(record);
+  } else if (IsWaitingForTrust(record)) {
+    // Named in what the pairing says; the device tells its name unpaired.
+    plist_t info = record.device->GetInfo();
+    if (!plist_util::ReadString(info, "DeviceName", &record.name)) record.name.clear();
+    if (info != nullptr) plist_free(info);
+  }
 }
 
 // Empties the device's folder, all but its thumbnail cache, and makes its
@@ -117,16 +155,15 @@ InitOutcome MapInitResult(int init_result, int status) {
     case 3:
       return {3, wxTRANSLATE("No device detected, try to connect it.")};
     case 4:
-      if (status == POD_STATUS_TRUST_PENDING) {
-        return {4, wxTRANSLATE("The device does not trust this computer yet: unlock it, tap Trust "
-                               "when it asks whether to trust this computer, then click Refresh.")};
-      }
+      // The pairing that follows the detection says what the device waits for.
+      if (status == POD_STATUS_TRUST_PENDING) return {4, nullptr};
       if (status == POD_STATUS_TRUST_DENIED) {
         return {4, wxTRANSLATE("The device was told not to trust this computer: unplug it, plug it "
                                "in again, unlock it, tap Trust, then click Refresh.")};
       }
       return {4, wxTRANSLATE("Device is protected by passcode,unlock it first.")};
     default:
+      if (status == POD_STATUS_SECURE_SESSION_FAILED) return {1, kSecureSessionFailedMessage};
       return {1, wxTRANSLATE("Device connect failed.")};
   }
 }
@@ -171,10 +208,16 @@ wxString GetDeviceWorkingDir(const wxString& id) {
   return ZLAppPath::GetTemporaryDir() + "/" + GetDeviceFolderName(id);
 }
 
+bool IsWaitingForTrust(const DeviceContext& record) {
+  return !record.connected && record.device != nullptr && record.status == POD_STATUS_TRUST_PENDING;
+}
+
 int DoInitDevice(DeviceContext* record, wxString* error) {
   InitOutcome outcome{0, nullptr};
+  record->status = POD_STATUS_READY;
   if (record->device == nullptr) {
     // The library could not make the device: nothing to open or to ask.
+    record->status = POD_STATUS_FAILED;
     outcome = MapInitResult(-1, POD_STATUS_FAILED);
   } else if (record->type == "path") {
     return 0;
@@ -183,11 +226,12 @@ int DoInitDevice(DeviceContext* record, wxString* error) {
     // The library expects an existing, empty folder; without one the device
     // cannot be opened.
     const int result = database.empty() ? -1 : record->device->Init(database.c_str());
-    outcome = MapInitResult(result, result == 4 ? record->device->GetStatus() : POD_STATUS_FAILED);
+    record->status = result == 0 ? POD_STATUS_READY : record->device->GetStatus();
+    outcome = MapInitResult(result, record->status);
   }
   if (outcome.result != 0) {
     record->connected = false;
-    if (error->empty()) *error = outcome.message;
+    if (error->empty() && outcome.message != nullptr) *error = outcome.message;
   }
   return outcome.result;
 }
@@ -199,6 +243,8 @@ wxThread::ExitCode DoDetectDevice::Entry() {
   // freed; it leaves at its next check. Waiting here keeps the window free.
   AppData::device_use_.WaitUntilIdle();
   wxString error;
+  bool usbmuxd_answered = true;
+  bool unreadable = false;
   {
     wxMutexLocker lock(AppData::current_device_list_lock_);
     DeviceContextList& list = AppData::current_device_list_;
@@ -216,10 +262,14 @@ wxThread::ExitCode DoDetectDevice::Entry() {
       }
     }
     if (devices != nullptr) plist_free(devices);
+    usbmuxd_answered = AppData::device_service_.UsbmuxdAnswered();
+    unreadable = TellUnreadable(list);
   }
 
   auto* event = new wxThreadEvent(wxEVT_THREAD, kThreadEventDetectDeviceCompleted);
   event->SetString(error);
+  event->SetInt((unreadable ? kDetectedUnreadableDatabase : 0) |
+                (usbmuxd_answered ? 0 : kUsbmuxdSilent));
   report_.Queue(event);
   return 0;
 }

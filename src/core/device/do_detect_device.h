@@ -8,10 +8,17 @@
 
 struct DeviceContext;
 
+/// Flags of the detection-completed event's integer: a player listed now
+/// has a database that could not be read, and was not said so before.
+constexpr int kDetectedUnreadableDatabase = 1;
+
 /// Detection worker: opens every listed device into
 /// AppData::current_device_list_ and then queues the detection-completed
-/// event, with the first failure message as its string, to the window it was
-/// given. Runs detached and touches no window.
+/// event, with the first failure message as its string and, in its integer,
+/// the flags kDetectedUnreadableDatabase and kUsbmuxdSilent, to the window it
+/// was given.
+/// Runs detached and touches no window. It never pairs: a USB device without
+/// a pair record is left waiting for trust (IsWaitingForTrust).
 class DoDetectDevice : public wxThread {
  public:
   explicit DoDetectDevice(ReportLink report)
@@ -24,6 +31,9 @@ class DoDetectDevice : public wxThread {
   ReportLink report_;
 };
 
+/// usbmuxd did not answer.
+constexpr int kUsbmuxdSilent = 2;
+
 /// Frees a record's device and property lists (those that are set) and
 /// leaves their handles null; its strings stay.
 void ReleaseDeviceRecord(DeviceContext& record);
@@ -34,10 +44,15 @@ void IncrementPictureGenerations();
 
 /// Opens one device with a fresh working folder. Returns 0 when the device
 /// can be used, 3 when none is present, 4 when it is locked by its passcode
-/// or does not trust this computer (each with its own message) and 1 for any
-/// other failure; a failure clears `connected` and leaves its (untranslated)
-/// message in `error` unless an earlier one is there.
+/// or does not trust this computer and 1 for any other failure; a failure
+/// clears `connected` and leaves its (untranslated) message in `error` unless
+/// an earlier one is there; a device waiting for trust leaves none, since
+/// its pairing tells. The device's PodDeviceStatus goes to `status`.
 int DoInitDevice(DeviceContext* record, wxString* error);
+
+/// A USB device that was listed but has no valid pair record: it waits to be
+/// asked whether it trusts this computer.
+bool IsWaitingForTrust(const DeviceContext& record);
 
 /// Name of a device's folder inside the working folder: the identifier
 /// itself when it is a plain name, otherwise a name derived from it that

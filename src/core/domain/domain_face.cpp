@@ -73,6 +73,10 @@ wxRect DomainFace::GetRect(const wxString& key) {
   return it != gFaceConfigMap.end() && it->second ? *it->second : wxRect(0, 0, 0, 0);
 }
 
+wxColour DomainFace::GetColour(const wxString& key, const wxColour& fallback) {
+  return gFaceConfigMap.count(key) != 0 ? GetColour(key) : fallback;
+}
+
 wxColour DomainFace::GetColour(const wxString& key) {
   const wxRect rect = GetRect(key);
   return wxColour(static_cast<unsigned char>(rect.x & 0xff),

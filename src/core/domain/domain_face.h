@@ -28,6 +28,8 @@ class DomainFace {
   static wxRect GetRect(const wxString& key);
   /// The colour under `key` (x red, y green, width blue); black when undefined.
   static wxColour GetColour(const wxString& key);
+  /// The colour of `key`, or `fallback` when the skin does not define it.
+  static wxColour GetColour(const wxString& key, const wxColour& fallback);
 };
 
 #endif

@@ -50,6 +50,7 @@ void OptionData::SetOptionConfigDefault() {
   data_.copy_rule = kCopyRuleAsk;
   for (const PatternKey& pattern : kPatternKeys) (data_.*pattern.field).clear();
   data_.only_new = false;
+  data_.write_tags = true;
   const wxString data_dir = ZLAppPath::GetDataDir();
   for (const Category& category : kCategories) {
     wxString& path = data_.*category.folder;
@@ -90,6 +91,7 @@ void OptionData::FillOptionConfigFromFile() {
     for (const PatternKey& pattern : kPatternKeys)
       plist_util::ReadString(root, pattern.key, &(data_.*pattern.field));
     ReadBool(root, "only-new", &data_.only_new);
+    ReadBool(root, "write-tags", &data_.write_tags);
   }
   plist_free(root);
 }
@@ -110,6 +112,7 @@ void OptionData::SaveOptionConfigToFile() {
   }
   // Keys added later follow the first fourteen, so older files still load.
   plist_dict_set_item(root, "only-new", plist_new_bool(data_.only_new));
+  plist_dict_set_item(root, "write-tags", plist_new_bool(data_.write_tags));
   char* xml = nullptr;
   uint32_t length = 0;
   plist_to_xml(root, &xml, &length);

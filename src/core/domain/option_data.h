@@ -37,6 +37,8 @@ struct OptionConfig {
   wxString picture_folder_pattern;
   /// Export only the items no earlier export of the device exported.
   bool only_new = false;
+  /// Write a player's titles and tags into songs exported from it.
+  bool write_tags = true;
 };
 
 /// The user's export settings, loaded at start-up and saved by the Options dialog.

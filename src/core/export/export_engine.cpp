@@ -15,6 +15,7 @@
 #include "core/export/export_files.h"
 #include "core/export/export_ledger.h"
 #include "core/export/export_names.h"
+#include "core/export/export_tags.h"
 
 namespace {
 
@@ -353,23 +354,26 @@ ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const ExportP
       return Failed(destination, ExportFailure::kNameTaken);
     }
   }
+  // Tags go into the temporary copy before it takes its name.
+  const bool tagged = settings_.write_tags && export_tags::Taggable(destination);
   export_files::TempFile temp;
   uint64_t bytes = 0;
-  const ExportFailure copied = CopyToTemp(item.path.utf8_string(), destination, &temp, &bytes);
+  ExportFailure copied = CopyToTemp(item.path.utf8_string(), destination, tagged, &temp, &bytes);
+  if (copied == ExportFailure::kNone && tagged) copied = TagCopy(item, destination, &temp, &bytes);
   if (copied != ExportFailure::kNone) return Failed(destination, copied);
   return Finish(temp, bytes, item, entry, destination, action);
 }
 
 // The steps of one file, in this order: the copy into a fresh temporary, a
-// look that it holds every byte read, the final name, a look that the file
-// is there whole, its date set and read back.
+// look that it holds every byte read, the tags where asked for, the final
+// name, a look that the file is there whole, its date set and read back.
 ExportFailure ExportEngine::CopyToTemp(const std::string& device_path,
-                                       const std::string& destination, export_files::TempFile* temp,
-                                       uint64_t* bytes) {
+                                       const std::string& destination, bool named,
+                                       export_files::TempFile* temp, uint64_t* bytes) {
   *bytes = 0;
   // A device table that copies only to a name needs a temporary with one.
   const bool by_name = device_->ExportFileToDescriptor == nullptr;
-  const int opened = temp->Open(destination, by_name);
+  const int opened = temp->Open(destination, named || by_name);
   if (opened != 0) return WriteFailure(opened);
   BeginFile();
   int result;
@@ -397,6 +401,22 @@ ExportFailure ExportEngine::CopyToTemp(const std::string& device_path,
   }
   *bytes = written;
   return ExportFailure::kNone;
+}
+
+ExportFailure ExportEngine::TagCopy(const ExportItemInfo& item, const std::string& destination,
+                                    export_files::TempFile* temp, uint64_t* bytes) {
+  if (export_tags::WriteTags(temp->path(), destination, item) !=
+      export_tags::TagResult::kNotSaved) {
+    // The tags changed the file's size: the checks after its naming go by it.
+    struct stat st;
+    const int looked = Stat(temp->path(), &st);
+    if (looked != 0) return WriteFailure(looked);
+    *bytes = static_cast<uint64_t>(st.st_size);
+    return ExportFailure::kNone;
+  }
+  // TagLib may have left the copy half rewritten: it is made again, untagged.
+  temp->Reset();
+  return CopyToTemp(item.path.utf8_string(), destination, true, temp, bytes);
 }
 
 ExportOutcome ExportEngine::Finish(export_files::TempFile& temp, uint64_t bytes,
@@ -484,7 +504,7 @@ ExportOutcome ExportEngine::ExportBook(const ExportItemInfo& item, const ExportP
   if (result == kPodExportNoSource) {
     // Not a folder after all: a book kept as one EPUB file is copied as it is.
     glidepath::RemoveTree(staging);
-    ExportFailure copied = CopyToTemp(device_path, destination, &temp, &bytes);
+    ExportFailure copied = CopyToTemp(device_path, destination, false, &temp, &bytes);
     if (copied != ExportFailure::kNone) return Failed(destination, copied);
     return Finish(temp, bytes, item, entry, destination, action);
   }

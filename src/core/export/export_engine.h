@@ -171,6 +171,9 @@ struct ExportSettings {
   /// in a disk that ignores it.
   int (*set_times)(int fd, const char* path, const struct timespec times[2]) = SetFileTimes;
   ExportMemorySettings memory;
+  /// Write the catalogue's titles and tags into exported songs (a player's
+  /// database knows them better than its files do).
+  bool write_tags = false;
 };
 
 class ExportLedger;
@@ -196,9 +199,15 @@ class ExportEngine {
   ExportOutcome ExportFile(const ExportItemInfo& item, const ExportPlan::Entry& entry);
   ExportOutcome ExportBook(const ExportItemInfo& item, const ExportPlan::Entry& entry);
   /// Copies a device file into a fresh temporary beside `destination` and
-  /// checks that it holds every byte read; `bytes` gets their number.
+  /// checks that it holds every byte read; `bytes` gets their number. A
+  /// `named` temporary can be opened by its path (by the tag writer).
   ExportFailure CopyToTemp(const std::string& device_path, const std::string& destination,
-                           export_files::TempFile* temp, uint64_t* bytes);
+                           bool named, export_files::TempFile* temp, uint64_t* bytes);
+  /// Between the copy and its name: writes the item's tags into the named
+  /// temporary copy. A copy that takes no tags stays as it came; one whose
+  /// tags could not be saved is copied again, untagged. `bytes` follows.
+  ExportFailure TagCopy(const ExportItemInfo& item, const std::string& destination,
+                        export_files::TempFile* temp, uint64_t* bytes);
   /// The steps that follow a whole temporary copy: the final name under the
   /// clash rule, a look that the file is there whole, the item's date.
   ExportOutcome Finish(export_files::TempFile& temp, uint64_t bytes, const ExportItemInfo& item,

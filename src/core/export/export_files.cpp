@@ -107,9 +107,14 @@ std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd
 
 }  // namespace
 
-TempFile::~TempFile() {
+TempFile::~TempFile() { Reset(); }
+
+void TempFile::Reset() {
   if (fd_ >= 0) close(fd_);
   if (!placed_ && !named_.empty()) unlink(named_.c_str());
+  fd_ = -1;
+  named_.clear();
+  placed_ = false;
 }
 
 int TempFile::Open(const std::string& destination, bool named) {

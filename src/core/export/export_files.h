@@ -45,6 +45,9 @@ class TempFile {
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
+  /// Gives the file up (removing a named one that was not placed), so that
+  /// Open can start again.
+  void Reset();
   /// Opens a temporary beside `destination`; `named` when something must
   /// open it by its path. 0 or an errno value.
   int Open(const std::string& destination, bool named);

@@ -148,7 +148,8 @@ std::string ExportDeviceKey(const std::string& type, const std::string& id, plis
     if (!text.empty()) return "serial:" + text;
   }
   if (id.empty()) return std::string();
-  if (type == "path") {
+  // A player in disk mode without a serial number is known by its folder too.
+  if (type == "path" || type == "ipod") {
     const std::string real = glidepath::RealPath(id);
     return "folder:" + (real.empty() ? id : real);
   }

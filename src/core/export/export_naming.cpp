@@ -94,10 +94,3 @@ std::vector<std::string> DistinctNames(const std::vector<std::string>& scopes,
   }
   return given;
 }
-
-int SetItemDate(const std::string& path, const ItemFields& fields) {
-  if (fields.date <= 0) return 0;
-  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(fields.date), 0}};
-  // The file was just placed; a link found under its name is not followed.
-  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-}

@@ -52,8 +52,4 @@ std::vector<std::string> DistinctNames(const std::vector<std::string>& scopes,
 /// The key under which DistinctNames keeps `name` of `scope`.
 std::string NameKey(const std::string& scope, const std::string& name, disk_names::NameRules rules);
 
-/// Gives an exported file the item's date as its modification time; an item
-/// without a date leaves the time of the copy. 0 or an errno value.
-int SetItemDate(const std::string& path, const ItemFields& fields);
-
 #endif

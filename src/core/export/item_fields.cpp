@@ -54,8 +54,10 @@ ItemFields ReadItemFields(plist_t item) {
   fields.artist = plist_util::String(item, "artist");
   fields.album = plist_util::String(item, "album");
   fields.genre = plist_util::String(item, "genre");
+  fields.album_artist = plist_util::String(item, "albumartist");
   fields.track = Small(plist_util::Unsigned(item, "track"));
   fields.year = Small(plist_util::Unsigned(item, "year"));
+  fields.disc = Small(plist_util::Unsigned(item, "disc"));
   fields.date = Moment(plist_util::Unsigned(item, "added"));
   if (fields.date == 0) fields.date = Moment(plist_util::Unsigned(item, "taken"));
   if (fields.date == 0) fields.date = FromLocalText(item);

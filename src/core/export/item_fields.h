@@ -12,9 +12,12 @@ struct ItemFields {
   wxString artist;
   wxString album;
   wxString genre;
+  /// A player's database says these; empty elsewhere.
+  wxString album_artist;
   /// 0 where the catalogue does not say.
   uint32_t track = 0;
   uint32_t year = 0;
+  uint32_t disc = 0;
   /// Unix time: when a song was added or a picture taken, else the device
   /// file's own date where the catalogue gives one; 0 when unknown.
   int64_t date = 0;

@@ -99,8 +99,8 @@ RgbImage Resized(const RgbImage& image, int width, int height) {
   return result;
 }
 
-RgbImage Fitted(const RgbImage& image) {
-  const Size size = FitSize(image.width, image.height);
+RgbImage Fitted(const RgbImage& image, int side) {
+  const Size size = FitSize(image.width, image.height, side);
   return Resized(image, size.width, size.height);
 }
 

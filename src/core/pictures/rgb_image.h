@@ -40,9 +40,10 @@ Size FitSize(int width, int height, int side = kThumbnailSide);
 /// linear where it grows.
 RgbImage Resized(const RgbImage& image, int width, int height);
 
-/// The thumbnail of a picture: fitted into the 100 x 100 square, proportions
-/// kept, the longer side touching the square.
-RgbImage Fitted(const RgbImage& image);
+/// The thumbnail of a picture: fitted into the 100 x 100 square (or one of
+/// `side`, for a dense screen), proportions kept, the longer side touching
+/// the square.
+RgbImage Fitted(const RgbImage& image, int side = kThumbnailSide);
 
 /// Turned upright by an EXIF orientation (1 to 8); other values leave it as
 /// it is.

@@ -61,8 +61,8 @@ std::string ThumbnailCache::FileNameOf(const PictureKey& key) {
   return name + kExtension;
 }
 
-ThumbnailCache::ThumbnailCache(std::string folder, uint64_t cap_bytes)
-    : folder_(std::move(folder)), cap_(cap_bytes) {}
+ThumbnailCache::ThumbnailCache(std::string folder, uint64_t cap_bytes, int side)
+    : folder_(std::move(folder)), cap_(cap_bytes), side_(side) {}
 
 bool ThumbnailCache::ReadyLocked() {
   if (ready_) return true;
@@ -108,8 +108,8 @@ bool ThumbnailCache::Load(const PictureKey& key, RgbImage* thumbnail) {
                                    std::istreambuf_iterator<char>()};
   RgbImage stored;
   std::error_code error;
-  if (bytes.empty() || !DecodeJpeg(bytes.data(), bytes.size(), kThumbnailSide, &stored) ||
-      stored.width > kThumbnailSide || stored.height > kThumbnailSide) {
+  if (bytes.empty() || !DecodeJpeg(bytes.data(), bytes.size(), side_, &stored) ||
+      stored.width > side_ || stored.height > side_) {
     fs::remove(path, error);
     Forget(name);
     return false;
@@ -122,7 +122,7 @@ bool ThumbnailCache::Load(const PictureKey& key, RgbImage* thumbnail) {
 }
 
 bool ThumbnailCache::Store(const PictureKey& key, const RgbImage& thumbnail) {
-  if (thumbnail.empty() || thumbnail.width > kThumbnailSide || thumbnail.height > kThumbnailSide) {
+  if (thumbnail.empty() || thumbnail.width > side_ || thumbnail.height > side_) {
     return false;
   }
   const std::string bytes = EncodeJpeg(thumbnail, kQuality);

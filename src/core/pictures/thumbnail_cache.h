@@ -36,7 +36,10 @@ class ThumbnailCache {
   /// A hash of the key: nothing a device names can reach outside the folder.
   static std::string FileNameOf(const PictureKey& key);
 
-  explicit ThumbnailCache(std::string folder, uint64_t cap_bytes = kDefaultCapBytes);
+  /// `side`: the side of the square its thumbnails fill, 100 pixels, more
+  /// for a dense screen (a cache of one side per folder).
+  explicit ThumbnailCache(std::string folder, uint64_t cap_bytes = kDefaultCapBytes,
+                          int side = kThumbnailSide);
 
   /// The stored thumbnail of the picture; a damaged file is removed and
   /// counts as missing.
@@ -45,6 +48,7 @@ class ThumbnailCache {
   bool Store(const PictureKey& key, const RgbImage& thumbnail);
 
   const std::string& folder() const { return folder_; }
+  int side() const { return side_; }
   uint64_t bytes();
   size_t files();
 
@@ -63,6 +67,7 @@ class ThumbnailCache {
   std::mutex mutex_;
   const std::string folder_;
   const uint64_t cap_;
+  const int side_;
   bool ready_ = false;
   std::unordered_map<std::string, Entry> entries_;
   uint64_t total_ = 0;

@@ -95,7 +95,7 @@ LoadResult ThumbnailLoader::Load(const std::string& path, uint64_t size, const s
           return read(path, offset, length, buffer, got);
         },
         size, stop);
-    const MakeOutcome made = MakeThumbnail(kind, file, &result.thumbnail);
+    const MakeOutcome made = MakeThumbnail(kind, file, &result.thumbnail, Side());
     result.bytes_read = file.bytes_fetched();
     result.outcome = made == MakeOutcome::kMade      ? LoadOutcome::kMade
                      : made == MakeOutcome::kStopped ? LoadOutcome::kStopped
@@ -126,7 +126,7 @@ LoadResult ThumbnailLoader::Download(const std::string& path, const PictureKey& 
     const uint64_t size = fs::file_size(local, error);
     if (!error) {
       FileReader file(LocalFileRead(local), size, stop);
-      const MakeOutcome made = MakeThumbnail(PictureKindOf(path), file, &result.thumbnail);
+      const MakeOutcome made = MakeThumbnail(PictureKindOf(path), file, &result.thumbnail, Side());
       result.outcome = made == MakeOutcome::kMade ? LoadOutcome::kMade : LoadOutcome::kFailed;
       result.bytes_read = size;
     }

@@ -69,6 +69,8 @@ class ThumbnailLoader {
  private:
   LoadResult Download(const std::string& path, const PictureKey& key, const StopCheck& stop);
   void RemoveLeftovers();
+  /// The side thumbnails are made at: the cache's.
+  int Side() const { return cache_ ? cache_->side() : kThumbnailSide; }
 
   DeviceFileAccess access_;
   std::shared_ptr<ThumbnailCache> cache_;

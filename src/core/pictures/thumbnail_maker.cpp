@@ -23,52 +23,52 @@ bool ShapeDiffers(const RgbImage& thumbnail, const JpegHead& head) {
   return std::abs(photo - small) > kShapeTolerance * photo;
 }
 
-bool DecodeEmbedded(FileReader& file, const JpegHead& head, RgbImage* picture) {
+bool DecodeEmbedded(FileReader& file, const JpegHead& head, int side, RgbImage* picture) {
   std::vector<uint8_t> bytes(head.thumbnail_length);
   RgbImage small;
   if (!file.Read(head.thumbnail_offset, bytes.size(), bytes.data()) ||
-      !DecodeJpeg(bytes.data(), bytes.size(), kThumbnailSide, &small)) {
+      !DecodeJpeg(bytes.data(), bytes.size(), side, &small)) {
     return false;
   }
   if (head.width > 0 && head.height > 0 && ShapeDiffers(small, head)) {
     small = CroppedToAspect(small, head.width, head.height);
   }
-  if (std::max(small.width, small.height) < kThumbnailSide) return false;
+  if (std::max(small.width, small.height) < side) return false;
   *picture = std::move(small);
   return true;
 }
 
-bool MakeJpeg(FileReader& file, RgbImage* picture, int* orientation) {
+bool MakeJpeg(FileReader& file, int side, RgbImage* picture, int* orientation) {
   const std::vector<uint8_t>* first = file.Keep(0, kJpegHeadBytes);
   if (first == nullptr) return false;
   const JpegHead head = ReadJpegHead(first->data(), first->size());
   *orientation = head.orientation;
-  if (head.thumbnail_length > 0 && DecodeEmbedded(file, head, picture)) return true;
+  if (head.thumbnail_length > 0 && DecodeEmbedded(file, head, side, picture)) return true;
   std::vector<uint8_t> whole;
   if (file.stopped() || !file.ReadAll(kMaxWholeFileBytes, &whole)) return false;
   // Other segments may have pushed the EXIF block past the first bytes.
   *orientation = ReadJpegHead(whole.data(), whole.size()).orientation;
-  return DecodeJpeg(whole.data(), whole.size(), kThumbnailSide, picture);
+  return DecodeJpeg(whole.data(), whole.size(), side, picture);
 }
 
 }  // namespace
 
-MakeOutcome MakeThumbnail(PictureKind kind, FileReader& file, RgbImage* thumbnail) {
+MakeOutcome MakeThumbnail(PictureKind kind, FileReader& file, RgbImage* thumbnail, int side) {
   RgbImage picture;
   int orientation = 1;
   bool made = false;
   if (kind == PictureKind::kJpeg) {
-    made = MakeJpeg(file, &picture, &orientation);
+    made = MakeJpeg(file, side, &picture, &orientation);
   } else if (kind == PictureKind::kHeif) {
-    made = DecodeHeif(file, kThumbnailSide, &picture);
+    made = DecodeHeif(file, side, &picture);
   } else if (HasThumbnail(kind)) {
     std::vector<uint8_t> whole;
     made = file.ReadAll(kMaxWholeFileBytes, &whole) &&
-           DecodePicture(kind, whole.data(), whole.size(), kThumbnailSide, &picture);
+           DecodePicture(kind, whole.data(), whole.size(), side, &picture);
   }
   if (file.stopped()) return MakeOutcome::kStopped;
   if (!made || picture.empty()) return MakeOutcome::kFailed;
-  *thumbnail = Oriented(Fitted(picture), orientation);
+  *thumbnail = Oriented(Fitted(picture, side), orientation);
   return MakeOutcome::kMade;
 }
 

@@ -25,7 +25,10 @@ enum class MakeOutcome { kMade, kFailed, kStopped };
 ///   Reads the first 64 KiB, then the thumbnail where it lies beyond them.
 /// - HEIF: its thumbnail item or primary image (see DecodeHeif).
 /// - PNG, GIF, TIFF, WebP: the whole file, decoded.
-MakeOutcome MakeThumbnail(PictureKind kind, FileReader& file, RgbImage* thumbnail);
+/// `side` is the square's side in pixels: 100, or 200 and 300 for screens
+/// of twice and three times the density.
+MakeOutcome MakeThumbnail(PictureKind kind, FileReader& file, RgbImage* thumbnail,
+                          int side = kThumbnailSide);
 
 }  // namespace pictures
 

@@ -6,21 +6,22 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include "window/base/accessible.h"
 #include "window/image_util.h"
 
 namespace {
-/// A bitmap of the given size whose every pixel is fully transparent.
-wxBitmap TransparentBitmap(int width, int height) {
-  wxImage image(std::max(width, 1), std::max(height, 1));
-  image.SetAlpha();
-  std::fill_n(image.GetAlpha(), image.GetWidth() * image.GetHeight(), 0);
-  return wxBitmap(image, 32);
+/// A bitmap of the given size (in points, at the looks' density) whose
+/// every pixel is fully transparent.
+wxBitmap TransparentBitmap(int width, int height, double scale) {
+  return ImageUtil::NewTransparentBitmap(wxSize(std::max(width, 1), std::max(height, 1)), scale);
 }
 
-/// Cuts a look into left cap, middle slice and right cap; the composed slot stays as it is.
+/// Cuts a look into left cap, middle slice and right cap; the composed slot
+/// stays as it is. Widths are in points, whatever the look's density.
 void Slice(const wxBitmap& look, int left_width, int middle_width, wxBitmap* slices) {
-  const int w = look.GetWidth();
-  const int h = look.GetHeight();
+  const wxSize size = ImageUtil::LogicalSize(look);
+  const int w = size.x;
+  const int h = size.y;
   const int left = std::clamp(left_width, 0, w);
   const int middle = std::clamp(middle_width, 0, w - left);
   const int right = w - left - middle;
@@ -29,7 +30,8 @@ void Slice(const wxBitmap& look, int left_width, int middle_width, wxBitmap* sli
   slices[2] = right > 0 ? look.GetSubBitmap(wxRect(left + middle, 0, right, h)) : wxBitmap();
 }
 
-int WidthOf(const wxBitmap& bitmap) { return bitmap.IsOk() ? bitmap.GetWidth() : 0; }
+int WidthOf(const wxBitmap& bitmap) { return ImageUtil::LogicalSize(bitmap).x; }
+int HeightOf(const wxBitmap& bitmap) { return ImageUtil::LogicalSize(bitmap).y; }
 
 }  // namespace
 
@@ -39,8 +41,12 @@ bool DhWordButton::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos) {
   text_y_ = 0;
   // Everything is painted, background included, through one buffer.
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  return wxControl::Create(parent, id, pos, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
-                           wxControlNameStr);
+  if (!wxControl::Create(parent, id, pos, wxDefaultSize, wxBORDER_NONE, wxDefaultValidator,
+                         wxControlNameStr)) {
+    return false;
+  }
+  ZLSetAccessible(this, wxEmptyString, AccessibleRole::kPushButton);
+  return true;
 }
 
 void DhWordButton::SetStatusBitmap(const wxBitmap& normal, int left_width, int middle_width,
@@ -66,6 +72,7 @@ bool DhWordButton::SetBackgroundColour(const wxColour& colour) {
 
 void DhWordButton::SetText(const wxString& text, const wxFont& font) {
   text_ = text;
+  ZLSetAccessibleName(this, text);
   SetFont(font);
   CalcTextX();
   CalcTextY();
@@ -78,9 +85,10 @@ void DhWordButton::SetText(const wxString& text, const wxFont& font) {
     return;
   }
   normal_bitmap_[3] = DrawDestBitmap(normal_bitmap_[0], normal_bitmap_[1], normal_bitmap_[2]);
-  SetSize(normal_bitmap_[3].GetSize());
+  SetSize(ImageUtil::LogicalSize(normal_bitmap_[3]));
   InvalidateBestSize();
-  disabled_bitmap_ = wxBitmap(normal_bitmap_[3].ConvertToImage().ConvertToDisabled(100), 32);
+  disabled_bitmap_ = wxBitmap(normal_bitmap_[3].ConvertToImage().ConvertToDisabled(100), 32,
+                              normal_bitmap_[3].GetScaleFactor());
   if (pressed_bitmap_[0].IsOk()) {
     pressed_bitmap_[3] = DrawDestBitmap(pressed_bitmap_[0], pressed_bitmap_[1], pressed_bitmap_[2]);
   }
@@ -94,12 +102,13 @@ wxBitmap DhWordButton::DrawDestBitmap(const wxBitmap& left, const wxBitmap& midd
                                       const wxBitmap& right) {
   const int text_width = text_.empty() ? 0 : GetTextExtent(text_).x;
   const int left_width = WidthOf(left);
+  const double scale = left.IsOk() ? left.GetScaleFactor() : 1.0;
   wxBitmap result = TransparentBitmap(left_width + text_width + WidthOf(right),
-                                      left.IsOk() ? left.GetHeight() : 1);
+                                      left.IsOk() ? HeightOf(left) : 1, scale);
   wxMemoryDC dc(result);
   if (left.IsOk()) dc.DrawBitmap(left, 0, 0, true);
   if (middle.IsOk() && text_width > 0) {
-    wxBitmap stretched = TransparentBitmap(text_width, middle.GetHeight());
+    wxBitmap stretched = TransparentBitmap(text_width, HeightOf(middle), scale);
     ImageUtil::FillBigBitmapWithSmallBitmap(stretched, middle);
     dc.DrawBitmap(stretched, left_width, 0, true);
   }
@@ -146,6 +155,7 @@ void DhWordButton::OnPaint(wxPaintEvent&) {
   dc.SetFont(GetFont());
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   dc.DrawText(text_, text_x_, text_y_);
+  if (ring_ && HasFocus()) ImageUtil::DrawFocusRing(dc, GetClientSize(), focus_colour_);
 }
 
 void DhWordButton::DrawExistBitmap(wxDC& dc, const wxBitmap& look, const wxBitmap& fallback) {
@@ -176,14 +186,15 @@ void DhWordButton::DrawBackground(wxDC& dc) {
     cached_width_ = size.x;
     cached_height_ = size.y;
     background_[1] = wxBitmap();
-    const int h = std::min(size.y, source.GetHeight() - pos.y);
+    const int h = std::min(size.y, HeightOf(source) - pos.y);
     if (bg_mode_ == BgModeCrop) {
-      const int w = std::min(size.x, source.GetWidth() - pos.x);
+      const int w = std::min(size.x, WidthOf(source) - pos.x);
       if (w > 0 && h > 0 && pos.x >= 0 && pos.y >= 0) {
         background_[1] = source.GetSubBitmap(wxRect(pos.x, pos.y, w, h));
       }
     } else if (size.x > 0 && h > 0 && pos.y >= 0) {
-      wxBitmap strip(size.x, source.GetHeight());
+      wxBitmap strip;
+      strip.CreateWithDIPSize(wxSize(size.x, HeightOf(source)), source.GetScaleFactor());
       ImageUtil::FillBigBitmapWithSmallBitmap(strip, source);
       background_[1] = strip.GetSubBitmap(wxRect(0, pos.y, size.x, h));
     }
@@ -223,9 +234,27 @@ void DhWordButton::OnUp(wxMouseEvent& event) {
   }
   state_ = kReleased;
   Repaint(true);
+  Click();
+}
+
+void DhWordButton::Click() {
   wxCommandEvent click(wxEVT_BUTTON, GetId());
   click.SetEventObject(this);
   GetEventHandler()->ProcessEvent(click);
+}
+
+void DhWordButton::OnKeyDown(wxKeyEvent& event) {
+  if (!ZLIsPressKey(event)) {
+    event.Skip();
+    return;
+  }
+  if (IsEnabled()) Click();
+}
+
+void DhWordButton::OnFocusChanged(wxFocusEvent& event) {
+  ring_ = event.GetEventType() == wxEVT_SET_FOCUS && ZLFocusFromKeyboard();
+  Repaint(false);
+  event.Skip();
 }
 
 // clang-format off
@@ -236,4 +265,7 @@ wxBEGIN_EVENT_TABLE(DhWordButton, wxControl)
   EVT_LEFT_DOWN(DhWordButton::OnDown)
   EVT_LEFT_DCLICK(DhWordButton::OnDClick)
   EVT_LEFT_UP(DhWordButton::OnUp)
+  EVT_KEY_DOWN(DhWordButton::OnKeyDown)
+  EVT_SET_FOCUS(DhWordButton::OnFocusChanged)
+  EVT_KILL_FOCUS(DhWordButton::OnFocusChanged)
 wxEND_EVENT_TABLE()

@@ -46,6 +46,10 @@ class DhWordButton : public wxControl {
   bool Enable(bool enable = true) override;
   virtual bool Disable() { return Enable(false); }
 
+  /// The ring drawn around the button while it has the keyboard focus;
+  /// Space or Enter presses it then.
+  void set_focus_colour(const wxColour& colour) { focus_colour_ = colour; }
+
   int state() const { return state_; }
   wxPoint text_position() const { return wxPoint(text_x_, text_y_); }
   void set_text_y(int y) { text_y_ = y; }
@@ -63,6 +67,8 @@ class DhWordButton : public wxControl {
   virtual void OnDown(wxMouseEvent& event);
   virtual void OnDClick(wxMouseEvent& event);
   virtual void OnUp(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnFocusChanged(wxFocusEvent& event);
   /// Draws `look` when it is valid, otherwise `fallback`.
   virtual void DrawExistBitmap(wxDC& dc, const wxBitmap& look, const wxBitmap& fallback);
   virtual void DrawBackground(wxDC& dc);
@@ -74,6 +80,7 @@ class DhWordButton : public wxControl {
 
  private:
   void Repaint(bool erase);
+  void Click();
 
   // Left cap, middle slice, right cap and the composed look.
   wxBitmap normal_bitmap_[4];
@@ -91,6 +98,9 @@ class DhWordButton : public wxControl {
   wxString text_;
   int text_x_ = 0;
   int text_y_ = 0;
+  wxColour focus_colour_{124, 184, 255};
+  /// The focus came from the keyboard, not a click: the ring shows.
+  bool ring_ = false;
 
   wxDECLARE_EVENT_TABLE();
 };

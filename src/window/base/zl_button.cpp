@@ -4,6 +4,10 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/tooltip.h>
+
+#include "window/base/accessible.h"
+#include "window/image_util.h"
 
 namespace {
 enum ReportFlag : unsigned {
@@ -34,9 +38,41 @@ ZLButton::ZLButton(wxBitmap* background, wxBitmap* normal, wxBitmap* current, wx
 bool ZLButton::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos) {
   wxASSERT_MSG(normal_ != nullptr, "ZLButton::Create():normal != NULL failed");
   wxASSERT_MSG(normal_ == nullptr || normal_->IsOk(), "ZLButton::Create():normal->IsOk() failed");
-  const wxSize size = Usable(normal_) ? normal_->GetSize() : wxDefaultSize;
-  return wxControl::Create(parent, id, pos, size, wxBORDER_NONE, wxDefaultValidator,
-                           wxControlNameStr);
+  const wxSize size = Usable(normal_) ? ImageUtil::LogicalSize(*normal_) : wxDefaultSize;
+  if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE, wxDefaultValidator,
+                         wxControlNameStr)) {
+    return false;
+  }
+  ZLSetAccessible(this, wxEmptyString, AccessibleRole::kPushButton);
+  return true;
+}
+
+bool ZLButton::AcceptsFocusFromKeyboard() const {
+  return keyboard_focusable_ && wxControl::AcceptsFocusFromKeyboard();
+}
+
+void ZLButton::SetAccessibleName(const wxString& name) {
+  named_ = true;
+  ZLSetAccessibleName(this, name);
+}
+
+void ZLButton::DoSetToolTip(wxToolTip* tip) {
+  wxControl::DoSetToolTip(tip);
+  if (!named_) ZLSetAccessibleName(this, GetToolTipText());
+}
+
+void ZLButton::Click() {
+  wxCommandEvent click(wxEVT_BUTTON, GetId());
+  click.SetEventObject(this);
+  GetEventHandler()->ProcessEvent(click);
+}
+
+void ZLButton::OnKeyDown(wxKeyEvent& event) {
+  if (!ZLIsPressKey(event)) {
+    event.Skip();
+    return;
+  }
+  if (IsEnabled()) Click();
 }
 
 wxSize ZLButton::DoGetBestSize() const {
@@ -44,7 +80,7 @@ wxSize ZLButton::DoGetBestSize() const {
   wxASSERT_MSG(normal_ == nullptr || normal_->IsOk(),
                "ZLButton::DoGetBestSize():normal->IsOk() failed");
   // Without its look the button keeps a small clickable square.
-  return Usable(normal_) ? normal_->GetSize() : wxSize(16, 16);
+  return Usable(normal_) ? ImageUtil::LogicalSize(*normal_) : wxSize(16, 16);
 }
 
 void ZLButton::ReportOnce(unsigned flag, const char* message) {
@@ -88,6 +124,10 @@ void ZLButton::OnPaint(wxPaintEvent&) {
       draw(pressed_, kPressedInvalid, "ZLButton::OnPaint():pressed->IsOk() failed");
       break;
   }
+  // Without a focus look of its own the button shows the focus as a ring.
+  if (ring_ && HasFocus() && focus_ == nullptr) {
+    ImageUtil::DrawFocusRing(dc, GetClientSize(), focus_colour_);
+  }
 }
 
 void ZLButton::OnEraseBackground(wxEraseEvent& event) {
@@ -117,8 +157,9 @@ void ZLButton::OnEraseBackground(wxEraseEvent& event) {
   wxBitmap piece(rect.width, rect.height);
   {
     wxMemoryDC to(piece);
-    const int tile_w = background_->GetWidth();
-    const int tile_h = background_->GetHeight();
+    const wxSize tile = ImageUtil::LogicalSize(*background_);
+    const int tile_w = std::max(1, tile.x);
+    const int tile_h = std::max(1, tile.y);
     for (int y = rect.y - rect.y % tile_h; y < rect.GetBottom() + 1; y += tile_h) {
       for (int x = rect.x - rect.x % tile_w; x < rect.GetRight() + 1; x += tile_w) {
         to.DrawBitmap(*background_, x - rect.x, y - rect.y, false);
@@ -135,6 +176,7 @@ void ZLButton::ChangeState(int state) {
 }
 
 void ZLButton::OnFocusChanged(wxFocusEvent& event) {
+  ring_ = event.GetEventType() == wxEVT_SET_FOCUS && ZLFocusFromKeyboard();
   Refresh(true);
   Update();
   event.Skip();
@@ -160,11 +202,7 @@ void ZLButton::OnLeftUp(wxMouseEvent& event) {
   // X hands the release to the window that got the press even when the
   // pointer has left it since; such a release leaves the normal look.
   ChangeState(GetClientRect().Contains(event.GetPosition()) ? kCurrent : kNormal);
-  if (clicked) {
-    wxCommandEvent click(wxEVT_BUTTON, GetId());
-    click.SetEventObject(this);
-    GetEventHandler()->ProcessEvent(click);
-  }
+  if (clicked) Click();
   event.Skip();
 }
 
@@ -178,4 +216,5 @@ wxBEGIN_EVENT_TABLE(ZLButton, wxControl)
   EVT_LEAVE_WINDOW(ZLButton::OnLeaveWindow)
   EVT_LEFT_DOWN(ZLButton::OnLeftDown)
   EVT_LEFT_UP(ZLButton::OnLeftUp)
+  EVT_KEY_DOWN(ZLButton::OnKeyDown)
 wxEND_EVENT_TABLE()

@@ -23,6 +23,15 @@ class ZLButton : public wxControl {
 
   int state() const { return state_; }
 
+  /// Whether Tab stops at the button (the caption buttons are left out: the
+  /// window's own keys do their work). Space or Enter presses it.
+  void set_keyboard_focusable(bool focusable) { keyboard_focusable_ = focusable; }
+  bool AcceptsFocusFromKeyboard() const override;
+  /// The ring drawn around the button while it has the keyboard focus.
+  void set_focus_colour(const wxColour& colour) { focus_colour_ = colour; }
+  /// What a screen reader calls the button; its tooltip when none is given.
+  void SetAccessibleName(const wxString& name);
+
  protected:
   wxSize DoGetBestSize() const override;
 
@@ -34,6 +43,10 @@ class ZLButton : public wxControl {
   void OnLeaveWindow(wxMouseEvent& event);
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void DoSetToolTip(wxToolTip* tip) override;
+  /// Sends the click, as a press and release inside the button does.
+  void Click();
 
   void ChangeState(int state);
   /// Reports a broken look once per button, so a missing theme does not
@@ -48,6 +61,11 @@ class ZLButton : public wxControl {
   wxBitmap* disabled_;
   int state_ = kNormal;
   unsigned reported_ = 0;
+  bool keyboard_focusable_ = true;
+  bool named_ = false;
+  /// The focus came from the keyboard, not a click: the ring shows.
+  bool ring_ = false;
+  wxColour focus_colour_{124, 184, 255};
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -41,8 +41,8 @@ ZLFixedDialogBase::~ZLFixedDialogBase() {
 bool ZLFixedDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& title,
                                const wxPoint& pos) {
   const bool has_background = background_ && background_->IsOk();
-  const wxSize size = has_background ? background_->GetSize() : kFallbackSize;
-  icon_ = ImageUtil::GetBitmapResource("application/application.png");
+  const wxSize size = has_background ? ImageUtil::LogicalSize(*background_) : kFallbackSize;
+  icon_ = ImageUtil::GetScaledBitmap("application/application.png");
 
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   if (!wxDialog::Create(parent, id, title, pos, size, wxFRAME_SHAPED | wxBORDER_NONE, "dialog")) {
@@ -58,6 +58,9 @@ bool ZLFixedDialogBase::Create(wxWindow* parent, wxWindowID id, const wxString& 
   close_button_ = new ZLButton(background_.get(), close_looks_[0].get(), close_looks_[1].get(),
                                close_looks_[2].get(), this, kCloseId, wxDefaultPosition);
   close_button_->Move(size.x - close_margin_.x - close_button_->GetSize().x, close_margin_.y);
+  close_button_->SetAccessibleName(_("Close"));
+  // Escape closes the box as its close button does.
+  SetEscapeId(kCloseId);
   return true;
 }
 
@@ -87,7 +90,7 @@ void ZLFixedDialogBase::DoPaint(wxDC& dc) {
     dc.Clear();
   }
   if (icon_.IsOk()) {
-    dc.DrawBitmap(icon_, (GetClientSize().x - icon_.GetWidth()) / 2, kIconTop, true);
+    dc.DrawBitmap(icon_, (GetClientSize().x - ImageUtil::LogicalSize(icon_).x) / 2, kIconTop, true);
   }
   wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
   font.MakeBold();

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "window/base/accessible.h"
 #include "window/base/zl_menu_button.h"
 
 ZLMenuBar* ZLMenuBar::menu_bar_ = nullptr;
@@ -22,6 +23,12 @@ constexpr int kPointerSampleMs = 15;
 
 class PointerWatch : public wxTimer {
  public:
+  /// A menu opened from the keyboard follows the pointer only once it moves:
+  /// where it happens to rest says nothing.
+  explicit PointerWatch(bool from_keyboard) : sampled_(from_keyboard) {
+    if (from_keyboard) last_ = wxGetMousePosition();
+  }
+
   void Notify() override {
     const wxPoint point = wxGetMousePosition();
     // Only a move counts, as a pointer-move message would; the first sample
@@ -59,7 +66,11 @@ bool ZLMenuBar::Create(wxBitmap* background, wxWindow* parent, wxWindowID id, co
   next_y_ = 0;
   background_.reset(background);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  return wxPanel::Create(parent, id, pos, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+  if (!wxPanel::Create(parent, id, pos, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE, "panel")) {
+    return false;
+  }
+  ZLSetAccessible(this, wxEmptyString, AccessibleRole::kMenuBar);
+  return true;
 }
 
 wxSize ZLMenuBar::DoGetBestSize() const { return GetSize(); }
@@ -132,7 +143,7 @@ void ZLMenuBar::TrackPopupMenu(int id) {
     button->set_auto_change_state(false);
     button->MakeActivate();
 
-    PointerWatch watch;
+    PointerWatch watch(from_keyboard_);
     hook_ = &watch;
     tracking_ = true;
     watch.Start(kPointerSampleMs);
@@ -152,6 +163,23 @@ void ZLMenuBar::TrackPopupMenu(int id) {
     id = next_id_;
   }
   if (id == -1) InverseState();
+}
+
+bool ZLMenuBar::OpenByMnemonic(int letter) {
+  for (ZlMenuButton* button : buttons_) {
+    if (button->mnemonic() != wxToupper(letter) || !button->IsEnabled()) continue;
+    if (tracking_) return true;
+    // A menu opened from the keyboard leaves the press flag as it was: no
+    // click of the pointer is waiting to be swallowed.
+    const int state = state_;
+    next_id_ = -2;
+    from_keyboard_ = true;
+    TrackPopupMenu(button->GetId());
+    from_keyboard_ = false;
+    state_ = state;
+    return true;
+  }
+  return false;
 }
 
 void ZLMenuBar::TrackPopupMenuProc(const wxPoint& screen_point) {

@@ -33,6 +33,10 @@ class ZLMenuBar : public wxPanel {
   void ClearAllMenu();
   /// Pops up the menu of button `id` and follows the pointer from menu to menu.
   void TrackPopupMenu(int id);
+  /// Opens the menu whose label's mnemonic is `letter` (Alt and that letter):
+  /// the arrows then move in it and Escape closes it. False when no button
+  /// has that mnemonic.
+  bool OpenByMnemonic(int letter);
   void OnPress(wxCommandEvent& event);
   /// The id of the button under a screen point, or -1.
   int PointerTest(const wxPoint& screen_point) const;
@@ -75,6 +79,7 @@ class ZLMenuBar : public wxPanel {
   int next_y_ = 0;
   std::vector<ZlMenuButton*> buttons_;
   bool tracking_ = false;
+  bool from_keyboard_ = false;
   // Buttons removed while their menu was still open; destroyed once it closed.
   std::vector<ZlMenuButton*> retired_;
 

@@ -1,24 +1,30 @@
 #include "window/base/zl_menu_button.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 
+#include "window/base/accessible.h"
 #include "window/image_util.h"
 
 namespace {
 constexpr int kLabelPadding = 16;
 
-void DrawLabel(wxBitmap& look, const wxString& label, const wxFont& font, const wxColour& colour,
-               const wxSize& text) {
+void DrawLabel(wxBitmap& look, const wxString& label, int accel, const wxFont& font,
+               const wxColour& colour, const wxSize& text) {
   wxMemoryDC dc(look);
   dc.SetFont(font);
   dc.SetTextForeground(colour);
   dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
   // The padding is shared on both sides and the label centred in the height,
-  // so that the row reads evenly whatever the bar's height.
-  dc.DrawText(label, kLabelPadding / 2, (look.GetHeight() - text.y) / 2);
+  // so that the row reads evenly whatever the bar's height. The mnemonic's
+  // letter ("&" in the label) is underlined.
+  const wxSize look_size = ImageUtil::LogicalSize(look);
+  dc.DrawLabel(label, wxRect(kLabelPadding / 2, (look_size.y - text.y) / 2, text.x, text.y),
+               wxALIGN_LEFT | wxALIGN_TOP, accel);
 }
 
 }  // namespace
@@ -32,15 +38,24 @@ ZlMenuButton::ZlMenuButton(wxMenu* menu, const wxString& label, const wxBitmap& 
   font.SetPointSize(10);
   SetFont(font);
 
+  const wxString shown = wxControl::RemoveMnemonics(label);
   wxSize text;
   {
     wxBitmap probe(1, 1);
     wxMemoryDC dc(probe);
     dc.SetFont(font);
-    text = dc.GetTextExtent(label);
+    text = dc.GetTextExtent(shown);
   }
-  const int height = background.IsOk() ? background.GetHeight() : text.y + 4;
-  wxBitmap tiled(text.x + kLabelPadding, height);
+  const int accel = wxControl::FindAccelIndex(label);
+  if (accel != wxNOT_FOUND && static_cast<size_t>(accel) < shown.length()) {
+    mnemonic_ = wxToupper(shown[accel]);
+  }
+  // As high as the bar's background, or higher where a large font needs it.
+  const int height =
+      std::max(background.IsOk() ? ImageUtil::LogicalSize(background).y : 0, text.y + 4);
+  // Drawn at the screen's density, so that the label is as sharp as any text.
+  wxBitmap tiled;
+  tiled.CreateWithDIPSize(wxSize(text.x + kLabelPadding, height), ImageUtil::DisplayScale());
   if (background.IsOk()) {
     ImageUtil::FillBigBitmapWithSmallBitmap(tiled, background);
   } else {
@@ -48,12 +63,13 @@ ZlMenuButton::ZlMenuButton(wxMenu* menu, const wxString& label, const wxBitmap& 
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
   }
-  looks_[kActivateLook] = tiled.GetSubBitmap(wxRect(wxPoint(0, 0), tiled.GetSize()));
+  looks_[kActivateLook] = tiled.GetSubBitmap(wxRect(ImageUtil::LogicalSize(tiled)));
   looks_[kNormalLook] = tiled;
-  DrawLabel(looks_[kNormalLook], label, font, normal_colour, text);
-  DrawLabel(looks_[kActivateLook], label, font, active_colour, text);
+  DrawLabel(looks_[kNormalLook], shown, accel, font, normal_colour, text);
+  DrawLabel(looks_[kActivateLook], shown, accel, font, active_colour, text);
   Create(parent, id, pos, style, validator);
-  SetLabel(label);
+  SetLabel(shown);
+  ZLSetAccessible(this, shown, AccessibleRole::kMenu);
 }
 
 ZlMenuButton::~ZlMenuButton() = default;
@@ -61,13 +77,13 @@ ZlMenuButton::~ZlMenuButton() = default;
 bool ZlMenuButton::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, long style,
                           const wxValidator& validator) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  return wxControl::Create(parent, id, pos, looks_[kNormalLook].GetSize(), style, validator,
-                           wxControlNameStr);
+  return wxControl::Create(parent, id, pos, ImageUtil::LogicalSize(looks_[kNormalLook]), style,
+                           validator, wxControlNameStr);
 }
 
 void ZlMenuButton::set_menu(wxMenu* menu) { menu_.reset(menu); }
 
-wxSize ZlMenuButton::DoGetBestSize() const { return looks_[kNormalLook].GetSize(); }
+wxSize ZlMenuButton::DoGetBestSize() const { return ImageUtil::LogicalSize(looks_[kNormalLook]); }
 
 void ZlMenuButton::Repaint() {
   Refresh(true);

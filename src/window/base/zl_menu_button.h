@@ -37,6 +37,11 @@ class ZlMenuButton : public wxControl {
   wxMenu* menu() const { return menu_.get(); }
   void set_menu(wxMenu* menu);
 
+  /// The letter that opens the menu with Alt (upper case), 0 for none.
+  wxChar mnemonic() const { return mnemonic_; }
+  /// Reached with Alt and its mnemonic, never with Tab.
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+
   bool Enable(bool enable = true) override;
   bool Disable() { return Enable(false); }
 
@@ -52,6 +57,7 @@ class ZlMenuButton : public wxControl {
 
   int state_ = 0;
   bool auto_change_state_ = true;
+  wxChar mnemonic_ = 0;
   wxBitmap looks_[4];
   std::unique_ptr<wxMenu> menu_;
 

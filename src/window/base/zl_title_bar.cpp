@@ -6,8 +6,10 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "window/base/accessible.h"
 #include "window/base/zl_button.h"
 #include "window/base/zl_resizable_frame_base.h"
+#include "window/image_util.h"
 
 namespace {
 enum Button { kMinimize = 0, kMaximize = 1, kRestore = 2, kClose = 3 };
@@ -81,8 +83,23 @@ bool ZLTitleBar::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, con
   restore_button_ = make(kRestore, kRestoreId);
   close_button_ = make(kClose, kCloseId);
   restore_button_->Hide();
+  // The window's own keys do what these do: Tab passes them by.
+  for (ZLButton* button : {minimize_button_, maximize_button_, restore_button_, close_button_}) {
+    button->set_keyboard_focusable(false);
+  }
+  SetupString();
   ZLLayoutControl();
   return true;
+}
+
+void ZLTitleBar::SetupString() {
+  if (icon_control_ != nullptr) {
+    ZLSetAccessible(icon_control_, title_text_->GetLabel(), AccessibleRole::kImage);
+  }
+  minimize_button_->SetAccessibleName(_("Minimize"));
+  maximize_button_->SetAccessibleName(_("Maximize"));
+  restore_button_->SetAccessibleName(_("Restore"));
+  close_button_->SetAccessibleName(_("Close"));
 }
 
 wxSize ZLTitleBar::DoGetBestSize() const {
@@ -91,7 +108,8 @@ wxSize ZLTitleBar::DoGetBestSize() const {
   width += title_text_ != nullptr ? title_text_->GetBestSize().x : 0;
   width += WidthOf(minimize_button_) + WidthOf(maximize_button_) + WidthOf(close_button_);
   width += 2 * button_gap_ + right_margin_.x;
-  const int height = background_ && background_->IsOk() ? background_->GetHeight() : GetSize().y;
+  const int height =
+      background_ && background_->IsOk() ? ImageUtil::LogicalSize(*background_).y : GetSize().y;
   return wxSize(width, height);
 }
 

@@ -34,6 +34,8 @@ class ZLTitleBar : public wxCustomBackgroundWindow<wxPanel> {
 
   /// Places icon, title and buttons for the bar's current size.
   void ZLLayoutControl();
+  /// Names the caption buttons for screen readers in the interface language.
+  void SetupString();
 
   wxStaticText* title_text() const { return title_text_; }
   ZLButton* minimize_button() const { return minimize_button_; }

@@ -36,10 +36,15 @@ class Receiver : public wxEvtHandler {
  public:
   Receiver() {
     Bind(
-        wxEVT_THREAD, [this](wxThreadEvent& event) { report = event.GetString(); },
+        wxEVT_THREAD,
+        [this](wxThreadEvent& event) {
+          report = event.GetString();
+          usbmuxd_silent = (event.GetInt() & kUsbmuxdSilent) != 0;
+        },
         kThreadEventDetectDeviceCompleted);
   }
   std::optional<wxString> report;
+  bool usbmuxd_silent = false;
 };
 
 class DetectDeviceTest : public testing::Test {
@@ -79,9 +84,8 @@ TEST_F(DetectDeviceTest, ADeviceThatDoesNotTrustThisComputerSaysSoApartFromAPass
   };
   const Case cases[] = {
       {POD_STATUS_PASSCODE, "Device is protected by passcode,unlock it first."},
-      {POD_STATUS_TRUST_PENDING,
-       "The device does not trust this computer yet: unlock it, tap Trust when it asks whether to "
-       "trust this computer, then click Refresh."},
+      // Left for the pairing to say, which the window starts afterwards.
+      {POD_STATUS_TRUST_PENDING, ""},
       {POD_STATUS_TRUST_DENIED,
        "The device was told not to trust this computer: unplug it, plug it in again, unlock it, "
        "tap Trust, then click Refresh."},
@@ -98,10 +102,30 @@ TEST_F(DetectDeviceTest, ADeviceThatDoesNotTrustThisComputerSaysSoApartFromAPass
 
     ASSERT_TRUE(window.report.has_value());
     EXPECT_EQ(*window.report, c.report);
+    EXPECT_FALSE(window.usbmuxd_silent);
     const DeviceContextList& list = AppData::current_device_list_;
     ASSERT_EQ(list.count, 2);
     EXPECT_FALSE(list.items[0].connected);
+    EXPECT_EQ(list.items[0].status, c.status);
+    // A device waiting for trust is named as it names itself.
+    EXPECT_EQ(IsWaitingForTrust(list.items[0]), c.status == POD_STATUS_TRUST_PENDING);
+    EXPECT_EQ(list.items[0].name, c.status == POD_STATUS_TRUST_PENDING ? "Alpha" : "");
     EXPECT_TRUE(list.items[1].connected);
+  }
+}
+
+// usbmuxd not answering is reported beside the devices that were found.
+TEST_F(DetectDeviceTest, SaysWhenUsbmuxdDidNotAnswer) {
+  for (bool answers : {true, false}) {
+    ScopedFakeDeviceService service({Device("b", "Bravo")});
+    service.fake().usbmuxd_answers = answers;
+    Receiver window;
+    ReportTarget target(&window);
+    InlineDetection(target.link()).RunHere();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
+    ASSERT_TRUE(window.report.has_value());
+    EXPECT_EQ(window.usbmuxd_silent, !answers);
+    EXPECT_EQ(AppData::current_device_list_.count, 1);
   }
 }
 

@@ -143,6 +143,19 @@ TEST_F(DeviceWatcherTest, ReportsEachSettledChangeOfTheDevicesOnOffer) {
          Mount("ifuse " + (root_ / "phone").string() + " fuse.ifuse rw 0 0");
        },
        true},
+      {"a USB stick that holds no player",
+       [&] {
+         fs::create_directories(root_ / "stick" / "Music");
+         Mount("/dev/sdb1 " + (root_ / "stick").string() + " vfat rw 0 0");
+       },
+       false},
+      {"an iPod in disk mode",
+       [&] {
+         fs::create_directories(root_ / "ipod" / "IPOD_CONTROL" / "ITUNES");
+         std::ofstream(root_ / "ipod" / "IPOD_CONTROL" / "ITUNES" / "ITUNESDB") << "mhbd";
+         Mount("/dev/sdc1 " + (root_ / "ipod").string() + " vfat rw 0 0");
+       },
+       true},
       // Its desktop mount, hidden while it was on USB, now stands for it.
       {"the USB device unplugged", [&] { usb_->Unplug("UDID-A"); }, true},
       {"the desktop's mount going", [&] { fs::remove_all(gvfs / "afc:host=UDID-B"); }, true},

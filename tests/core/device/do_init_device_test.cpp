@@ -1,3 +1,4 @@
+#include "core/device/device_messages.h"
 #include "core/device/do_detect_device.h"
 
 #include <algorithm>
@@ -71,9 +72,6 @@ TEST_F(DoInitDeviceTest, MapsInitResultsAndKeepsOnlyTheFirstMessage) {
     const char* message;
   };
   const char kPasscode[] = "Device is protected by passcode,unlock it first.";
-  const char kPending[] =
-      "The device does not trust this computer yet: unlock it, tap Trust when it asks whether to "
-      "trust this computer, then click Refresh.";
   const char kDenied[] =
       "The device was told not to trust this computer: unplug it, plug it in again, unlock it, "
       "tap Trust, then click Refresh.";
@@ -81,13 +79,15 @@ TEST_F(DoInitDeviceTest, MapsInitResultsAndKeepsOnlyTheFirstMessage) {
       {0, std::nullopt, 0, true, ""},
       {3, std::nullopt, 3, false, "No device detected, try to connect it."},
       {4, POD_STATUS_PASSCODE, 4, false, kPasscode},
-      {4, POD_STATUS_TRUST_PENDING, 4, false, kPending},
+      // The pairing that follows says what the device waits for.
+      {4, POD_STATUS_TRUST_PENDING, 4, false, ""},
       {4, POD_STATUS_TRUST_DENIED, 4, false, kDenied},
       // A device that cannot say why keeps the passcode advice.
       {4, POD_STATUS_FAILED, 4, false, kPasscode},
       // Only result 4 asks for the reason.
       {1, POD_STATUS_TRUST_PENDING, 1, false, "Device connect failed."},
       {1, std::nullopt, 1, false, "Device connect failed."},
+      {1, POD_STATUS_SECURE_SESSION_FAILED, 1, false, kSecureSessionFailedMessage},
       {2, std::nullopt, 1, false, "Device connect failed."},
       {5, std::nullopt, 1, false, "Device connect failed."},
       {-1, std::nullopt, 1, false, "Device connect failed."},
@@ -102,6 +102,10 @@ TEST_F(DoInitDeviceTest, MapsInitResultsAndKeepsOnlyTheFirstMessage) {
       DeviceContext record;
       EXPECT_EQ(Open(entry, &error, &record), c.returned);
       EXPECT_EQ(record.connected, c.connected);
+      EXPECT_EQ(record.status, c.status.value_or(c.init == 0   ? POD_STATUS_READY
+                                                 : c.init == 3 ? POD_STATUS_GONE
+                                                 : c.init == 4 ? POD_STATUS_PASSCODE
+                                                               : POD_STATUS_FAILED));
       EXPECT_EQ(error, earlier.empty() ? wxString(c.message) : earlier);
     }
   }

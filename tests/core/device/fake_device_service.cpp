@@ -109,6 +109,7 @@ FakeDeviceService::FakeDeviceService(std::vector<FakeDeviceEntry> devices)
   table_.GetDeviceList = GetDeviceList;
   table_.CreateDevice = CreateDevice;
   table_.FreeDevice = FreeDevice;
+  table_.UsbmuxdAnswered = UsbmuxdAnswered;
   table_.impl = this;
 }
 
@@ -149,6 +150,10 @@ void FakeDeviceService::FreeDevice(PodDeviceService* self, PodDevice* device) {
   auto* service = static_cast<FakeDeviceService*>(self->impl);
   ++service->freed;
   delete Of(device);
+}
+
+int FakeDeviceService::UsbmuxdAnswered(PodDeviceService* self) {
+  return static_cast<FakeDeviceService*>(self->impl)->usbmuxd_answers ? 1 : 0;
 }
 
 ScopedDeviceService::ScopedDeviceService(PodDeviceService* table)

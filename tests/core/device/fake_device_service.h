@@ -41,6 +41,9 @@ class FakeDeviceService {
 
   const std::vector<FakeDeviceEntry>& devices() const { return devices_; }
 
+  /// What UsbmuxdAnswered says.
+  bool usbmuxd_answers = true;
+
   // What the program asked for, in order.
   std::vector<std::string> created;
   std::vector<std::string> init_folders;
@@ -50,6 +53,7 @@ class FakeDeviceService {
   static plist_t GetDeviceList(PodDeviceService* self);
   static PodDevice* CreateDevice(PodDeviceService* self, const char* value, const char* type);
   static void FreeDevice(PodDeviceService* self, PodDevice* device);
+  static int UsbmuxdAnswered(PodDeviceService* self);
 
   std::vector<FakeDeviceEntry> devices_;
   PodDeviceService table_{};

@@ -19,7 +19,7 @@ const char* const kFileOrder[] = {
     "playlist-path", "voice-memo-path", "camera-roll-path", "photo-path"};
 // Keys added after the first fourteen, in their order.
 const char* const kLaterKeys[] = {"music-folder-pattern", "music-name-pattern",
-                                  "picture-folder-pattern", "only-new"};
+                                  "picture-folder-pattern", "only-new", "write-tags"};
 
 class OptionDataTest : public testing::Test {
  protected:
@@ -119,6 +119,7 @@ TEST_F(OptionDataTest, UnreadableFilesLeaveTheDefaults) {
 TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   OptionData::Init();
   OptionData::data_.only_new = true;
+  OptionData::data_.write_tags = false;
   OptionData::data_.select_folder = false;
   OptionData::data_.show_finished = false;
   OptionData::data_.copy_rule = kCopyRuleSkip;
@@ -142,9 +143,10 @@ TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   for (plist_dict_next_item(root, it, &key, &value); key != nullptr;
        plist_dict_next_item(root, it, &key, &value)) {
     keys.emplace_back(key);
-    const plist_type expected = keys.size() <= 2 || keys.back() == "only-new" ? PLIST_BOOLEAN
-                                : keys.size() == 3                            ? PLIST_UINT
-                                                                              : PLIST_STRING;
+    const plist_type expected =
+        keys.size() <= 2 || keys.back() == "only-new" || keys.back() == "write-tags" ? PLIST_BOOLEAN
+        : keys.size() == 3                                                           ? PLIST_UINT
+                                                                                     : PLIST_STRING;
     EXPECT_EQ(plist_get_node_type(value), expected) << key;
     free(key);
     key = nullptr;
@@ -160,6 +162,7 @@ TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   EXPECT_FALSE(OptionData::data_.show_finished);
   EXPECT_EQ(OptionData::data_.copy_rule, kCopyRuleSkip);
   EXPECT_TRUE(OptionData::data_.only_new);
+  EXPECT_FALSE(OptionData::data_.write_tags);
   EXPECT_EQ(OptionData::data_.music_path, saved.music_path);
   EXPECT_EQ(OptionData::data_.photo_path, saved.photo_path);
   EXPECT_EQ(OptionData::data_.movie_path, data_dir() + "/Movies");

@@ -14,27 +14,11 @@
 #include "core/export/export_engine.h"
 #include "demo_writers.h"
 #include "device_fixture.h"
+#include "quiet_exchange.h"
 
 namespace {
 
 using device_test::TempFolder;
-
-class QuietExchange : public ExportExchange {
- public:
-  void CurrentFile(const ExportPosition&) override {}
-  void FileExists(FileExistData& question) override {
-    ++questions;
-    question.action = kCopyRuleSkip;
-  }
-  void ProgressStep(const ExportProgress&) override {}
-  void Finished(const ExportSummary&) override {}
-  bool StopRequested() override { return false; }
-  void Settled(const ExportItemInfo&, const ExportOutcome& outcome) override {
-    outcomes.push_back(outcome);
-  }
-  std::vector<ExportOutcome> outcomes;
-  int questions = 0;
-};
 
 disk_names::NameRules WindowsRules(const std::string&) { return disk_names::NameRules::kWindows; }
 disk_names::NameRules PosixRules(const std::string&) { return disk_names::NameRules::kPosix; }

@@ -120,6 +120,19 @@ TEST(ThumbnailCacheTest, StoresThumbnailsOnly) {
   EXPECT_EQ(cache.files(), 0u);
 }
 
+TEST(ThumbnailCacheTest, ADenseScreensCacheKeepsItsLargerThumbnails) {
+  TempFolder working;
+  ThumbnailCache cache(ThumbnailCache::FolderOf(working.path()) + "@2x",
+                       ThumbnailCache::kDefaultCapBytes, 200);
+  EXPECT_EQ(cache.side(), 200);
+  ASSERT_TRUE(cache.Store({"photo.jpg", 1, ""}, picture_test::Banded(200, 150)));
+  EXPECT_FALSE(cache.Store({"large.jpg", 1, ""}, picture_test::Banded(201, 150)));
+  RgbImage found;
+  ASSERT_TRUE(cache.Load({"photo.jpg", 1, ""}, &found));
+  EXPECT_EQ(found.width, 200);
+  EXPECT_EQ(found.height, 150);
+}
+
 TEST(ThumbnailCacheTest, TwoLoadersShareOneCache) {
   TempFolder working;
   ThumbnailCache cache(ThumbnailCache::FolderOf(working.path()));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "core/pictures/exif_reader.h"
 #include "picture_fixtures.h"
@@ -28,14 +29,14 @@ struct Made {
 };
 
 Made MakeFrom(PictureKind kind, const std::string& bytes, pictures::StopCheck stop = {},
-              int fail_after = -1) {
+              int fail_after = -1, int side = pictures::kThumbnailSide) {
   auto log = std::make_shared<ReadLog>();
   log->fail_after = fail_after;
   pictures::FileReader file(
       picture_test::MemoryRead(std::make_shared<const std::string>(bytes), log), bytes.size(),
       std::move(stop));
   Made made;
-  made.outcome = pictures::MakeThumbnail(kind, file, &made.thumbnail);
+  made.outcome = pictures::MakeThumbnail(kind, file, &made.thumbnail, side);
   made.log = *log;
   return made;
 }
@@ -68,6 +69,22 @@ TEST(ThumbnailMakerTest, JpegUsesItsEmbeddedThumbnailFromTheFirstBytes) {
   EXPECT_TRUE(picture_test::Near(made.thumbnail, 50, 2, picture_test::kGreen));
   EXPECT_LE(made.log.bytes, pictures::kJpegHeadBytes);
   EXPECT_EQ(made.log.calls, 1);
+}
+
+TEST(ThumbnailMakerTest, ADenseScreensThumbnailIsMadeAtItsPixelSize) {
+  // A 160 x 120 embedded thumbnail serves a 100-point cell at 1x, not at 2x:
+  // there the photo is decoded, for a 200 x 150 thumbnail.
+  const std::string file = picture_test::WithExif(
+      NoisyPhoto(), Exif{0, picture_test::Jpeg(picture_test::Banded(160, 120, 60))});
+  for (const auto& [side, width, height] :
+       {std::tuple<int, int, int>{100, 100, 75}, std::tuple<int, int, int>{200, 200, 150},
+        std::tuple<int, int, int>{300, 300, 225}}) {
+    const Made made = MakeFrom(PictureKind::kJpeg, file, {}, -1, side);
+    ASSERT_EQ(made.outcome, MakeOutcome::kMade) << side;
+    EXPECT_EQ(made.thumbnail.width, width) << side;
+    EXPECT_EQ(made.thumbnail.height, height) << side;
+    EXPECT_TRUE(IsUprightBanded(made.thumbnail)) << side;
+  }
 }
 
 TEST(ThumbnailMakerTest, JpegWithoutAUsableThumbnailIsDecodedWhole) {

@@ -174,6 +174,15 @@ void UsbSimulator::Set(const std::string& udid, const std::string& key,
           json_value + "}");
 }
 
+void UsbSimulator::Tap(const std::string& udid, bool trust) {
+  Command("{\"op\": \"tap\", \"udid\": " + JsonString(udid) +
+          ", \"answer\": " + (trust ? "\"trust\"" : "\"dont\"") + "}");
+}
+
+void UsbSimulator::Unlock(const std::string& udid) {
+  Command("{\"op\": \"unlock\", \"udid\": " + JsonString(udid) + "}");
+}
+
 std::map<std::string, uint64_t> UsbSimulator::Stats(const std::string& udid) {
   std::string answer = Command("{\"op\": \"stats\", \"udid\": " + JsonString(udid) + "}");
   // A flat object of counters: {"a": 1, "b": 2}.

@@ -43,7 +43,12 @@ class UsbSimulator {
   void Unplug(const std::string& udid);
   /// Changes one setting of a device; `json_value` as in SimDevice.
   void Set(const std::string& udid, const std::string& key, const std::string& json_value);
-  /// The device's counters: afc_requests, afc_bytes, afc_connections, writes.
+  /// Answers "Trust This Computer?" on a device in state "pending".
+  void Tap(const std::string& udid, bool trust);
+  /// Unlocks a device in state "locked"; it then asks whether to trust.
+  void Unlock(const std::string& udid);
+  /// The device's counters: afc_requests, afc_bytes, afc_connections, writes,
+  /// pair_requests.
   std::map<std::string, uint64_t> Stats(const std::string& udid);
 
   /// Every line the simulator logged ("write-attempt ...", "cut ...", "vanish ...").

@@ -12,7 +12,20 @@ the folder is refused and logged.
 The configuration is JSON: {"devices": [{...}, ...]}, a device being
   udid, root             identifier and media folder (required)
   state                  trusted | locked | pending | denied   (trusted)
+                         as a device answers "Pair": trusted accepts; pending shows
+                         "Trust This Computer?" and answers that the answer is pending
+                         until tapped; denied refuses until it is plugged in again, when
+                         it asks anew; locked refuses for its passcode until unlocked,
+                         when it asks
   paired                 a trusted device already holds our pair record (true)
+  tap_after, tap_answer  a pending device is answered (trust | dont: trust) as its
+                         tap_after-th "Pair" is refused as pending, as by a user who taps
+                         while the program waits
+  stall_request          a lockdown request of this name is never answered; the
+                         connection hangs until the host closes it
+  refuse_tls             the lockdown session's TLS handshake is refused with a
+                         protocol_version alert, as by a device whose TLS versions the
+                         host cannot speak (false)
   plugged                listed from the start (true)
   name, product_type, product_version, serial, device_class, capacity, available
   bandwidth              bytes per second of the link, shared by its connections (0: no cap)
@@ -30,6 +43,9 @@ It prints "usbsim ready" once listening. It reads commands, one JSON object a
 line, on its standard input and answers each with one line:
   {"op": "plug"|"unplug", "udid": U}      plugging gives a new DeviceID, as usbmuxd does
   {"op": "set", "udid": U, KEY: VALUE...} changes configuration values
+  {"op": "tap", "udid": U, "answer": "trust"|"dont"}
+                                          answers "Trust This Computer?" on a pending device
+  {"op": "unlock", "udid": U}             unlocks a locked device, which then asks
   {"op": "stats", "udid": U}              a JSON line of counters
 It stops at the end of its standard input.
 """
@@ -117,6 +133,9 @@ class Simulator:
             device.device_id = self.next_device_id
             self.next_device_id += 1
             device.requests = {"lockdown": 0, "afc": 0}
+            # A device told not to trust asks again once plugged in anew.
+            if device.config.get("state") == "denied":
+                device.config["state"] = "pending"
             listeners = list(self.listeners)
         for listener in listeners:
             listener.notify(attached_message(device))
@@ -163,6 +182,16 @@ class Simulator:
             for key, value in request.items():
                 if key not in ("op", "udid"):
                     device.config[key] = value
+        elif op == "tap":
+            with self.lock:
+                if device.config.get("state") != "pending":
+                    return {"error": "no question is shown"}
+                device.config["state"] = "trusted" if request.get("answer") == "trust" \
+                    else "denied"
+        elif op == "unlock":
+            with self.lock:
+                if device.config.get("state") == "locked":
+                    device.config["state"] = "pending"
         elif op == "stats":
             with self.lock:
                 return dict(device.stats)
@@ -212,9 +241,11 @@ class Device:
         self.connections = set()
         self.started_ports = []
         self.requests = {"lockdown": 0, "afc": 0}
-        self.stats = {"afc_requests": 0, "afc_bytes": 0, "afc_connections": 0, "writes": 0}
+        self.stats = {"afc_requests": 0, "afc_bytes": 0, "afc_connections": 0, "writes": 0,
+                      "pair_requests": 0}
         self.link_free_at = 0.0
         self.pair_record = None
+        self.pending_answers = 0
         if self.config.get("state", "trusted") == "trusted" and self.config.get("paired", True):
             self.pair_record = sim.certs.pair_record("HOST-" + self.udid, sim.buid)
 
@@ -452,6 +483,22 @@ class Channel:
                 self._feed()
         self._flush()
 
+    def refuse_tls(self):
+        """Reads the client's hello and answers with a fatal protocol_version alert."""
+        while len(self.pending) < 5:
+            self._recv_plain()
+        (length,) = struct.unpack(">H", self.pending[3:5])
+        while len(self.pending) < 5 + length:
+            self._recv_plain()
+        self.pending = b""
+        self.sock.sendall(b"\x15\x03\x01\x00\x02\x02\x46")
+
+    def _recv_plain(self):
+        data = self.sock.recv(1 << 16)
+        if not data:
+            raise Gone()
+        self.pending += data
+
     def stop_tls(self):
         """Waits for the client's close; ours is not sent, since the client goes
         on in plain text without reading it."""
@@ -525,6 +572,11 @@ class Lockdown:
         device = self.device
         name = request.get("Request")
         state = device.get("state", "trusted")
+        if name is not None and name == device.get("stall_request"):
+            device.sim.note("stall %s lockdown %s" % (device.udid, name))
+            while self.channel.sock.recv(1 << 16):
+                pass
+            raise Gone()
         if name == "QueryType":
             self.send({"Request": name, "Type": "com.apple.mobile.lockdown"})
         elif name == "GetValue":
@@ -545,6 +597,13 @@ class Lockdown:
             else:
                 self.error(name, "MissingValue")
         elif name in ("Pair", "ValidatePair"):
+            with device.sim.lock:
+                device.stats["pair_requests"] += 1
+                if state == "pending" and device.get("tap_after"):
+                    device.pending_answers += 1
+                    if device.pending_answers >= device.get("tap_after"):
+                        device.config["state"] = \
+                            "trusted" if device.get("tap_answer", "trust") == "trust" else "denied"
             if state in PAIRING_ERRORS:
                 self.error(name, PAIRING_ERRORS[state])
             else:
@@ -558,6 +617,10 @@ class Lockdown:
             else:
                 self.send({"Request": name, "SessionID": "SESSION-" + device.udid,
                            "EnableSessionSSL": True})
+                if device.get("refuse_tls", False):
+                    self.channel.refuse_tls()
+                    device.sim.note("tls-refused %s" % device.udid)
+                    return False
                 self.channel.start_tls(device.sim.certs.context)
                 self.session = True
         elif name == "StopSession":

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <glidepath/ipod_reader.h>
+#include <glidepath/usb_stack.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
@@ -23,6 +27,7 @@
 #include "app/client.h"
 #include "app/transfer_app.h"
 #include "core/app_data.h"
+#include "core/device/device_messages.h"
 #include "core/device/device_watcher.h"
 #include "core/device/fake_device_service.h"
 #include "core/events.h"
@@ -31,6 +36,7 @@
 #include "support/test_support.h"
 #include "usb_simulator.h"
 #include "window/left_pane.h"
+#include "window/no_device_view.h"
 #include "window/right_pane.h"
 #include "window/status_bar.h"
 
@@ -131,6 +137,23 @@ class DetectionTest : public testing::Test {
   static wxComboBox* combo() { return app().device_combo_box_; }
   static wxTreeCtrl* tree() { return app().navigation_tree_; }
   static wxString status() { return app().status_bar_->hint()->GetLabel(); }
+  /// The status bar's waiting task; empty when none is shown.
+  static wxString task() {
+    StatusBar* bar = app().status_bar_;
+    return bar->task()->IsShown() && bar->cancel_button()->IsShown() ? bar->task()->GetLabel()
+                                                                     : wxString();
+  }
+  /// The getting-started view's text, its line breaks and runs of blanks
+  /// (where it was wrapped) each one blank, as Flat() makes any text.
+  static wxString notice() { return Flat(app().no_device_view_->instruction_text()->GetLabel()); }
+  static wxString Flat(const wxString& text) {
+    wxString flat;
+    for (wxUniChar c : text) {
+      const bool blank = c == ' ' || c == '\n';
+      if (!blank || flat.empty() || flat.Last() != ' ') flat += blank ? wxUniChar(' ') : c;
+    }
+    return flat.Trim();
+  }
 
   // Runs a detection of `devices` and waits for the worker's report.
   void Detect(std::vector<FakeDeviceEntry> devices) {
@@ -160,6 +183,26 @@ class DetectionTest : public testing::Test {
   }
 
   glidepath_test::FakeDeviceService& fake() { return service_->fake(); }
+
+  // The demo device's media area in media_, written anew; its folder.
+  std::string MakeDemoMedia() {
+    media_ = std::make_unique<device_test::TempFolder>();
+    const std::string media = *media_ / "media";
+    device_test::ToolRun demo =
+        device_test::RunProgram(GLIDEPATH_DEMO_DEVICE_TOOL, {"--out", media});
+    EXPECT_EQ(demo.status, 0) << demo.err;
+    return media;
+  }
+
+  // The library itself, with simulated USB devices and the folder device
+  // `folder` (none when it does not exist).
+  void UseLibraryWith(const std::vector<device_test::SimDevice>& devices,
+                      const std::string& folder) {
+    sim_ = std::make_unique<device_test::UsbSimulator>(devices);
+    ASSERT_TRUE(sim_->ready());
+    library_ = std::make_unique<LibraryService>(folder);
+    library_scope_ = std::make_unique<ScopedDeviceService>(library_->table);
+  }
 
   wxFrame* frame_ = nullptr;
   std::unique_ptr<ScopedFakeDeviceService> service_;
@@ -249,7 +292,7 @@ TEST_F(DetectionTest, PathEntryIsListedWithoutAWorkingFolder) {
   EXPECT_EQ(std::distance(fs::directory_iterator(working), fs::directory_iterator()), before);
 }
 
-TEST_F(DetectionTest, RefreshEmptiesTheSelectorAndTreeThenSelectsTheFirstDeviceAgain) {
+TEST_F(DetectionTest, RefreshEmptiesTheSelectorAndTreeThenShowsTheSameDeviceAgain) {
   Detect({Healthy("a", "Zulu"), Healthy("b", "Alpha")});
   combo()->SetSelection(1);
   wxCommandEvent select(wxEVT_COMBOBOX, kDeviceComboBoxId);
@@ -271,8 +314,9 @@ TEST_F(DetectionTest, RefreshEmptiesTheSelectorAndTreeThenSelectsTheFirstDeviceA
   // The worker released both records of the first detection before reopening.
   EXPECT_EQ(fake().freed, 2);
   EXPECT_EQ(Labels(combo()), (std::vector<wxString>{"Alpha", "Zulu"}));
-  EXPECT_EQ(combo()->GetSelection(), 0);
-  EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Alpha");
+  // The device shown before the Refresh is shown again.
+  EXPECT_EQ(combo()->GetSelection(), 1);
+  EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Zulu");
   EXPECT_TRUE(app().refresh_button_->IsEnabled());
 }
 
@@ -331,14 +375,13 @@ wxTreeItemId Find(wxTreeCtrl* tree, const wxTreeItemId& from, const wxString& la
 using Nodes = std::vector<std::pair<wxString, int>>;
 
 // The library itself, a simulated USB device and a folder device: both are
-// listed, each with its own tree, and one that waits for "Trust" says so.
+// listed, each with its own tree, and one that waits for "Trust" is asked
+// to pair, the wait said in the status bar.
 TEST_F(DetectionTest, ListsAUsbDeviceBesideAFolderDevice) {
   const char kPhone[] = "00008030-000A11CE00000001";
   const char kPending[] = "00008030-000A11CE00000002";
-  media_ = std::make_unique<device_test::TempFolder>();
-  const std::string media = *media_ / "media";
-  device_test::ToolRun demo = device_test::RunProgram(GLIDEPATH_DEMO_DEVICE_TOOL, {"--out", media});
-  ASSERT_EQ(demo.status, 0) << demo.err;
+  const std::string media = MakeDemoMedia();
+  ASSERT_FALSE(HasFailure());
   const std::string before = device_test::TreeSnapshot(media);
   sim_ = std::make_unique<device_test::UsbSimulator>(std::vector<device_test::SimDevice>{
       {kPhone, media, "trusted", {{"name", "\"Ada's iPhone\""}}}, {kPending, media, "pending"}});
@@ -348,10 +391,11 @@ TEST_F(DetectionTest, ListsAUsbDeviceBesideAFolderDevice) {
   left()->ZLDetectDevice();
   WaitForCompletion();
 
-  EXPECT_EQ(boxes_.messages,
-            std::vector<wxString>{"The device does not trust this computer yet: unlock it, tap "
-                                  "Trust when it asks whether to trust this computer, then click "
-                                  "Refresh."});
+  EXPECT_TRUE(boxes_.messages.empty());
+  EXPECT_TRUE(left()->pairing().pairing());
+  EXPECT_EQ(task(),
+            "Waiting for \"Simulated iPhone\" to trust this computer: unlock it and tap "
+            "Trust when it asks.");
   EXPECT_EQ(Labels(combo()), (std::vector<wxString>{"Ada's iPhone", "Demo iPhone"}));
   const DeviceContextList& list = AppData::current_device_list_;
   ASSERT_EQ(list.count, 3);
@@ -374,6 +418,165 @@ TEST_F(DetectionTest, ListsAUsbDeviceBesideAFolderDevice) {
   EXPECT_EQ(device_test::TreeSnapshot(media), before);
 }
 
+// A device that does not trust this computer is asked on a worker of its own
+// once the detection has ended: locked first, then asking, then trusted and
+// listed by the detection that the pairing starts.
+TEST_F(DetectionTest, PairsADeviceThatWaitsForTrustAndThenListsIt) {
+  const char kPhone[] = "00008030-000A11CE00000001";
+  const std::string media = MakeDemoMedia();
+  ASSERT_FALSE(HasFailure());
+  UseLibraryWith({{kPhone, media, "locked", {{"name", "\"Ada's iPhone\""}}}},
+                 *media_ / "no-such-folder");
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+  EXPECT_TRUE(boxes_.messages.empty());
+  EXPECT_TRUE(Labels(combo()).empty());
+  EXPECT_TRUE(app().right_pane_->ZLIsShown(kRightPaneGettingStarted));
+  EXPECT_TRUE(notice().StartsWith("\"Ada's iPhone\" does not trust this computer yet")) << notice();
+  ASSERT_TRUE(glidepath_test::WaitUntil(
+      [] { return task().StartsWith("\"Ada's iPhone\" is locked: unlock it with its passcode"); },
+      "the passcode to be asked for"));
+  sim_->Unlock(kPhone);
+  ASSERT_TRUE(glidepath_test::WaitUntil(
+      [] { return task().StartsWith("Waiting for \"Ada's iPhone\" to trust this computer"); },
+      "the question to be shown"));
+  completed_ = false;
+  sim_->Tap(kPhone, true);
+  WaitForCompletion();
+  EXPECT_EQ(Labels(combo()), std::vector<wxString>{"Ada's iPhone"});
+  EXPECT_EQ(tree()->GetItemText(tree()->GetRootItem()), "Ada's iPhone");
+  EXPECT_FALSE(left()->pairing().pairing());
+  EXPECT_TRUE(task().empty());
+  EXPECT_TRUE(boxes_.messages.empty());
+  EXPECT_TRUE(sim_->WriteAttempts().empty());
+}
+
+// "Don't Trust", and Cancel: each said, neither asked again by a Refresh,
+// both asked again through "Pair this device again".
+TEST_F(DetectionTest, ARefusalOrACancelIsSaidAndAskedAgainOnlyOnRequest) {
+  const char kPhone[] = "00008030-000A11CE00000001";
+  const wxString refused =
+      "\"Simulated iPhone\" was told not to trust this computer.\n\nTo ask again, unplug it and "
+      "plug it in again, or choose Advanced > Pair this device again; then tap Trust on the "
+      "device.";
+  const wxString held_back =
+      "\"Simulated iPhone\" does not trust this computer. To ask it again, choose Advanced > Pair "
+      "this device again, or unplug it and plug it in again.";
+  media_ = std::make_unique<device_test::TempFolder>();
+  UseLibraryWith(
+      {{kPhone, media_->path(), "pending", {{"tap_after", "1"}, {"tap_answer", "\"dont\""}}}},
+      *media_ / "no-such-folder");
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+  ASSERT_TRUE(glidepath_test::WaitUntil([&] { return !boxes_.messages.empty(); }, "the refusal"));
+  EXPECT_EQ(boxes_.messages, std::vector<wxString>{refused});
+  EXPECT_FALSE(left()->pairing().pairing());
+  EXPECT_TRUE(task().empty());
+  EXPECT_EQ(notice(), Flat(refused));
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+  EXPECT_FALSE(left()->pairing().pairing());
+  EXPECT_EQ(notice(), Flat(held_back));
+
+  // Asked again on request; this time the user cancels the wait.
+  sim_->Set(kPhone, "state", "\"pending\"");
+  sim_->Set(kPhone, "tap_after", "0");
+  left()->ZLPairDeviceAgain();
+  ASSERT_TRUE(left()->pairing().pairing());
+  ASSERT_TRUE(glidepath_test::WaitUntil([] { return !task().empty(); }, "the wait to be shown"));
+  wxButton* cancel = app().status_bar_->cancel_button();
+  wxCommandEvent click(wxEVT_BUTTON, cancel->GetId());
+  click.SetEventObject(cancel);
+  cancel->ProcessWindowEvent(click);
+  EXPECT_FALSE(left()->pairing().pairing());
+  EXPECT_TRUE(task().empty());
+  EXPECT_EQ(notice(), Flat(held_back));
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+  EXPECT_FALSE(left()->pairing().pairing());
+  EXPECT_EQ(boxes_.messages.size(), 1u);
+}
+
+// The device refuses the TLS version of the lockdown session: the detection
+// says so and names the library; without usbmuxd, the getting-started view
+// says how to install and start it.
+TEST_F(DetectionTest, AFailedSecureSessionAndASilentUsbmuxdAreExplained) {
+  const char kPhone[] = "00008030-000A11CE00000001";
+  media_ = std::make_unique<device_test::TempFolder>();
+  UseLibraryWith({{kPhone, media_->path(), "trusted", {{"refuse_tls", "true"}}}},
+                 *media_ / "no-such-folder");
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+  ASSERT_EQ(boxes_.messages.size(), 1u);
+  EXPECT_EQ(boxes_.messages[0],
+            "The secure connection to the device failed: its TLS handshake did not succeed.\n\n" +
+                SecureSessionAdvice(glidepath::UsbLibraryVersion()));
+  EXPECT_TRUE(boxes_.messages[0].Contains("libimobiledevice " +
+                                          wxString(glidepath::BuiltUsbLibraryVersion()) + "."));
+  EXPECT_FALSE(left()->pairing().pairing());
+
+  sim_.reset();
+  setenv("USBMUXD_SOCKET_ADDRESS", ("UNIX:" + (*media_ / "no-usbmuxd")).c_str(), 1);
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+  unsetenv("USBMUXD_SOCKET_ADDRESS");
+  EXPECT_TRUE(app().right_pane_->ZLIsShown(kRightPaneGettingStarted));
+  EXPECT_EQ(notice(), Flat(UsbmuxdSilentText()));
+  EXPECT_TRUE(notice().Contains("sudo apt install usbmuxd"));
+  EXPECT_TRUE(notice().Contains("sudo systemctl start usbmuxd"));
+}
+
+// A player in disk mode read through the real reader program shows the
+// categories it has; one whose reader crashes is still listed, with its
+// music from its files, and said once, not again at the next detection.
+TEST_F(DetectionTest, APlayerIsListedWithItsCategoriesAndACrashingReaderIsSaidOnce) {
+  media_ = std::make_unique<device_test::TempFolder>();
+  const std::string player = *media_ / "player";
+  device_test::ToolRun demo = device_test::RunProgram(GLIDEPATH_DEMO_IPOD_TOOL, {"--out", player});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  const std::string before = device_test::TreeSnapshot(player);
+  PodDeviceSetIpodReader(GLIDEPATH_IPOD_READER);
+  library_ = std::make_unique<LibraryService>(player);
+  library_scope_ = std::make_unique<ScopedDeviceService>(library_->table);
+  left()->ZLDetectDevice();
+  WaitForCompletion();
+  EXPECT_TRUE(boxes_.messages.empty());
+  EXPECT_EQ(Labels(combo()), std::vector<wxString>{"Demo iPod"});
+  EXPECT_EQ(AppData::current_device_list_.items[0].type, kPodEntryTypeIpod);
+  const Nodes read = Children(tree(), tree()->GetRootItem());
+  EXPECT_EQ(read, (Nodes{{"Music (6)", 4},
+                         {"Movies (2)", 5},
+                         {"Podcasts (1)", 7},
+                         {"Audiobooks (1)", 8},
+                         {"Playlists (3)", 11},
+                         {"Voice Memos (1)", 12}}));
+  EXPECT_EQ(tree()->GetItemImage(tree()->GetRootItem()), 2);
+
+  const std::string crash = *media_ / "crash";
+  {
+    FILE* script = fopen(crash.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    fputs("#!/bin/sh\nkill -SEGV $$\n", script);
+    fclose(script);
+    chmod(crash.c_str(), 0755);
+  }
+  PodDeviceSetIpodReader(crash.c_str());
+  for (int detection = 0; detection < 2; ++detection) {
+    SCOPED_TRACE(detection);
+    boxes_.messages.clear();
+    left()->ZLDetectDevice();
+    WaitForCompletion();
+    EXPECT_EQ(boxes_.messages.size(), detection == 0 ? 1u : 0u);
+    if (!boxes_.messages.empty())
+      EXPECT_TRUE(boxes_.messages[0].StartsWith("This player's database could not be read."));
+    EXPECT_EQ(Labels(combo()), std::vector<wxString>{"player"});
+    EXPECT_EQ(Children(tree(), tree()->GetRootItem()),
+              (Nodes{{"Music (9)", 4}, {"Movies (2)", 5}}));
+  }
+  PodDeviceSetIpodReader("");
+  EXPECT_EQ(device_test::TreeSnapshot(player), before);
+}
+
 wxTreeItemId FindKind(wxTreeCtrl* tree, const wxTreeItemId& from, int kind) {
   return FindIf(tree, from, [&](const wxTreeItemId& item) {
     const auto* data = static_cast<NavigationTreeCtrlData*>(tree->GetItemData(item));
@@ -386,10 +589,8 @@ wxTreeItemId FindKind(wxTreeCtrl* tree, const wxTreeItemId& from, int kind) {
 // node the user was looking at are shown again afterwards.
 TEST_F(DetectionTest, PluggingInAndOutDetectsByItselfAndKeepsWhatWasShown) {
   const char kPhone[] = "00008030-000A11CE00000001";
-  media_ = std::make_unique<device_test::TempFolder>();
-  const std::string media = *media_ / "media";
-  device_test::ToolRun demo = device_test::RunProgram(GLIDEPATH_DEMO_DEVICE_TOOL, {"--out", media});
-  ASSERT_EQ(demo.status, 0) << demo.err;
+  const std::string media = MakeDemoMedia();
+  ASSERT_FALSE(HasFailure());
   media_->Write("mounts", "sysfs /sys sysfs rw 0 0\n");
   sim_ = std::make_unique<device_test::UsbSimulator>(std::vector<device_test::SimDevice>{
       {kPhone, media, "trusted", {{"name", "\"Ada's iPhone\""}, {"plugged", "false"}}}});

@@ -33,13 +33,13 @@ struct Looks {
 };
 
 const Looks kLooks[] = {
-    {46, "文件", "全选", "刷新", "快速入门", "询问我"},
-    {47, "檔案", "全選", "重新整理", "快速入門", "詢問我"},
+    {46, "文件(F)", "全选", "刷新", "快速入门", "询问我"},
+    {47, "檔案(F)", "全選", "重新整理", "快速入門", "詢問我"},
     {89, "Datei", "Alle markieren", "Aktualisieren", "Erste Schritte", "Nachfragen"},
     {58, "File", "Check All", "Refresh", "Getting Started", "Ask me"},
     {80, "Fichier", "Tout cocher", "Actualiser", "Prise en main", "Me demander"},
     {110, "File", "Seleziona tutto", "Aggiorna", "Per iniziare", "Chiedi"},
-    {112, "ファイル", "すべてチェック", "更新", "はじめに", "確認する"},
+    {112, "ファイル(F)", "すべてチェック", "更新", "はじめに", "確認する"},
 };
 
 const Looks& LooksOf(int code) {

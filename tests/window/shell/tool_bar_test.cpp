@@ -47,8 +47,9 @@ std::vector<wxMenuItem*> Items(const wxMenu* menu) {
 }
 
 // Commands that a running detection locks; every other item stays usable.
-const std::set<int> kLocked = {236, 237, 238, 239, 240, 241, 243, 244, 246, 247, 248, 261, 263, 264,
-                               265, 266, 268, 46,  47,  58,  80,  89,  110, 112, 274, 275, 276};
+const std::set<int> kLocked = {236, 237, 238, 239, 240, 241, 243, 244, 246, 247,
+                               248, 261, 263, 264, 265, 266, 268, 46,  47,  58,
+                               80,  89,  110, 112, 274, 275, 276, 277};
 
 class ToolBarTest : public testing::Test {
  protected:
@@ -122,7 +123,7 @@ TEST_F(ToolBarTest, MenusHoldEveryCommandInOrder) {
                               250, 251, 252, 253, 254, 255, 256, 257, 258, 259, 260, 0, 261}));
   EXPECT_EQ(ids_of(tool_bar_->edit_menu()), std::vector<int>({263, 0, 264, 265, 266}));
   EXPECT_EQ(ids_of(tool_bar_->advanced_menu()),
-            std::vector<int>({268, 276, -1, 46, 47, 89, 58, 80, 110, 112}));
+            std::vector<int>({268, 276, 277, -1, 46, 47, 89, 58, 80, 110, 112}));
   EXPECT_EQ(ids_of(tool_bar_->help_menu()), std::vector<int>({270, 0, 273, 0, 274, 0, 275}));
   EXPECT_EQ(wxGetApp().edit_menu_, tool_bar_->edit_menu());
 

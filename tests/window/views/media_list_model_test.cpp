@@ -124,8 +124,15 @@ TEST_F(MediaListModelTest, ColumnsFollowTheLayoutAndItsLanguage) {
     ASSERT_EQ(view_->GetColumnCount(), c.widths.size());
     for (unsigned i = 0; i < view_->GetColumnCount(); ++i) {
       const wxDataViewColumn* column = view_->GetColumn(i);
-      // GTK stretches the last column over the room left.
-      if (i + 1 < view_->GetColumnCount()) {
+      // GTK stretches the last column over the room left; Time and Size
+      // take at least the width of their widest text.
+      const wxString heading = wxString::FromUTF8(c.english[i]);
+      if (heading == "Time" || heading == "Size") {
+        EXPECT_GE(column->GetWidth(), c.widths[i]) << i;
+        EXPECT_GT(column->GetWidth(),
+                  view_->GetTextExtent(heading == "Size" ? "1023.99MB" : "88:88:88").x)
+            << i;
+      } else if (i + 1 < view_->GetColumnCount()) {
         EXPECT_EQ(column->GetWidth(), c.widths[i]) << i;
       } else {
         EXPECT_GE(column->GetWidth(), c.widths[i]);

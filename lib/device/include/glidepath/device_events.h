@@ -41,6 +41,7 @@ class UsbDeviceEvents {
   static void OnEvent(const void* event, void* user);
   std::function<void()> changed_;
   bool subscribed_ = false;
+  void* context_ = nullptr;  // the subscription's, with libimobiledevice 1.4
 };
 
 }  // namespace glidepath

@@ -38,11 +38,14 @@ typedef enum PodDeviceStatus {
   POD_STATUS_PASSCODE = 3,       // locked with its passcode
   POD_STATUS_TRUST_PENDING = 4,  // "Trust This Computer?" not answered, or our pairing forgotten
   POD_STATUS_TRUST_DENIED = 5,   // the user answered "Don't Trust"
+  POD_STATUS_SECURE_SESSION_FAILED = 6,  // paired, but the session's TLS handshake failed
 } PodDeviceStatus;
 
 struct PodDevice {
   /// Opens the device with an existing, empty working folder (UTF-8).
   /// 0 success, 3 no device present, 4 locked by passcode or not trusted, other: failure.
+  /// A USB device without a pair record is not asked to pair: 4, with
+  /// POD_STATUS_TRUST_PENDING; pairing is DevicePairing's (usb_stack.h).
   int (*Init)(PodDevice* self, const char* folder);
   plist_t (*GetInfo)(PodDevice* self);
   int (*ExportFile)(PodDevice* self, const char* source, const char* destination,
@@ -92,6 +95,9 @@ struct PodDeviceService {
   plist_t (*GetDeviceList)(PodDeviceService* self);
   PodDevice* (*CreateDevice)(PodDeviceService* self, const char* value, const char* type);
   void (*FreeDevice)(PodDeviceService* self, PodDevice* device);
+  /// Whether usbmuxd answered when GetDeviceList last asked it for the USB
+  /// devices (1) or not (0: it is not running, or not installed).
+  int (*UsbmuxdAnswered)(PodDeviceService* self);
   void* impl;
 };
 
