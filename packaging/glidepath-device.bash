@@ -12,13 +12,15 @@ declare -gA _glidepath_device_arguments=(
 )
 declare -gA _glidepath_device_options=(
   [list]="--device"
-  [export]="--playlist --collection --rule --only-new --memory --folder-pattern --name-pattern --write-tags"
+  [export]="--playlist --collection --index --rule --only-new --memory --folder-pattern --name-pattern
+    --write-tags --verbose"
 )
 _glidepath_device_categories="music movies tvshows podcasts audiobooks books ringtones playlists
   voicememos cameraroll photos"
 _glidepath_device_rules="rename replace skip"
 # Options followed by a value of their own.
-_glidepath_device_valued=" --device --playlist --collection --rule --memory --folder-pattern --name-pattern "
+_glidepath_device_valued=" --device --playlist --collection --index --rule --memory"
+_glidepath_device_valued+=" --folder-pattern --name-pattern "
 
 # Adds the candidates of one kind of value for the word being completed.
 _glidepath_device_values() {
@@ -54,7 +56,7 @@ _glidepath_device() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local tool=${COMP_WORDS[0]} command=${COMP_WORDS[1]:-}
   if ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W "${!_glidepath_device_arguments[*]} --version" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "${!_glidepath_device_arguments[*]} --help --version" -- "$cur")
     return
   fi
   # Compared as a word: what was typed is never evaluated.

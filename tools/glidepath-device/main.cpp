@@ -3,12 +3,14 @@
 // lists are printed as XML; an error is one line on standard error. Exit
 // status: 0 done, 1 failure, 2 usage error, 128 + the signal when Ctrl-C or
 // a termination request stopped an export.
+#include <dirent.h>
 #include <glidepath/ipod_reader.h>
 #include <glidepath/local_files.h>
 #include <glidepath/pod_device.h>
 #include <glidepath/usb_stack.h>
 #include <pthread.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,13 +185,20 @@ bool IsFolder(const std::string& path) {
 
 // Whether a folder holds what a device's media area holds (the folders the
 // catalogues come from, or the information file of a copy made for tests).
+// Names in any case: a player's disk may spell them in capitals.
 bool HoldsDeviceMedia(const std::string& folder) {
-  for (const char* name : {"iTunes_Control", "iPod_Control", "DCIM", "PhotoData", "Books",
-                           "Recordings", "DeviceInfo.plist"}) {
-    struct stat st;
-    if (stat((folder + "/" + name).c_str(), &st) == 0) return true;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const struct dirent* entry = readdir(dir)) {
+    for (const char* name : {"iTunes_Control", "iPod_Control", "DCIM", "PhotoData", "Books",
+                             "Recordings", "DeviceInfo.plist"}) {
+      if (strcasecmp(entry->d_name, name) == 0) found = true;
+    }
+    if (found) break;
   }
-  return false;
+  closedir(dir);
+  return found;
 }
 
 // One device, opened for as long as the command runs. A USB device and a
@@ -210,7 +219,9 @@ class OpenDevice {
       return false;
     }
     if (folder_ && !HoldsDeviceMedia(id)) {
-      *error = id + " holds no device's media area (no iTunes_Control, DCIM, Books or Recordings)";
+      *error = id +
+               " holds no device's media area (no iTunes_Control, iPod_Control, DCIM, Books or "
+               "Recordings)";
       return false;
     }
     device_ = service_->CreateDevice(service_, id.c_str(), folder_ ? "path" : "usb");
