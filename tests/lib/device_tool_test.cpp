@@ -110,7 +110,6 @@ TEST_F(DeviceToolTest, ExitCodesAndHelpOfBothPrograms) {
       {GLIDEPATH_DEVICE_TOOL, {"-h"}, 0, kOut, "--index N"},
       {GLIDEPATH_DEVICE_TOOL, {"export", "--help"}, 0, kOut, "Exit status:"},
       {GLIDEPATH_DEVICE_TOOL, {"--version"}, 0, kOut, "glidepath-device "},
-      {GLIDEPATH_DEVICE_TOOL, {"--version"}, 0, kOut, "libimobiledevice"},
       {GLIDEPATH_DEVICE_TOOL, {"--help"}, 0, kOut, "--write-tags"},
       {GLIDEPATH_PROGRAM, {"--help"}, 0, kOut, "usage: glidepath [--device DIR]"},
       {GLIDEPATH_PROGRAM, {"-h"}, 0, kOut, "--no-device-watch"},
@@ -225,10 +224,11 @@ TEST_F(DeviceToolTest, ExitCodesAndHelpOfBothPrograms) {
     }
   }
   unsetenv("USBMUXD_SOCKET_ADDRESS");
-  // The version is the project's, on one line.
+  // The version is the project's, then the libimobiledevice in use.
   const ToolRun version = Tool(GLIDEPATH_DEVICE_TOOL, {"--version"});
-  EXPECT_TRUE(
-      std::regex_match(version.out, std::regex("glidepath-device [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+  EXPECT_TRUE(std::regex_match(
+      version.out,
+      std::regex("glidepath-device [0-9]+\\.[0-9]+\\.[0-9]+\nlibimobiledevice [^\n]+\n")))
       << version.out;
 }
 
