@@ -171,8 +171,10 @@ ExportMemory::ExportMemory(const std::string& database) {
   sqlite3_busy_timeout(db_, kBusyMilliseconds);
   // The log keeps the file whole through a crash; without a sync per item a
   // power cut may lose the last items, never the file.
+  // Songs arrive in no order of their paths, so each batch touches pages all
+  // over the table: a cache that holds it reads none of them again.
   if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=NORMAL") ||
-      !Execute(kSchema)) {
+      !Execute("PRAGMA cache_size=-32768") || !Execute(kSchema)) {
     sqlite3_close(db_);
     db_ = nullptr;
   }
