@@ -224,6 +224,65 @@ void CatalogSeeds() {
   Seed("catalog", "view-for-table", view.bytes());
 }
 
+void PhotoSeeds() {
+  using V = DatabaseInput;
+  // Positions in photos_fuzz.cpp's lists.
+  enum { kZAsset, kZGenericAsset, kZGenericAlbum, kZ26Assets, kZ28Assets, kZAdditional };
+  enum {
+    cPk,
+    cDirectory,
+    cFilename,
+    cDateCreated,
+    cKind,
+    cSubtype,
+    cDuration,
+    cFavorite,
+    cHidden,
+    cTrashed,
+    cAdditional,
+    cOriginalSize,
+    cTitle,
+    c26Albums,
+    c34Assets,
+    cFok34Assets,
+    c28Albums,
+    c3Assets,
+    cFok3Assets
+  };
+  const std::initializer_list<std::initializer_list<V::Value>> assets = {
+      {V::Int(7), V::Text("DCIM/100APPLE"), V::Text("IMG_0001.HEIC"), V::Int(700000000), V::Int(0),
+       V::Int(2), V::Int(0), V::Int(1), V::Int(0), V::Int(0)},
+      {V::Int(8), V::Text("DCIM/100APPLE"), V::Text("IMG_0002.JPG"), V::Int(700000100), V::Int(0),
+       V::Int(0), V::Int(0), V::Int(0), V::Int(1), V::Int(0)},
+      {V::Int(9), V::Text("DCIM/100APPLE"), V::Text("IMG_0003.mov"), V::Int(700000200), V::Int(1),
+       V::Int(0), V::Int(12), V::Int(0), V::Int(0), V::Int(1)},
+      {V::Int(10), V::Text("DCIM/100APPLE"), V::Text("IMG_0004.HEIC"), V::Int(700000300),
+       V::Int(0), V::Int(0), V::Int(0), V::Int(0), V::Int(0), V::Int(0)}};
+  const std::initializer_list<int> asset_columns = {cPk,      cDirectory, cFilename, cDateCreated,
+                                                     cKind,    cSubtype,   cDuration, cFavorite,
+                                                     cHidden, cTrashed};
+  DatabaseInput ios13(3);
+  ios13.Table(kZGenericAsset, asset_columns, assets);
+  ios13.Table(kZGenericAlbum, {cPk, cKind, cTitle}, {{V::Int(20), V::Int(2), V::Text("Trip")}});
+  ios13.Table(kZ26Assets, {c26Albums, c34Assets, cFok34Assets},
+              {{V::Int(20), V::Int(8), V::Int(1)}, {V::Int(20), V::Int(7), V::Int(2)}});
+  Seed("photos", "ios13", ios13.bytes());
+  DatabaseInput ios16(3);
+  ios16.Table(kZAsset, asset_columns, assets);
+  ios16.Table(kZGenericAlbum, {cPk, cKind, cTitle},
+              {{V::Int(20), V::Int(2), V::Text("Trip")}, {V::Int(21), V::Int(2), V::Text("Trip")}});
+  ios16.Table(kZ28Assets, {c28Albums, c3Assets, cFok3Assets},
+              {{V::Int(20), V::Int(10), V::Int(1)}, {V::Int(21), V::Int(9), V::Int(1)}});
+  Seed("photos", "ios16", ios16.bytes());
+  DatabaseInput hostile(2);
+  hostile.Table(kZAsset, {cDirectory, cFilename, cHidden},
+                {{V::Text("../../etc"), V::Text("passwd"), V::Text("yes")},
+                 {V::Text("DCIM/100APPLE"), V::Text("IMG_0001.HEIC"), V::Int(-1)}});
+  hostile.View(kZAsset);
+  hostile.File("DCIM/100APPLE/IMG_0001.mov");
+  Seed("photos", "hostile", hostile.bytes());
+}
+
 void TextSeeds(const char* skin, const char* url) {
   Seed("skin", "face.xml", FileBytes(skin));
   Seed("url", "option.cfg", FileBytes(url));
@@ -282,6 +341,7 @@ int main(int argc, char** argv) {
   gOutput = argv[1];
   PlistSeeds();
   CatalogSeeds();
+  PhotoSeeds();
   TextSeeds(argv[2], argv[3]);
   PictureSeeds();
   return 0;

@@ -12,15 +12,16 @@ declare -gA _glidepath_device_arguments=(
 )
 declare -gA _glidepath_device_options=(
   [list]="--device"
-  [export]="--playlist --collection --index --rule --only-new --memory --folder-pattern --name-pattern
-    --write-tags --verbose"
+  [export]="--playlist --collection --album --index --rule --only-new --memory --folder-pattern
+    --name-pattern --write-tags --hidden --live-still --convert-heic --edited --verbose"
 )
 _glidepath_device_categories="music movies tvshows podcasts audiobooks books ringtones playlists
   voicememos cameraroll photos"
 _glidepath_device_rules="rename replace skip"
+_glidepath_device_edited="original edited both"
 # Options followed by a value of their own.
-_glidepath_device_valued=" --device --playlist --collection --index --rule --memory"
-_glidepath_device_valued+=" --folder-pattern --name-pattern "
+_glidepath_device_valued=" --device --playlist --collection --album --index --rule --memory"
+_glidepath_device_valued+=" --folder-pattern --name-pattern --edited "
 
 # Adds the candidates of one kind of value for the word being completed.
 _glidepath_device_values() {
@@ -48,6 +49,9 @@ _glidepath_device_values() {
     rule)
       mapfile -t COMPREPLY < <(compgen -W "$_glidepath_device_rules" -- "$cur")
       ;;
+    edited)
+      mapfile -t COMPREPLY < <(compgen -W "$_glidepath_device_edited" -- "$cur")
+      ;;
   esac
 }
 
@@ -66,6 +70,7 @@ _glidepath_device() {
     --device) _glidepath_device_values folder "$tool" "$cur"; return ;;
     --memory) _glidepath_device_values file "$tool" "$cur"; return ;;
     --rule) _glidepath_device_values rule "$tool" "$cur"; return ;;
+    --edited) _glidepath_device_values edited "$tool" "$cur"; return ;;
   esac
   # Names and patterns are the user's own words.
   [[ $_glidepath_device_valued == *" $prev "* ]] && return

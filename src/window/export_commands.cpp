@@ -19,9 +19,11 @@
 #include "core/export/export_memory.h"
 #include "core/export/export_reader.h"
 #include "core/export/list_selection.h"
+#include "core/pictures/camera_roll_rules.h"
 #include "window/device_content_view.h"
 #include "window/export_report_dialog.h"
 #include "window/file_exist_dialog.h"
+#include "window/left_pane.h"
 #include "window/media_list_model.h"
 #include "window/picture_grid_view.h"
 #include "window/right_pane.h"
@@ -79,13 +81,34 @@ void ReadRequest(ExportCatalogInfo& request, plist_t catalogue) {
   if (IsGroupedExport(request.type)) request.groups = export_reader::GroupNames(catalogue);
 }
 
+/// The hidden and recently deleted pictures a whole catalogue leaves out.
+void LeaveOut(ExportCatalogInfo* request, plist_t catalogue) {
+  const camera_roll::LeftOut left_out = camera_roll::LeftOutOf(catalogue);
+  request->left_out_hidden = left_out.hidden;
+  request->left_out_trashed = left_out.trashed;
+}
+
 /// A whole category of the current device.
 ExportCatalogInfo WholeCategory(int32_t type) {
   ExportCatalogInfo request;
   request.type = type;
   const Category* category = FindCategory(type);
   const DeviceContext* device = CurrentDevice();
-  if (category != nullptr && device != nullptr) ReadRequest(request, device->*category->catalogue);
+  if (category != nullptr && device != nullptr) {
+    ReadRequest(request, device->*category->catalogue);
+    if (type == kCategoryCameraRoll) LeaveOut(&request, device->*category->catalogue);
+  }
+  return request;
+}
+
+/// One album of the camera roll, into a folder named after it.
+ExportCatalogInfo Album(plist_t album) {
+  ExportCatalogInfo request;
+  request.type = kCategoryCameraRoll;
+  ReadCatalogue(request.items, kCategoryCameraRoll, album);
+  const wxString name = LeftPane::AlbumName(album);
+  for (ExportItemInfo& item : request.items) item.catalog = name;
+  LeaveOut(&request, album);
   return request;
 }
 
@@ -112,6 +135,12 @@ ExportCatalogInfo Pictures(int32_t type, wxDataViewCtrl* list, PictureGridView* 
     ExportCommands::AppendIcons(request.items, icons, scope);
   } else if (const browse::MediaList* shown = ExportCommands::ShownList(list)) {
     export_selection::AppendRows(request.items, *shown, rows);
+  }
+  // The pictures of an album go into the album's folder.
+  const LeftPane* pane = GetWindowRegistry().left_pane_;
+  if (type == kCategoryCameraRoll && pane != nullptr && pane->shown_album() != nullptr) {
+    const wxString name = LeftPane::AlbumName(pane->shown_album());
+    for (ExportItemInfo& item : request.items) item.catalog = name;
   }
   return WithCatalogFields(std::move(request));
 }
@@ -195,6 +224,7 @@ ExportCatalogInfo ExportCommands::FromShownView(ExportScope scope) {
 ExportCatalogInfo ExportCommands::FromCatalogCommand(int id, plist_t popup) {
   const int32_t type = id - kExportCatalogFirstId + kCategoryMusic;
   if (ExportCatalogId(type) != id) return {};
+  if (type == kCategoryCameraRoll && popup != nullptr) return Album(popup);
   if (!IsGroupCode(type)) return WholeCategory(type);
   ExportCatalogInfo request;
   request.type = type;
@@ -229,6 +259,8 @@ void ExportCommands::Start(ExportCatalogInfo request) {
     // Only a player's database knows its songs better than their files do.
     settings.write_tags = OptionData::data_.write_tags && device->type == kPodEntryTypeIpod;
   }
+  settings.pictures = {OptionData::data_.live_still, OptionData::data_.edited_versions,
+                       OptionData::data_.convert_heic};
 
   // Two lines: the file being exported and the amount of the whole export.
   file_line_.clear();
@@ -364,7 +396,8 @@ void ExportCommands::Report(const ExportSummary& summary) {
   // says; skips take the place of the completion question.
   const bool skipped = summary.skipped > 0 && OptionData::data_.show_finished;
   // Dates the disk did not keep are said once, whatever the option says.
-  if (summary.NeedsReport() || skipped || summary.report.dates_not_kept > 0) {
+  if (summary.NeedsReport() || skipped || summary.report.dates_not_kept > 0 ||
+      summary.report.LeftOutAny()) {
     ExportReportDialog report(GetWindowRegistry().main_window(), summary, can_open);
     report.Centre(wxBOTH);
     if (report.ShowModal() == wxID_OPEN) ToolBar::ZLOpenFolder(folder);

@@ -22,6 +22,7 @@
 #include "core/device/device_watcher.h"
 #include "core/device/do_detect_device.h"
 #include "core/events.h"
+#include "core/pictures/camera_roll_rules.h"
 #include "core/pictures/picture_loader_thread.h"
 #include "core/pictures/thumbnail_cache.h"
 #include "core/util/plist_util.h"
@@ -82,6 +83,14 @@ wxBitmapBundle TreeImage(const wxString& path) {
   }
   image.Rescale(kTreeImageSize, kTreeImageSize, wxIMAGE_QUALITY_HIGH);
   return wxBitmapBundle(wxBitmap(image));
+}
+
+// Whether `catalogue` is an album of the current device's camera roll rather
+// than the camera roll itself.
+bool IsAlbumOfCurrentDevice(plist_t catalogue) {
+  const DeviceContextList& list = AppData::current_device_list_;
+  if (list.current_index < 0 || list.current_index >= list.count) return false;
+  return catalogue != list.items[list.current_index].camera_roll_list;
 }
 
 void SetStatusText(const wxString& text) {
@@ -239,6 +248,12 @@ void LeftPane::SetupTreeItem() {
     navigation_tree_->SetItemText(
         tree_items_[i], wxString::Format("%s (%u)", wxGetTranslation(kCategories[i].name), number));
   }
+  if (favourites_item_.IsOk()) {
+    auto* data =
+        static_cast<NavigationTreeCtrlData*>(navigation_tree_->GetItemData(favourites_item_));
+    navigation_tree_->SetItemText(favourites_item_,
+                                  wxString::Format("%s (%u)", AlbumName(nullptr), data->number));
+  }
   EvenTreeRows();
 }
 
@@ -269,6 +284,9 @@ void LeftPane::EvenTreeRows() {
 
 void LeftPane::ResetTreeItemId() {
   for (wxTreeItemId& item : tree_items_) item.Unset();
+  favourites_item_.Unset();
+  shown_camera_roll_ = nullptr;
+  shown_album_ = nullptr;
 }
 
 void LeftPane::EnableCommands(bool enable) {
@@ -305,7 +323,7 @@ void LeftPane::ZLDetectDevice() {
   ResetTreeItemId();
   if (!device_combo_box_->IsListEmpty()) device_combo_box_->Clear();
 
-  auto* worker = new DoDetectDevice(report_target_.link());
+  auto* worker = new DoDetectDevice(report_target_.link(), OptionData::data_.show_hidden);
   if (worker->Run() != wxTHREAD_NO_ERROR) {
     delete worker;
     detecting_ = false;
@@ -446,6 +464,7 @@ void LeftPane::AppendCategoryNodes(const wxTreeItemId& root, const Category& cat
       navigation_tree_->AppendItem(root, wxEmptyString, image, image,
                                    new NavigationTreeCtrlData(number, category.code, catalogue));
   tree_items_[IndexOf(category)] = node;
+  if (category.code == kCategoryCameraRoll) AppendAlbumNodes(node, catalogue);
   if (!grouped || !IsArray(catalogue)) return;
 
   for (uint32_t i = 0; i < number; ++i) {
@@ -458,6 +477,78 @@ void LeftPane::AppendCategoryNodes(const wxTreeItemId& root, const Category& cat
         node, label, image, image,
         new NavigationTreeCtrlData(static_cast<uint32_t>(count), category.group_code, group));
   }
+}
+
+void LeftPane::AppendAlbumNodes(const wxTreeItemId& node, plist_t catalogue) {
+  // An album travels in its node's data; the node's kind stays Camera Roll.
+  const int image = TreeImageIndex(*FindCategory(kCategoryCameraRoll));
+  auto append = [&](plist_t album, const wxString& label) {
+    const uint64_t count = plist_util::Unsigned(album, "number");
+    return navigation_tree_->AppendItem(
+        node, wxString::Format("%s (%llu)", label, static_cast<unsigned long long>(count)), image,
+        image,
+        new NavigationTreeCtrlData(static_cast<uint32_t>(count), kCategoryCameraRoll, album));
+  };
+  if (plist_t favourites = camera_roll::Favorites(catalogue)) {
+    favourites_item_ = append(favourites, AlbumName(nullptr));
+  }
+  if (plist_t albums = camera_roll::Albums(catalogue)) {
+    for (uint32_t i = 0; i < plist_array_get_size(albums); ++i) {
+      plist_t album = plist_array_get_item(albums, i);
+      append(album, AlbumName(album));
+    }
+  }
+}
+
+wxString LeftPane::AlbumName(plist_t album) {
+  return album != nullptr && plist_util::Item(album, "name") != nullptr
+             ? plist_util::String(album, "name")
+             : _("Favourites");
+}
+
+void LeftPane::ShowCameraRollNode(plist_t catalogue) {
+  if (catalogue == shown_camera_roll_) return;
+  const DeviceContextList& list = AppData::current_device_list_;
+  if (list.current_index < 0 || list.current_index >= list.count) return;
+  const DeviceContext& device = list.items[list.current_index];
+  {
+    wxMutexLocker lock(AppData::load_camera_roll_picture_count_lock_);
+    ++AppData::load_camera_roll_picture_count_;
+  }
+  camera_roll_loader_.handshake()->NewGeneration();
+  ShowPictureCategory(kCategoryCameraRoll, device, catalogue);
+}
+
+void LeftPane::ZLApplyCameraRollOptions() {
+  const ShownPlace place = CurrentPlace(device_combo_box_, navigation_tree_);
+  // The device shown: the selector's item of the current record.
+  int selection = wxNOT_FOUND;
+  for (unsigned i = 0; i < device_combo_box_->GetCount(); ++i) {
+    const auto* data = dynamic_cast<SelectionComboBoxData*>(device_combo_box_->GetClientObject(i));
+    if (data != nullptr && data->index == AppData::current_device_list_.current_index) {
+      selection = static_cast<int>(i);
+    }
+  }
+  // The nodes borrow the albums about to be made again, and the loaders
+  // read the catalogues' paths: both let go first.
+  navigation_tree_->DeleteAllItems();
+  ResetTreeItemId();
+  IncrementPictureGenerations();
+  StopPictureLoaders();
+  {
+    wxMutexLocker lock(AppData::current_device_list_lock_);
+    DeviceContextList& list = AppData::current_device_list_;
+    for (int i = 0; i < list.count && i < kMaxDeviceCount; ++i) {
+      camera_roll::ApplyShowHidden(list.items[i].camera_roll_list, OptionData::data_.show_hidden);
+    }
+  }
+  // The tree's album nodes and counts are made again from the catalogue.
+  if (selection == wxNOT_FOUND) return;
+  wxCommandEvent select(wxEVT_COMBOBOX, kDeviceComboBoxId);
+  select.SetEventObject(device_combo_box_);
+  select.SetInt(selection);
+  GetEventHandler()->ProcessEvent(select);
+  ShowPlace(place, device_combo_box_, navigation_tree_, GetEventHandler());
 }
 
 void LeftPane::OnNavigationTreeCtrlChanged(wxTreeEvent& event) {
@@ -480,6 +571,7 @@ void LeftPane::OnNavigationTreeCtrlChanged(wxTreeEvent& event) {
     ShowPublicCategory(data->kind, data->catalogue);
     return;
   }
+  if (data->kind == kCategoryCameraRoll) ShowCameraRollNode(data->catalogue);
   ShowRightView(category->view);
   PictureGridView* thumbnails = nullptr;
   if (data->kind == kCategoryCameraRoll) thumbnails = app.camera_roll_icon_view_;
@@ -505,11 +597,15 @@ wxMenu* LeftPane::CreateNavigationPopupMenu(int kind, void* catalogue) {
   const int id = ExportCatalogId(kind);
   if (id == 0) return nullptr;
   auto* menu = new wxMenu;
-  menu->Append(id, wxGetTranslation(ExportCatalogLabel(kind)));
+  // An album node of Camera Roll brings its album along.
+  const bool album = kind == kCategoryCameraRoll && catalogue != nullptr &&
+                     IsAlbumOfCurrentDevice(static_cast<plist_t>(catalogue));
+  menu->Append(id, album ? _("Export Album") : wxGetTranslation(ExportCatalogLabel(kind)));
   // Bound on the menu itself, so the command reaches the tool bar although
   // the menu pops up over the tree.
   if (ToolBar* tool_bar = GetWindowRegistry().tool_bar_) {
-    wxObject* user_data = IsGroupCode(kind) ? new MenuItemData(catalogue) : nullptr;
+    wxObject* user_data =
+        IsGroupCode(kind) || album ? new MenuItemData(static_cast<plist_t>(catalogue)) : nullptr;
     menu->Bind(wxEVT_MENU, &ToolBar::OnMenuExportCatalog, tool_bar, id, wxID_ANY, user_data);
   }
   return menu;
@@ -639,6 +735,10 @@ void LeftPane::StopPictureLoaders() {
 
 void LeftPane::ShowPictureCategory(int32_t kind, const DeviceContext& device, plist_t catalogue) {
   const PictureCategory* category = PictureCategoryOf(kind);
+  if (kind == kCategoryCameraRoll) {
+    shown_camera_roll_ = catalogue;
+    shown_album_ = catalogue != device.camera_roll_list ? catalogue : nullptr;
+  }
   WindowRegistry& app = GetWindowRegistry();
   wxDataViewCtrl* list = app.*category->list;
   if (list != nullptr) (this->*category->fill)(list, catalogue);

@@ -129,6 +129,15 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   void OnGetLoadPhotoPictureInfo(wxThreadEvent& event);
   void OnUpdatePhotoIconView(wxThreadEvent& event);
 
+  /// The album (or Favourites) whose pictures the Camera Roll views show;
+  /// null while they show the whole camera roll.
+  plist_t shown_album() const { return shown_album_; }
+  /// The name an album's export folder takes: its own, or "Favourites" in
+  /// the interface language.
+  static wxString AlbumName(plist_t album);
+  /// Shows the camera roll again as the options now say (hidden photos).
+  void ZLApplyCameraRollOptions();
+
   /// Whether a row of `list` (a public or a filter list) holds exactly
   /// `text` in `column`, compared case-sensitively as whole texts.
   static bool HasItemInListView(const wxString& text, wxDataViewCtrl* list, int column);
@@ -156,6 +165,10 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// Fills the list and the thumbnails of Camera Roll or Photos and starts
   /// its loader.
   void ShowPictureCategory(int32_t kind, const DeviceContext& device, plist_t catalogue);
+  /// Appends the Favourites and album nodes below the Camera Roll node.
+  void AppendAlbumNodes(const wxTreeItemId& node, plist_t catalogue);
+  /// Shows the pictures of an album node, or of Camera Roll itself.
+  void ShowCameraRollNode(plist_t catalogue);
   void AnswerPictureRequest(wxThreadEvent& event, int32_t kind);
   void TakePictureResult(wxThreadEvent& event, int32_t kind);
 
@@ -166,6 +179,12 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// The category nodes in table order; an unset id means the device has no
   /// such category.
   wxTreeItemId tree_items_[kCategoryCount];
+  /// The Favourites node, relabelled when the language changes.
+  wxTreeItemId favourites_item_;
+  /// What the Camera Roll views show: the device's whole camera roll, or one
+  /// of its albums (borrowed, like the nodes' data).
+  plist_t shown_camera_roll_ = nullptr;
+  plist_t shown_album_ = nullptr;
   /// The thumbnails of the selected device, shared by its loaders and views.
   std::shared_ptr<pictures::ThumbnailCache> thumbnail_cache_;
   /// Where the detection and pairing workers report; closed before the

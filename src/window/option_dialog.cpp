@@ -11,6 +11,8 @@
 
 #include "core/domain/option_data.h"
 #include "window/export_pattern_panel.h"
+#include "window/left_pane.h"
+#include "window/photo_option_panel.h"
 #include "window/window_registry.h"
 
 namespace {
@@ -89,8 +91,13 @@ OptionDialog::OptionDialog(wxWindow* parent, wxWindowID id, const wxString& titl
   }
   folders->Add(grid, 0, side, 20);
   pattern_panel_ = new ExportPatternPanel(this);
+  photo_panel_ = new PhotoOptionPanel(this);
+  auto* right = new wxBoxSizer(wxVERTICAL);
+  right->Add(pattern_panel_, 0, wxEXPAND);
+  right->AddSpacer(10);
+  right->Add(photo_panel_, 0, wxEXPAND);
   columns->Add(folders, 0);
-  columns->Add(pattern_panel_, 1, wxRIGHT, 20);
+  columns->Add(right, 1, wxRIGHT, 20);
   content->Add(columns, 0, wxEXPAND);
   content->AddSpacer(20);
 
@@ -136,6 +143,7 @@ void OptionDialog::OnInitDialog(wxInitDialogEvent&) {
     path_text(IndexOf(category))->ChangeValue(data.*category.folder);
   }
   pattern_panel_->Load(data);
+  photo_panel_->Load(data);
 }
 
 void OptionDialog::OnChangeFolderClicked(wxCommandEvent& event) {
@@ -166,8 +174,13 @@ void OptionDialog::OnOKClicked(wxCommandEvent&) {
     data.*category.folder = path_text(IndexOf(category))->GetValue();
   }
   pattern_panel_->Store(&data);
+  const bool showed_hidden = data.show_hidden;
+  photo_panel_->Store(&data);
   OptionData::SaveOptionConfigToFile();
   EndDialog(wxID_OK);
+  if (data.show_hidden != showed_hidden) {
+    if (LeftPane* pane = GetWindowRegistry().left_pane_) pane->ZLApplyCameraRollOptions();
+  }
 }
 
 void OptionDialog::OnCancelClicked(wxCommandEvent&) { EndDialog(wxID_CANCEL); }

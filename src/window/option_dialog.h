@@ -6,6 +6,7 @@
 #include "core/category.h"
 
 class ExportPatternPanel;
+class PhotoOptionPanel;
 class wxCheckBox;
 class wxRadioBox;
 class wxTextCtrl;
@@ -25,6 +26,7 @@ class OptionDialog : public wxDialog {
   static FolderChooser choose_folder_;
 
   wxCheckBox* only_new_check_box() const { return only_new_check_box_; }
+  PhotoOptionPanel* photo_panel() const { return photo_panel_; }
   wxCheckBox* write_tags_check_box() const { return write_tags_check_box_; }
 
  private:
@@ -53,6 +55,7 @@ class OptionDialog : public wxDialog {
   wxTextCtrl* camera_roll_path_text_ = nullptr;
   wxTextCtrl* photo_path_text_ = nullptr;
   ExportPatternPanel* pattern_panel_ = nullptr;
+  PhotoOptionPanel* photo_panel_ = nullptr;
   wxCheckBox* only_new_check_box_ = nullptr;
   wxCheckBox* write_tags_check_box_ = nullptr;
 

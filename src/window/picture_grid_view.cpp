@@ -56,6 +56,43 @@ wxBitmap VideoPlaceholder(const wxBitmap& placeholder) {
   return bitmap;
 }
 
+// A video's length as a tile shows it: "1:07", "1:02:07".
+wxString LengthText(uint32_t seconds) {
+  if (seconds >= 3600) {
+    return wxString::Format("%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  }
+  return wxString::Format("%u:%02u", seconds / 60, seconds % 60);
+}
+
+// A dark, rounded label over a corner of the picture, drawn as vectors so
+// that it stays sharp at any scale.
+void DrawTag(wxDC& dc, const wxString& text, const wxPoint& at, bool right_aligned) {
+  const wxFont font = dc.GetFont().IsOk() ? dc.GetFont() : *wxNORMAL_FONT;
+  wxFont small = font;
+  small.SetPointSize(std::max(6, font.GetPointSize() - 2));
+  small.MakeBold();
+  dc.SetFont(small);
+  const wxSize extent = dc.GetTextExtent(text);
+  const wxRect box(right_aligned ? at.x - extent.x - 8 : at.x, at.y, extent.x + 8, extent.y + 2);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(wxColour(0x20, 0x24, 0x2a)));
+  dc.DrawRoundedRectangle(box, 3);
+  dc.SetTextForeground(*wxWHITE);
+  dc.DrawText(text, box.x + 4, box.y + 1);
+  dc.SetFont(font);
+}
+
+// A white cloud on the tags' dark ground: the original is only in iCloud.
+void DrawCloud(wxDC& dc, const wxPoint& at) {
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(wxColour(0x20, 0x24, 0x2a)));
+  dc.DrawRoundedRectangle(wxRect(at, wxSize(24, 17)), 3);
+  dc.SetBrush(*wxWHITE_BRUSH);
+  dc.DrawCircle(at + wxPoint(9, 9), 4);
+  dc.DrawCircle(at + wxPoint(14, 7), 5);
+  dc.DrawRoundedRectangle(wxRect(at.x + 4, at.y + 9, 16, 5), 2);
+}
+
 wxColour Mix(const wxColour& a, const wxColour& b, double share_of_a) {
   auto mix = [share_of_a](unsigned char x, unsigned char y) {
     return static_cast<unsigned char>(x * share_of_a + y * (1 - share_of_a) + 0.5);
@@ -233,6 +270,7 @@ void PictureGridView::DrawItem(wxDC& dc, size_t index) {
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(wxRect(at, shown).Inflate(1));
   }
+  DrawMarks(dc, index, wxRect(at, picture->GetSize()));
   if (selected) {
     // A tick in the corner: the selection is what an export takes.
     const wxPoint centre(square.x + kSide - kBadgeRadius + 3, square.y + kBadgeRadius - 3);
@@ -255,6 +293,37 @@ void PictureGridView::DrawItem(wxDC& dc, size_t index) {
   dc.DrawLabel(caption, caption_rect, wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
   if (HasFocus() && static_cast<long>(index) == focus_) {
     wxRendererNative::Get().DrawFocusRect(this, dc, wxRect(origin, cell).Deflate(1));
+  }
+}
+
+wxBitmap PictureGridView::RenderItem(size_t index) {
+  const wxPoint origin = CellOrigin(index);
+  const wxSize cell = CellSize();
+  wxBitmap bitmap(cell.GetWidth(), cell.GetHeight());
+  wxMemoryDC dc(bitmap);
+  dc.SetFont(GetFont());
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  dc.SetDeviceOrigin(-origin.x, -origin.y);
+  if (index < items_.size()) DrawItem(dc, index);
+  dc.SelectObject(wxNullBitmap);
+  return bitmap;
+}
+
+void PictureGridView::DrawMarks(wxDC& dc, size_t index, const wxRect& picture) {
+  const uint8_t marks = items_.marks(index);
+  if ((marks & browse::kMarkLive) != 0) {
+    // TRANSLATORS: the badge of a Live Photo (a still with a short clip), as
+    // the phone shows it.
+    DrawTag(dc, _("LIVE"), wxPoint(picture.x + 3, picture.y + 3), false);
+  }
+  if (items_.IsVideo(index) && items_.Seconds(index) != 0) {
+    const int height = dc.GetCharHeight();
+    DrawTag(dc, LengthText(items_.Seconds(index)),
+            wxPoint(picture.GetRight() - 2, picture.GetBottom() - height - 2), true);
+  }
+  if ((marks & browse::kMarkCloud) != 0) {
+    DrawCloud(dc, wxPoint(picture.x + 3, picture.GetBottom() - 19));
   }
 }
 

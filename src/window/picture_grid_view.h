@@ -62,6 +62,9 @@ class PictureGridView : public wxScrolledCanvas {
   void EnsureVisible(size_t index);
   long focused() const { return focus_; }
   size_t bitmaps_in_memory() const { return bitmaps_.size(); }
+  /// One cell as the view draws it, on a white ground (for a drag image or a
+  /// look at it).
+  wxBitmap RenderItem(size_t index);
 
  protected:
   wxSize DoGetBestClientSize() const override;
@@ -82,6 +85,9 @@ class PictureGridView : public wxScrolledCanvas {
   /// invalid when neither has it.
   const wxBitmap* Thumbnail(size_t index);
   void Keep(size_t index, wxBitmap bitmap);
+  /// The LIVE badge, a video's length and the cloud of an item only in
+  /// iCloud, over its picture.
+  void DrawMarks(wxDC& dc, size_t index, const wxRect& picture);
   void DrawItem(wxDC& dc, size_t index);
   /// Raises the selection event for a change that ended with `index`.
   void SelectionChanged(long index);

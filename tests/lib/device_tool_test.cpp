@@ -163,7 +163,7 @@ TEST_F(DeviceToolTest, ExitCodesAndHelpOfBothPrograms) {
        {"export", dir_ / "phone", "playlists", dir_ / "out", "--index", "2"},
        2,
        kErr,
-       "--index goes with --playlist or --collection"},
+       "--index goes with --playlist, --collection or --album"},
       {GLIDEPATH_DEVICE_TOOL,
        {"export", dir_ / "phone", "music", dir_ / "out", "extra"},
        2,

@@ -18,7 +18,7 @@ TOOL
 chmod +x "$tool"
 
 categories="audiobooks books cameraroll movies music photos playlists podcasts ringtones tvshows voicememos"
-export_options="--collection --folder-pattern --index --memory --name-pattern --only-new --playlist --rule --verbose --write-tags"
+export_options="--album --collection --convert-heic --edited --folder-pattern --hidden --index --live-still --memory --name-pattern --only-new --playlist --rule --verbose --write-tags"
 failures=0
 # expect "WORDS ..." "CANDIDATES": the last word is the one being completed.
 expect() {
@@ -56,6 +56,9 @@ expect "export dev playlists dest --rule r" "rename replace"
 expect "export dev playlists dest --playlist " ""
 expect "export dev playlists dest --playlist Mix --index " ""
 expect "export --index 2 dev " "$categories"
+expect "export dev cameraroll dest --edited " "both edited original"
+expect "export dev cameraroll dest --album " ""
+expect "export dev cameraroll dest --album Trip --index 2 " "$export_options"
 expect "export dev books dest --folder-pattern " ""
 expect "export --rule skip dev " "$categories"
 expect "export --playlist Mix dev music --memory " "Folder A folder-b"

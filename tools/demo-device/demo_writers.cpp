@@ -1,8 +1,10 @@
 #include "demo_writers.h"
 
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -498,6 +500,138 @@ bool WritePhotosDatabase(const std::string& path, const std::vector<LibraryPhoto
     if (!Run(insert.get())) return false;
   }
   return Exec(db.get(), "COMMIT");
+}
+
+namespace {
+
+struct PhotoTables {
+  const char* asset;
+  const char* join;
+  const char* join_album;
+  const char* join_asset;
+  const char* join_order;
+  const char* extra_columns;
+};
+
+const PhotoTables kPhotoTables[] = {
+    {"ZGENERICASSET", "Z_26ASSETS", "Z_26ALBUMS", "Z_34ASSETS", "Z_FOK_34ASSETS", ""},
+    {"ZASSET", "Z_28ASSETS", "Z_28ALBUMS", "Z_3ASSETS", "Z_FOK_3ASSETS",
+     ", ZSAVEDASSETTYPE INTEGER, ZCLOUDLOCALSTATE INTEGER, ZVISIBILITYSTATE INTEGER"},
+};
+
+}  // namespace
+
+bool WritePhotoLibrary(const std::string& path, PhotoSchema schema,
+                       const std::vector<LibraryAsset>& assets,
+                       const std::vector<LibraryAlbum>& albums) {
+  const PhotoTables& t = kPhotoTables[schema == PhotoSchema::kIos13 ? 0 : 1];
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos && !MakeFolders(path.substr(0, slash))) return false;
+  auto db = CreateDatabase(path);
+  if (!db) return false;
+  const std::string tables =
+      std::string("CREATE TABLE ") + t.asset +
+      " (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZDIRECTORY VARCHAR, ZFILENAME VARCHAR, "
+      "ZDATECREATED TIMESTAMP, ZKIND INTEGER, ZKINDSUBTYPE INTEGER, ZDURATION FLOAT, "
+      "ZFAVORITE INTEGER, ZHIDDEN INTEGER, ZTRASHEDSTATE INTEGER, ZADDITIONALATTRIBUTES INTEGER" +
+      t.extra_columns +
+      ");"
+      "CREATE TABLE ZADDITIONALASSETATTRIBUTES (Z_PK INTEGER PRIMARY KEY, ZASSET INTEGER, "
+      "ZORIGINALFILESIZE INTEGER, ZORIGINALFILENAME VARCHAR);"
+      "CREATE TABLE ZGENERICALBUM (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZKIND INTEGER, "
+      "ZTITLE VARCHAR, ZTRASHEDSTATE INTEGER);"
+      // Other join tables of the same shape stand beside the albums' one.
+      "CREATE TABLE Z_1KEYWORDS (Z_1ASSETATTRIBUTES INTEGER, Z_40KEYWORDS INTEGER);"
+      "CREATE TABLE Z_27ASSETS (Z_27CLUSTERS INTEGER, Z_3ASSETS INTEGER);"
+      "CREATE TABLE " +
+      t.join + " (" + t.join_album + " INTEGER, " + t.join_asset + " INTEGER, " + t.join_order +
+      " INTEGER, PRIMARY KEY (" + t.join_album + ", " + t.join_asset + "));";
+  if (!Exec(db.get(), tables.c_str()) || !Exec(db.get(), "BEGIN")) return false;
+  const std::string insert_asset =
+      std::string("INSERT INTO ") + t.asset +
+      " (Z_PK, ZDIRECTORY, ZFILENAME, ZDATECREATED, ZKIND, ZKINDSUBTYPE, ZDURATION, ZFAVORITE, "
+      "ZHIDDEN, ZTRASHEDSTATE, ZADDITIONALATTRIBUTES) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+      "?10, ?11)";
+  Statement asset = Prepare(db.get(), insert_asset.c_str());
+  Statement extra =
+      Prepare(db.get(),
+              "INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, ZASSET, ZORIGINALFILESIZE, "
+              "ZORIGINALFILENAME) VALUES (?1, ?1, ?2, ?3)");
+  for (size_t i = 0; i < assets.size(); ++i) {
+    const LibraryAsset& a = assets[i];
+    // Keys that are not row numbers, as a library that has lost rows has.
+    const int64_t key = static_cast<int64_t>(i) * 3 + 7;
+    sqlite3_bind_int64(asset.get(), 1, key);
+    BindText(asset.get(), 2, a.folder);
+    BindText(asset.get(), 3, a.file);
+    sqlite3_bind_double(asset.get(), 4, static_cast<double>(a.taken - kCoreDataEpoch));
+    sqlite3_bind_int(asset.get(), 5, a.kind);
+    sqlite3_bind_int(asset.get(), 6, a.subtype);
+    sqlite3_bind_double(asset.get(), 7, a.duration);
+    sqlite3_bind_int(asset.get(), 8, a.favorite ? 1 : 0);
+    sqlite3_bind_int(asset.get(), 9, a.hidden ? 1 : 0);
+    sqlite3_bind_int(asset.get(), 10, a.trashed ? 1 : 0);
+    if (a.size != 0) {
+      sqlite3_bind_int64(asset.get(), 11, key);
+      sqlite3_bind_int64(extra.get(), 1, key);
+      sqlite3_bind_int64(extra.get(), 2, static_cast<int64_t>(a.size));
+      BindText(extra.get(), 3, a.file);
+      if (!Run(extra.get())) return false;
+    } else {
+      sqlite3_bind_null(asset.get(), 11);
+    }
+    if (!Run(asset.get())) return false;
+  }
+  Statement album =
+      Prepare(db.get(),
+              "INSERT INTO ZGENERICALBUM (Z_PK, ZKIND, ZTITLE, ZTRASHEDSTATE) VALUES (?1, ?2, "
+              "?3, 0)");
+  const std::string insert_member = std::string("INSERT INTO ") + t.join + " VALUES (?1, ?2, ?3)";
+  Statement member = Prepare(db.get(), insert_member.c_str());
+  // The library's own folders and roots come first, as on a phone.
+  if (!Exec(db.get(),
+            "INSERT INTO ZGENERICALBUM (Z_PK, ZKIND, ZTITLE) VALUES (1, 3999, NULL), "
+            "(2, 4000, 'Folder')")) {
+    return false;
+  }
+  for (size_t i = 0; i < albums.size(); ++i) {
+    const int64_t key = static_cast<int64_t>(i) + 10;
+    sqlite3_bind_int64(album.get(), 1, key);
+    sqlite3_bind_int(album.get(), 2, albums[i].kind);
+    BindText(album.get(), 3, albums[i].name);
+    if (!Run(album.get())) return false;
+    for (size_t j = 0; j < albums[i].assets.size(); ++j) {
+      sqlite3_bind_int64(member.get(), 1, key);
+      sqlite3_bind_int64(member.get(), 2, static_cast<int64_t>(albums[i].assets[j]) * 3 + 7);
+      sqlite3_bind_int64(member.get(), 3, static_cast<int64_t>(j) + 1);
+      if (!Run(member.get())) return false;
+    }
+  }
+  return Exec(db.get(), "COMMIT");
+}
+
+bool RunTool(const std::vector<std::string>& argv) {
+  if (argv.empty()) return false;
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    // The tools' chatter is not ours to show.
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace demo

@@ -76,6 +76,34 @@ struct LibraryPhoto {
 };
 bool WritePhotosDatabase(const std::string& path, const std::vector<LibraryPhoto>& photos);
 
+/// The photo library as two generations of iOS lay it out: iOS 11 to 13
+/// (ZGENERICASSET, albums joined through Z_26ASSETS) and iOS 14 on (ZASSET,
+/// Z_28ASSETS, and more columns).
+enum class PhotoSchema { kIos13, kIos16 };
+struct LibraryAsset {
+  std::string folder, file;
+  int64_t taken = 0;  // Unix time
+  int kind = 0;       // 0 photo, 1 video
+  int subtype = 0;    // 2 Live Photo
+  double duration = 0;
+  bool favorite = false;
+  bool hidden = false;
+  bool trashed = false;
+  uint64_t size = 0;  // 0: not given
+};
+struct LibraryAlbum {
+  std::string name;
+  std::vector<size_t> assets;  // indexes into the asset list, in the album's order
+  int kind = 2;                // 2 the user's own album
+};
+bool WritePhotoLibrary(const std::string& path, PhotoSchema schema,
+                       const std::vector<LibraryAsset>& assets,
+                       const std::vector<LibraryAlbum>& albums);
+
+/// Runs a program (no shell) and waits for it; false when it could not be
+/// started or failed.
+bool RunTool(const std::vector<std::string>& argv);
+
 bool WriteTextFile(const std::string& path, const std::string& text);
 bool MakeFolders(const std::string& path);
 

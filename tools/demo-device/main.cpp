@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "demo_photos.h"
 #include "demo_writers.h"
 
 namespace {
@@ -343,8 +344,25 @@ class DemoDevice {
       std::string folder = Path("PhotoData/Sync/" + std::to_string(100 + i / 1000) + "SYNCD");
       if (!demo::MakeFolders(folder) || !WritePicture(folder, i, 5001 + i, true)) return false;
     }
+    // The photos of a phone of today, and the library that knows them.
+    demo::CameraRollShowcase showcase;
+    for (const demo::LibraryPhoto& photo : photo_library_) {
+      demo::LibraryAsset asset;
+      asset.folder = photo.folder;
+      asset.file = photo.file;
+      asset.taken = photo.taken;
+      asset.kind = photo.file.find(".MOV") != std::string::npos ? 1 : 0;
+      showcase.assets.push_back(asset);
+    }
+    if (!demo::WriteCameraRollShowcase(root_, "DCIM/120APPLE", 801, DemoTime(3, 2), &showcase)) {
+      return false;
+    }
+    for (const std::string& skipped : showcase.skipped) {
+      fprintf(stderr, "glidepath-demo-device: left out %s\n", skipped.c_str());
+    }
     return demo::MakeFolders(Path("PhotoData")) &&
-           demo::WritePhotosDatabase(Path("PhotoData/Photos.sqlite"), photo_library_);
+           demo::WritePhotoLibrary(Path("PhotoData/Photos.sqlite"), demo::PhotoSchema::kIos16,
+                                   showcase.assets, showcase.albums);
   }
 
   const Options& options_;

@@ -33,6 +33,7 @@
 #include "core/export/export_memory.h"
 #include "core/export/export_reader.h"
 #include "core/export/name_pattern.h"
+#include "core/pictures/camera_roll_rules.h"
 #include "core/util/zl_string_helper.h"
 #include "plist_values.h"
 
@@ -58,8 +59,10 @@ constexpr const char* kUsage =
     "export options:\n"
     "  --playlist NAME           one playlist (category playlists)\n"
     "  --collection NAME         one book collection (category books)\n"
-    "  --index N                 with --playlist or --collection: the N-th of the ones\n"
-    "                            so named, from 1, in the device's order\n"
+    "  --album NAME              one album (category cameraroll); Favourites for the\n"
+    "                            favourites\n"
+    "  --index N                 with --playlist, --collection or --album: the N-th of\n"
+    "                            the ones so named, from 1, in the device's order\n"
     "  --rule rename|replace|skip\n"
     "                            when a file of the name was there before: number the\n"
     "                            new one, replace the old one, or skip (the default)\n"
@@ -68,6 +71,11 @@ constexpr const char* kUsage =
     "  --folder-pattern PATTERN  folders below DEST\n"
     "  --name-pattern PATTERN    file names\n"
     "  --write-tags              write the catalogue's titles and tags into exported songs\n"
+    "  --hidden                  the hidden pictures too (category cameraroll)\n"
+    "  --live-still              a Live Photo's still picture only, without its motion\n"
+    "  --convert-heic            HEIC photos as JPEG files\n"
+    "  --edited original|edited|both\n"
+    "                            which version of an edited picture (default original)\n"
     "  --verbose                 a line for every item skipped as well\n"
     "PATTERN    music-like categories {artist} {album} {title} {track} {year} {genre},\n"
     "           {track:02} pads with zeros; pictures (folders only) {year} {month} {day}\n"
@@ -470,7 +478,7 @@ struct ExportOptions {
   std::string device, category, folder;
   const char* group_option = nullptr;  // --playlist or --collection
   std::string group;
-  int index = 0;  // --index, from 1; 0 when not given
+  int index = 0;  // --index among groups or albums so named, from 1; 0 when not given
   int32_t rule = kCopyRuleAsk;
   const char* folder_pattern = nullptr;
   const char* name_pattern = nullptr;
@@ -478,6 +486,10 @@ struct ExportOptions {
   bool write_tags = false;
   bool verbose = false;
   std::string memory;  // "" for the program's own
+  // Camera roll.
+  const char* album = nullptr;
+  bool hidden = false;
+  picture_export::PictureOptions pictures;
 };
 
 bool ParseIndex(const std::string& text, int* index) {
@@ -522,6 +534,27 @@ std::string ParseExport(const Args& args, ExportOptions* options) {
       options->write_tags = true;
     } else if (arg == "--verbose") {
       options->verbose = true;
+    } else if (arg == "--album") {
+      if (!has_value) return "--album needs a NAME";
+      if (options->album != nullptr) return "give one --album";
+      options->album = args[++i].c_str();
+    } else if (arg == "--hidden") {
+      options->hidden = true;
+    } else if (arg == "--live-still") {
+      options->pictures.live_still = true;
+    } else if (arg == "--convert-heic") {
+      options->pictures.convert_heic = true;
+    } else if (arg == "--edited") {
+      const std::string which = has_value ? args[++i] : "";
+      if (which == "original") {
+        options->pictures.edited = kEditedOriginal;
+      } else if (which == "edited") {
+        options->pictures.edited = kEditedOnly;
+      } else if (which == "both") {
+        options->pictures.edited = kEditedBoth;
+      } else {
+        return "--edited takes original, edited or both";
+      }
     } else if (arg == "--memory") {
       if (!has_value) return "--memory needs a FILE";
       options->memory = args[++i];
@@ -532,8 +565,10 @@ std::string ParseExport(const Args& args, ExportOptions* options) {
     }
   }
   if (positional.size() != 3) return "export takes DEVICE CATEGORY DEST";
-  if (options->index != 0 && options->group_option == nullptr)
-    return "--index goes with --playlist or --collection";
+  if (options->album != nullptr && options->group_option != nullptr)
+    return "give one --playlist, --collection or --album";
+  if (options->index != 0 && options->group_option == nullptr && options->album == nullptr)
+    return "--index goes with --playlist, --collection or --album";
   options->device = positional[0];
   options->category = positional[1];
   options->folder = positional[2];
@@ -578,6 +613,48 @@ plist_t ChooseGroup(plist_t groups, const char* key, const char* what, const std
     uint64_t items = glidepath::DictUint(group, "number");
     *error += "\n  " + std::to_string(++number) + ": " +
               Quoted(wxString::FromUTF8(glidepath::DictString(group, key))) + " (" +
+              std::to_string(items) + (items == 1 ? " item)" : " items)");
+  }
+  return nullptr;
+}
+
+// One album of the camera roll by name, as a playlist is chosen; with
+// `index`, the index-th (from 1, in the phone's order) of the albums that
+// have the name. "Favourites" names the favourites unless an album of the
+// user's has that name.
+plist_t ChooseAlbum(plist_t camera_roll, const std::string& wanted, int index, std::string* error) {
+  const wxString name = wxString::FromUTF8(wanted);
+  std::vector<plist_t> exact, folded;
+  plist_t albums = camera_roll::Albums(camera_roll);
+  for (uint32_t i = 0; albums != nullptr && i < plist_array_get_size(albums); ++i) {
+    plist_t album = plist_array_get_item(albums, i);
+    const wxString label = wxString::FromUTF8(glidepath::DictString(album, "name"));
+    if (label == name) exact.push_back(album);
+    if (label.CmpNoCase(name) == 0) folded.push_back(album);
+  }
+  const std::vector<plist_t>& matches = !exact.empty() ? exact : folded;
+  if (matches.empty() && name.CmpNoCase("Favourites") == 0 &&
+      camera_roll::Favorites(camera_roll) != nullptr) {
+    if (index <= 1) return camera_roll::Favorites(camera_roll);
+  }
+  if (matches.empty()) {
+    *error = "no album is named " + Quoted(name);
+    return nullptr;
+  }
+  if (index > 0) {
+    if (static_cast<size_t>(index) <= matches.size()) return matches[index - 1];
+    *error = std::to_string(matches.size()) + (matches.size() == 1 ? " album is" : " albums are") +
+             " named " + Quoted(name) + "; --index " + std::to_string(index) + " is not one";
+    return nullptr;
+  }
+  if (matches.size() == 1) return matches[0];
+  *error = std::to_string(matches.size()) + " albums are named " + Quoted(name) +
+           "; give --index N (from 1) to choose one:";
+  int number = 0;
+  for (plist_t album : matches) {
+    const uint64_t items = glidepath::DictUint(album, "number");
+    *error += "\n  " + std::to_string(++number) + ": " +
+              Quoted(wxString::FromUTF8(glidepath::DictString(album, "name"))) + " (" +
               std::to_string(items) + (items == 1 ? " item)" : " items)");
   }
   return nullptr;
@@ -701,6 +778,9 @@ int Export(PodDeviceService* service, const Args& args) {
     return UsageError(std::string(options.group_option) + " goes with the category " +
                       (playlist ? "playlists" : "books"));
   }
+  if (options.album != nullptr && chosen->export_type != kCategoryCameraRoll) {
+    return UsageError("--album goes with the category cameraroll");
+  }
   ExportCatalogInfo request;
   request.type = chosen->export_type;
   request.folder = wxString::FromUTF8(options.folder);
@@ -710,7 +790,25 @@ int Export(PodDeviceService* service, const Args& args) {
   device.TellUnreadable();
   plist_t catalog = (device.get()->*(chosen->getter))(device.get(), 0, 0);
   const bool grouped = catalog != nullptr && plist_get_node_type(catalog) == PLIST_ARRAY;
-  if (options.group_option != nullptr) {
+  if (chosen->export_type == kCategoryCameraRoll) {
+    camera_roll::ApplyShowHidden(catalog, options.hidden);
+  }
+  settings.pictures = options.pictures;
+  if (options.album != nullptr) {
+    plist_t album = ChooseAlbum(catalog, options.album, options.index, &error);
+    if (album == nullptr) {
+      plist_free(catalog);
+      return Fail(error);
+    }
+    export_reader::GetPictureExportList(request.items, album);
+    const wxString name = album == camera_roll::Favorites(catalog)
+                              ? wxString("Favourites")
+                              : wxString::FromUTF8(glidepath::DictString(album, "name"));
+    for (ExportItemInfo& item : request.items) item.catalog = name;
+    const camera_roll::LeftOut left_out = camera_roll::LeftOutOf(album);
+    request.left_out_hidden = left_out.hidden;
+    request.left_out_trashed = left_out.trashed;
+  } else if (options.group_option != nullptr) {
     const char* what = playlist ? "playlist" : "book collection";
     plist_t group = grouped ? ChooseGroup(catalog, playlist ? "name" : "catalog", what,
                                           options.group, options.index, &error)
@@ -724,6 +822,11 @@ int Export(PodDeviceService* service, const Args& args) {
         request.items, group);
   } else if (catalog != nullptr) {
     chosen->reader(request.items, catalog);
+    if (chosen->export_type == kCategoryCameraRoll) {
+      const camera_roll::LeftOut left_out = camera_roll::LeftOutOf(catalog);
+      request.left_out_hidden = left_out.hidden;
+      request.left_out_trashed = left_out.trashed;
+    }
   }
   if (grouped) request.groups = export_reader::GroupNames(catalog);
   plist_free(catalog);

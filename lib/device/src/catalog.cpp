@@ -19,6 +19,26 @@ void SetKnown(plist_t dict, const char* key, int64_t value) {
   if (value > 0) SetUint(dict, key, static_cast<uint64_t>(value));
 }
 
+void SetFlag(plist_t dict, const char* key, bool value) {
+  if (value) plist_dict_set_item(dict, key, plist_new_bool(1));
+}
+
+// Camera roll keys that only some items have.
+void SetPictureParts(plist_t dict, const MediaItem& item) {
+  SetKnown(dict, "duration", static_cast<int64_t>(item.time_ms));
+  SetFlag(dict, "favorite", item.favorite);
+  SetFlag(dict, "hidden", item.hidden);
+  SetFlag(dict, "cloud", item.cloud);
+  if (!item.motion.empty()) {
+    SetString(dict, "live", item.motion);
+    SetUint(dict, "live-size", item.motion_size);
+  }
+  if (!item.edited.empty()) {
+    SetString(dict, "edited", item.edited);
+    SetUint(dict, "edited-size", item.edited_size);
+  }
+}
+
 // The keys each category carries, as the media lists read them.
 plist_t ItemToPlist(const MediaItem& item, Category category) {
   plist_t dict = plist_new_dict();
@@ -28,6 +48,7 @@ plist_t ItemToPlist(const MediaItem& item, Category category) {
       SetString(dict, "time", item.date);
       SetUint(dict, "size", item.size);
       SetKnown(dict, "taken", item.taken);
+      SetPictureParts(dict, item);
       break;
     case Category::kVoiceMemos:
       SetString(dict, "name", item.name);
@@ -167,7 +188,16 @@ plist_t CatalogToPlist(const Catalogs& catalogs, Category category, uint32_t fir
     return GroupList(catalogs.playlists, category, "name", first, count);
   }
   const std::vector<MediaItem>* items = FlatItems(catalogs, category);
-  return items != nullptr ? FlatList(*items, category, first, count) : nullptr;
+  plist_t list = items != nullptr ? FlatList(*items, category, first, count) : nullptr;
+  // The camera roll's albums and what it left out travel with it.
+  if (list != nullptr && category == Category::kCameraRoll) {
+    if (catalogs.trashed != 0) SetUint(list, "trashed", catalogs.trashed);
+    if (!catalogs.albums.empty()) {
+      plist_dict_set_item(list, "albums",
+                          GroupList(catalogs.albums, Category::kCameraRoll, "name", 0, 0));
+    }
+  }
+  return list;
 }
 
 std::string FormatLocalTime(std::time_t when) {

@@ -48,6 +48,15 @@ struct MediaItem {
   int64_t added = 0;  // Unix time
   // Pictures: when the photo library says it was taken (Unix time), else 0.
   int64_t taken = 0;
+  // Camera roll, where the photo library or the folders say (a video's
+  // length is in time_ms).
+  bool favorite = false;
+  bool hidden = false;
+  bool cloud = false;  // only in iCloud: the original is not on the device
+  std::string motion;  // a Live Photo's motion clip; `size` counts it too
+  uint64_t motion_size = 0;
+  std::string edited;  // the device's render of an edit
+  uint64_t edited_size = 0;
 };
 
 /// A book collection or a playlist.
@@ -60,6 +69,10 @@ struct Catalogs {
   std::vector<MediaItem> music, movies, tv_shows, podcasts, audiobooks, ringtones, voice_memos,
       camera_roll, photos;
   std::vector<ItemGroup> books, playlists;
+  /// The user's photo albums, their items as the camera roll has them.
+  std::vector<ItemGroup> albums;
+  /// Camera roll items in "Recently Deleted", left out.
+  uint32_t trashed = 0;
 };
 
 struct MediaUsage {

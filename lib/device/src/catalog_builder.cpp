@@ -13,19 +13,14 @@
 #include "plist_values.h"
 
 namespace glidepath {
-namespace {
-
-constexpr size_t kIndexFileLimit = 16u << 20;
-constexpr int kPictureDepth = 3;
 
 bool StatIfNeeded(MediaSource& source, const std::string& path, SourceEntry* entry) {
   return entry->has_stat || source.Stat(path, entry);
 }
 
-void SortByPath(std::vector<MediaItem>* items) {
-  std::stable_sort(items->begin(), items->end(),
-                   [](const MediaItem& a, const MediaItem& b) { return a.path < b.path; });
-}
+namespace {
+
+constexpr size_t kIndexFileLimit = 16u << 20;
 
 struct BookCollection {
   const char* name;
@@ -91,76 +86,6 @@ void ReadBookCollection(MediaSource& source, const BookCollection& collection, I
     }
   }
   SortByTitle(&group->items);
-}
-
-bool IsPictureName(const std::string& name) {
-  static const std::set<std::string> kExtensions = {"jpg", "jpeg", "png", "heic", "heif", "gif",
-                                                    "tif", "tiff", "bmp", "webp", "dng",  "mov",
-                                                    "mp4", "m4v",  "3gp", "avi"};
-  return kExtensions.count(LowerExtension(name)) != 0;
-}
-
-struct PictureFacts {
-  int64_t created = 0;
-  uint64_t size = 0;
-};
-using PictureTable = std::unordered_map<std::string, PictureFacts>;
-
-// Creation dates (and sizes) by path from the photo library's database.
-PictureTable ReadPictureTable(DeviceFiles& files) {
-  PictureTable table;
-  SqliteDb db;
-  if (!files.OpenDatabase(media_paths::kPhotosDatabase, &db)) return table;
-  std::string asset = db.HasTable("ZASSET") ? "ZASSET" : "ZGENERICASSET";
-  std::set<std::string> columns = db.Columns(asset);
-  if (columns.count("ZDIRECTORY") == 0 || columns.count("ZFILENAME") == 0) return table;
-  std::string date = columns.count("ZDATECREATED") != 0 ? "a.ZDATECREATED" : "NULL";
-  std::string size = "NULL", joins;
-  std::set<std::string> extra = db.Columns("ZADDITIONALASSETATTRIBUTES");
-  if (columns.count("ZADDITIONALATTRIBUTES") != 0 && extra.count("Z_PK") != 0 &&
-      extra.count("ZORIGINALFILESIZE") != 0) {
-    joins = " LEFT JOIN ZADDITIONALASSETATTRIBUTES x ON x.Z_PK = a.ZADDITIONALATTRIBUTES";
-    size = "x.ZORIGINALFILESIZE";
-  }
-  SqliteQuery query(db, "SELECT a.ZDIRECTORY, a.ZFILENAME, " + date + ", " + size + " FROM " +
-                            asset + " a" + joins);
-  while (query.Step()) {
-    std::string path = NormalizeDevicePath(JoinPath(query.Text(0), query.Text(1)));
-    if (path.empty()) continue;
-    PictureFacts facts;
-    if (!query.IsNull(2)) facts.created = FromCoreDataTime(query.Real(2));
-    if (!query.IsNull(3)) facts.size = static_cast<uint64_t>(std::max<int64_t>(0, query.Int(3)));
-    table[path] = facts;
-  }
-  return table;
-}
-
-void WalkPictures(MediaSource& source, const PictureTable& table, const std::string& folder,
-                  int depth, std::vector<MediaItem>* pictures) {
-  std::vector<SourceEntry> entries;
-  if (depth > kPictureDepth || !source.List(folder, &entries)) return;
-  for (SourceEntry& entry : entries) {
-    if (entry.name[0] == '.') continue;
-    std::string path = JoinPath(folder, entry.name);
-    auto known = table.find(path);
-    // Over USB every stat is a round trip; the database saves it.
-    bool from_table = !entry.has_stat && known != table.end() && known->second.created != 0 &&
-                      known->second.size != 0 && IsPictureName(entry.name);
-    if (!from_table && !StatIfNeeded(source, path, &entry)) continue;
-    if (!from_table && entry.kind == SourceEntry::kFolder) {
-      WalkPictures(source, table, path, depth + 1, pictures);
-      continue;
-    }
-    if ((!from_table && entry.kind != SourceEntry::kFile) || !IsPictureName(entry.name)) continue;
-    MediaItem picture;
-    picture.path = path;
-    picture.size = from_table ? known->second.size : entry.size;
-    int64_t when =
-        known != table.end() && known->second.created != 0 ? known->second.created : entry.mtime;
-    picture.date = FormatLocalTime(static_cast<std::time_t>(when));
-    if (known != table.end()) picture.taken = known->second.created;
-    pictures->push_back(std::move(picture));
-  }
 }
 
 bool IsRecordingName(const std::string& name) {
@@ -229,15 +154,6 @@ void ReadBooks(DeviceFiles& files, Catalogs* catalogs) {
     ReadBookCollection(files.source(), collection, &group);
     if (!group.items.empty()) catalogs->books.push_back(std::move(group));
   }
-}
-
-void ReadPictures(DeviceFiles& files, Catalogs* catalogs) {
-  PictureTable table = ReadPictureTable(files);
-  WalkPictures(files.source(), table, media_paths::kCameraFolder, 1, &catalogs->camera_roll);
-  WalkPictures(files.source(), table, media_paths::kCloudPhotoFolder, 1, &catalogs->camera_roll);
-  WalkPictures(files.source(), table, media_paths::kSyncedPhotoFolder, 1, &catalogs->photos);
-  SortByPath(&catalogs->camera_roll);
-  SortByPath(&catalogs->photos);
 }
 
 void ReadVoiceMemos(DeviceFiles& files, Catalogs* catalogs) {

@@ -22,6 +22,7 @@ constexpr const char* kPhotosDatabase = "PhotoData/Photos.sqlite";
 constexpr const char* kCameraFolder = "DCIM";
 constexpr const char* kCloudPhotoFolder = "PhotoData/CPLAssets";
 constexpr const char* kSyncedPhotoFolder = "PhotoData/Sync";
+constexpr const char* kEditFolder = "PhotoData/Mutations";
 constexpr const char* kRecordingFolder = "Recordings";
 constexpr const char* kRecordingsDatabase = "Recordings/Recordings.db";
 }  // namespace media_paths
@@ -40,6 +41,9 @@ class DeviceFiles {
 };
 
 Catalogs BuildCatalogs(DeviceFiles& files);
+
+/// Fills in the entry's size and date where the listing did not.
+bool StatIfNeeded(MediaSource& source, const std::string& path, SourceEntry* entry);
 
 /// The parts of BuildCatalogs, for tests.
 void ReadMediaLibrary(DeviceFiles& files, Catalogs* catalogs);

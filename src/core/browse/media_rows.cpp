@@ -122,6 +122,7 @@ class RowReader {
         if (!IsWellFormedUtf8(path)) path = {};
         row.title = rows_->Store(PictureTitle(path));
         row.time = rows_->Store(StringValue(item, "time"));
+        ReadPictureParts(item, &row);
         break;
     }
     // Voice memos and pictures have empty tags, whatever the item holds.
@@ -131,6 +132,27 @@ class RowReader {
     FoldCase(rows_->View(row.title), &folding_);
     row.folded_title = folding_ == rows_->View(row.title) ? row.title : rows_->Store(folding_);
     return row;
+  }
+
+  void ReadPictureParts(plist_t item, MediaRow* row) {
+    const uint64_t motion = plist_util::Unsigned(item, "live-size");
+    if (!StringValue(item, "live").empty()) row->marks |= kMarkLive;
+    plist_t cloud = plist_util::Item(item, "cloud");
+    uint8_t flag = 0;
+    if (cloud != nullptr && plist_get_node_type(cloud) == PLIST_BOOLEAN) {
+      plist_get_bool_val(cloud, &flag);
+    }
+    if (flag != 0) row->marks |= kMarkCloud;
+    const uint64_t ms = plist_util::Unsigned(item, "duration");
+    row->seconds = static_cast<uint32_t>(std::min<uint64_t>((ms + 500) / 1000, UINT32_MAX));
+    // The thumbnail shows what the phone shows: the edit where there is one.
+    const std::string_view edited = StringValue(item, "edited");
+    if (!edited.empty() && IsWellFormedUtf8(edited)) {
+      row->look_path = rows_->Store(edited);
+      row->look_size = plist_util::Unsigned(item, "edited-size");
+    } else {
+      row->look_size = row->size >= motion ? row->size - motion : row->size;
+    }
   }
 
   TextRef Duration(plist_t item) {

@@ -48,6 +48,19 @@ struct MediaRow {
   int32_t group = -1;
   /// Whether the Size column shows `size` (books show nothing there).
   bool sized = false;
+  /// Pictures: PictureMark bits, a video's length in whole seconds (0 when
+  /// unknown), and the file its thumbnail is made from when that is not its
+  /// own (the device's render of an edit), with the size of that file.
+  uint8_t marks = 0;
+  uint32_t seconds = 0;
+  TextRef look_path;
+  uint64_t look_size = 0;
+};
+
+/// What a picture row's thumbnail shows beside the picture.
+enum PictureMark : uint8_t {
+  kMarkLive = 1,   // a Live Photo: still and motion clip
+  kMarkCloud = 2,  // only in iCloud
 };
 
 /// Rows copied out of a catalogue, in catalogue order. They own every text
@@ -64,6 +77,8 @@ class MediaRows {
   /// The text a cell shows.
   wxString Cell(size_t row, Field field) const;
   std::string_view FoldedTitle(size_t row) const { return View(rows_[row].folded_title); }
+  /// A picture's thumbnail file when not its own; empty otherwise.
+  std::string_view Look(size_t row) const { return View(rows_[row].look_path); }
 
   /// The distinct values of a tag field in order of first appearance, and
   /// their lower-cased forms; a row's tag number indexes both.

@@ -16,6 +16,7 @@
 #include "core/category.h"
 #include "core/device/device_messages.h"
 #include "core/events.h"
+#include "core/pictures/camera_roll_rules.h"
 #include "core/pictures/thumbnail_cache.h"
 #include "core/util/plist_util.h"
 #include "core/util/zl_app_path.h"
@@ -83,7 +84,7 @@ bool TellUnreadable(const DeviceContextList& list) {
   return tell;
 }
 
-void FetchCatalogues(DeviceContext& record) {
+void FetchCatalogues(DeviceContext& record, bool show_hidden) {
   Device* device = record.device;
   record.info = device->GetInfo();
   if (!plist_util::ReadString(record.info, "DeviceName", &record.name)) {
@@ -92,9 +93,10 @@ void FetchCatalogues(DeviceContext& record) {
   for (const Category& category : kCategories) {
     record.*category.catalogue = (device->*category.fetch)(0, 0);
   }
+  camera_roll::ApplyShowHidden(record.camera_roll_list, show_hidden);
 }
 
-void FillRecord(DeviceContext& record, plist_t entry, wxString* error) {
+void FillRecord(DeviceContext& record, plist_t entry, bool show_hidden, wxString* error) {
   record.type = plist_util::String(entry, "type");
   record.id = plist_util::String(entry, "value");
   record.name.clear();
@@ -102,7 +104,7 @@ void FillRecord(DeviceContext& record, plist_t entry, wxString* error) {
       AppData::device_service_.CreateDevice(record.id.utf8_str(), record.type.utf8_str());
   record.connected = true;
   if (DoInitDevice(&record, error) == 0) {
-    FetchCatalogues(record);
+    FetchCatalogues(record, show_hidden);
   } else if (IsWaitingForTrust(record)) {
     // Named in what the pairing says; the device tells its name unpaired.
     plist_t info = record.device->GetInfo();
@@ -258,7 +260,7 @@ wxThread::ExitCode DoDetectDevice::Entry() {
       const uint32_t size = plist_array_get_size(devices);
       list.count = static_cast<int32_t>(std::min<uint32_t>(size, kMaxDeviceCount));
       for (int i = 0; i < list.count; ++i) {
-        FillRecord(list.items[i], plist_array_get_item(devices, i), &error);
+        FillRecord(list.items[i], plist_array_get_item(devices, i), show_hidden_, &error);
       }
     }
     if (devices != nullptr) plist_free(devices);

@@ -21,14 +21,16 @@ constexpr int kDetectedUnreadableDatabase = 1;
 /// a pair record is left waiting for trust (IsWaitingForTrust).
 class DoDetectDevice : public wxThread {
  public:
-  explicit DoDetectDevice(ReportLink report)
-      : wxThread(wxTHREAD_DETACHED), report_(std::move(report)) {}
+  /// `show_hidden`: the camera roll shows the photos hidden on the phone.
+  explicit DoDetectDevice(ReportLink report, bool show_hidden = false)
+      : wxThread(wxTHREAD_DETACHED), report_(std::move(report)), show_hidden_(show_hidden) {}
 
  protected:
   ExitCode Entry() override;
 
  private:
   ReportLink report_;
+  bool show_hidden_;
 };
 
 /// usbmuxd did not answer.

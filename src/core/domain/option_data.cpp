@@ -25,6 +25,16 @@ void ReadBool(plist_t dict, const char* key, bool* field) {
   }
 }
 
+// A number from 0 to `last`; a value the program never writes gives
+// `fallback`, a missing one leaves the field.
+void ReadChoice(plist_t dict, const char* key, int32_t last, int32_t fallback, int32_t* field) {
+  if (plist_t node = Entry(dict, key, PLIST_UINT)) {
+    uint64_t value = 0;
+    plist_get_uint_val(node, &value);
+    *field = value <= static_cast<uint64_t>(last) ? static_cast<int32_t>(value) : fallback;
+  }
+}
+
 // The pattern options, stored after the folders.
 struct PatternKey {
   const char* key;
@@ -51,6 +61,10 @@ void OptionData::SetOptionConfigDefault() {
   for (const PatternKey& pattern : kPatternKeys) (data_.*pattern.field).clear();
   data_.only_new = false;
   data_.write_tags = true;
+  data_.show_hidden = false;
+  data_.live_still = false;
+  data_.convert_heic = false;
+  data_.edited_versions = kEditedOriginal;
   const wxString data_dir = ZLAppPath::GetDataDir();
   for (const Category& category : kCategories) {
     wxString& path = data_.*category.folder;
@@ -77,12 +91,8 @@ void OptionData::FillOptionConfigFromFile() {
   if (plist_get_node_type(root) == PLIST_DICT) {
     ReadBool(root, "select-folder", &data_.select_folder);
     ReadBool(root, "show-finished", &data_.show_finished);
-    if (plist_t node = Entry(root, "copy-rule", PLIST_UINT)) {
-      uint64_t value = 0;
-      plist_get_uint_val(node, &value);
-      // A hand-edited value the export cannot act on means "ask".
-      data_.copy_rule = value <= kCopyRuleSkip ? static_cast<int32_t>(value) : kCopyRuleAsk;
-    }
+    // A hand-edited value the export cannot act on means "ask".
+    ReadChoice(root, "copy-rule", kCopyRuleSkip, kCopyRuleAsk, &data_.copy_rule);
     // ReadString, not libplist's own getter, which asserts on a NUL byte in a
     // hand-edited file.
     for (const Category& category : kCategories) {
@@ -92,6 +102,10 @@ void OptionData::FillOptionConfigFromFile() {
       plist_util::ReadString(root, pattern.key, &(data_.*pattern.field));
     ReadBool(root, "only-new", &data_.only_new);
     ReadBool(root, "write-tags", &data_.write_tags);
+    ReadBool(root, "show-hidden", &data_.show_hidden);
+    ReadBool(root, "live-still", &data_.live_still);
+    ReadBool(root, "convert-heic", &data_.convert_heic);
+    ReadChoice(root, "edited-versions", kEditedBoth, kEditedOriginal, &data_.edited_versions);
   }
   plist_free(root);
 }
@@ -113,6 +127,12 @@ void OptionData::SaveOptionConfigToFile() {
   // Keys added later follow the first fourteen, so older files still load.
   plist_dict_set_item(root, "only-new", plist_new_bool(data_.only_new));
   plist_dict_set_item(root, "write-tags", plist_new_bool(data_.write_tags));
+  plist_dict_set_item(root, "show-hidden", plist_new_bool(data_.show_hidden));
+  plist_dict_set_item(root, "live-still", plist_new_bool(data_.live_still));
+  plist_dict_set_item(root, "convert-heic", plist_new_bool(data_.convert_heic));
+  plist_dict_set_item(
+      root, "edited-versions",
+      plist_new_uint(static_cast<uint64_t>(static_cast<uint32_t>(data_.edited_versions))));
   char* xml = nullptr;
   uint32_t length = 0;
   plist_to_xml(root, &xml, &length);

@@ -39,6 +39,21 @@ struct OptionConfig {
   bool only_new = false;
   /// Write a player's titles and tags into songs exported from it.
   bool write_tags = true;
+  /// Camera roll: show (and export) the photos the user hid on the phone.
+  bool show_hidden = false;
+  /// Export a Live Photo's still without its motion clip.
+  bool live_still = false;
+  /// Export HEIC photos as JPEG files.
+  bool convert_heic = false;
+  /// Which of an edited photo to export: an EditedVersions value.
+  int32_t edited_versions = 0;
+};
+
+/// The versions of an edited photo an export takes.
+enum EditedVersions : int32_t {
+  kEditedOriginal = 0,
+  kEditedOnly = 1,
+  kEditedBoth = 2,
 };
 
 /// The user's export settings, loaded at start-up and saved by the Options dialog.

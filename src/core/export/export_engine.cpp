@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <utility>
 
 #include "core/domain/option_data.h"
 #include "core/export/export_files.h"
 #include "core/export/export_ledger.h"
 #include "core/export/export_names.h"
 #include "core/export/export_tags.h"
+#include "core/pictures/heic_to_jpeg.h"
+#include "core/thread/worker_pool.h"
 
 namespace {
 
@@ -87,6 +90,13 @@ bool EndsAtClash(int32_t action, const std::string& destination, ExportOutcome* 
     return false;
   }
   return true;
+}
+
+// `name` with the extension of the device file `path` in place of its own.
+std::string OwnExtension(const std::string& name, const wxString& path) {
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  return path.Find('.') == wxNOT_FOUND ? stem : stem + "." + path.AfterLast('.').utf8_string();
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -199,11 +209,18 @@ uint32_t ExportStepValue(uint64_t total, uint64_t done, uint8_t state) {
 ExportEngine::ExportEngine(PodDevice* device, ExportExchange& exchange, ExportSettings settings)
     : device_(device), exchange_(exchange), settings_(settings) {}
 
-ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
+ExportSummary ExportEngine::Run(const ExportCatalogInfo& asked) {
   ExportSummary summary;
+  // A picture request brings motion clips and edits, and leaves out what is
+  // only in iCloud.
+  ExportCatalogInfo expanded;
+  ExportReport left_out;
+  const ExportCatalogInfo& request =
+      picture_export::Expand(asked, settings_.pictures, &expanded, &left_out) ? expanded : asked;
   apply_to_all_rule_ = kCopyRuleAsk;
   prepared_folders_.clear();
   empty_folders_.clear();
+  shared_.clear();
   const int total = static_cast<int>(request.items.size());
   const std::string base = request.folder.utf8_string();
   rules_ = settings_.name_rules(base);
@@ -211,6 +228,7 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
   plan_ = ExportPlan(naming, base, request, rules_);
   ExportLedger ledger(settings_.memory, request);
   ledger_ = &ledger;
+  ledger.LeaveOut(left_out);
   progress_ = ExportProgress();
   reported_ = false;
   position_pending_ = false;
@@ -219,8 +237,6 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
     ++progress_.items_total;
     progress_.bytes_total += request.items[i].size;
   }
-  // How the items whose file a later one shares ended, for that one's entry.
-  std::map<int, ExportOutcome> shared;
   for (int i = 0; i < total; ++i) {
     if (Stopped()) {
       summary.end = ExportEnd::kStopped;
@@ -230,16 +246,22 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
     const ExportPlan::Entry& entry = plan_[i];
     // Written once, listed again where the playlist lists it again.
     if (entry.same_as >= 0) {
-      const auto first = shared.find(entry.same_as);
-      if (first != shared.end()) ledger.ListAgain(item, first->second, entry.folder);
+      auto first = shared_.find(static_cast<size_t>(entry.same_as));
+      if (first == shared_.end() && pool_ != nullptr) {
+        // The first may still be converting.
+        SettleConversions(true, request, &summary);
+        first = shared_.find(static_cast<size_t>(entry.same_as));
+      }
+      if (first != shared_.end()) ledger.ListAgain(item, first->second, entry.folder);
       continue;
     }
     ExportOutcome outcome;
     item_size_ = item.size;
     item_done_ = 0;
+    bool ended = false;
     // Items exported before take no question and no progress line.
     if (ledger.ExportedBefore(item, &outcome)) {
-      ++summary.skipped;
+      ended = Account(&summary, request, static_cast<size_t>(i), outcome);
     } else {
       position_ = {progress_.items_done + 1, progress_.items_total, item.title};
       position_pending_ = true;
@@ -248,32 +270,28 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
         summary.end = ExportEnd::kStopped;
         break;
       }
+      current_ = static_cast<size_t>(i);
       outcome = ExportItem(item, entry, base);
-      // A file that broke off or cannot be found on a device that is gone
-      // failed because of the unplug, and so will every item after it.
-      if ((outcome.failure == ExportFailure::kTransfer ||
-           outcome.failure == ExportFailure::kNotOnDevice) &&
-          DeviceGone()) {
-        outcome.failure = ExportFailure::kDeviceGone;
+      if (!std::exchange(deferred_, false)) {
+        // A file that broke off or cannot be found on a device that is gone
+        // failed because of the unplug, and so will every item after it.
+        if ((outcome.failure == ExportFailure::kTransfer ||
+             outcome.failure == ExportFailure::kNotOnDevice) &&
+            DeviceGone()) {
+          outcome.failure = ExportFailure::kDeviceGone;
+        }
+        ended = Account(&summary, request, static_cast<size_t>(i), outcome);
       }
-      summary.folder = entry.folder;
-      int& count = outcome.kind == ExportOutcome::kExported  ? summary.exported
-                   : outcome.kind == ExportOutcome::kSkipped ? summary.skipped
-                                                             : summary.failed;
-      ++count;
     }
-    ledger.Settled(item, outcome, entry.folder);
-    exchange_.Settled(item, outcome);
-    if (entry.shared) shared[i] = outcome;
     ++progress_.items_done;
     progress_.bytes_done += item.size;
     item_size_ = item_done_ = 0;
-    const ExportEnd end = EndAfter(outcome.failure);
-    if (end != ExportEnd::kCompleted) {
-      summary.end = end;
-      break;
-    }
+    if (SettleConversions(false, request, &summary) || ended) break;
   }
+  // Conversions not begun are dropped when the export ends early; those
+  // under way are waited for.
+  if (pool_ != nullptr && (summary.end != ExportEnd::kCompleted || Stopped())) pool_->Stop();
+  SettleConversions(true, request, &summary);
   // A stop asked for during the last item still counts, as it was not heeded.
   if (summary.end == ExportEnd::kCompleted && Stopped()) summary.end = ExportEnd::kStopped;
   if (reported_ && summary.end == ExportEnd::kCompleted) Report(true);
@@ -282,6 +300,42 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& request) {
   ledger_ = nullptr;
   exchange_.Finished(summary);
   return summary;
+}
+
+ExportEngine::~ExportEngine() = default;
+
+bool ExportEngine::Account(ExportSummary* summary, const ExportCatalogInfo& request, size_t index,
+                           const ExportOutcome& outcome) {
+  const ExportItemInfo& item = request.items[index];
+  const ExportPlan::Entry& entry = plan_[index];
+  if (!outcome.before) summary->folder = entry.folder;
+  int& count = outcome.kind == ExportOutcome::kExported  ? summary->exported
+               : outcome.kind == ExportOutcome::kSkipped ? summary->skipped
+                                                         : summary->failed;
+  ++count;
+  ledger_->Settled(item, outcome, entry.folder);
+  exchange_.Settled(item, outcome);
+  if (entry.shared) shared_[index] = outcome;
+  const ExportEnd end = EndAfter(outcome.failure);
+  if (end == ExportEnd::kCompleted) return false;
+  // The first end met is the one said.
+  if (summary->end == ExportEnd::kCompleted) summary->end = end;
+  return true;
+}
+
+bool ExportEngine::SettleConversions(bool wait, const ExportCatalogInfo& request,
+                                     ExportSummary* summary) {
+  if (wait && pool_ != nullptr) pool_->WaitIdle();
+  std::vector<Converted> done;
+  {
+    std::lock_guard<std::mutex> lock(converted_lock_);
+    done.swap(converted_);
+  }
+  bool ended = false;
+  for (const Converted& converted : done) {
+    ended = Account(summary, request, converted.index, converted.outcome) || ended;
+  }
+  return ended;
 }
 
 bool ExportEngine::Stopped() { return exchange_.StopRequested(); }
@@ -317,6 +371,7 @@ ExportOutcome ExportEngine::ExportItem(const ExportItemInfo& item, const ExportP
     return Failed(would_be, DestinationFailure(made, ExportFailure::kFolder, export_folder));
   }
   if (item.path.Lower().EndsWith(".epub")) return ExportBook(item, entry);
+  if (item.picture.to_jpeg) return ExportConverted(item, entry);
   return ExportFile(item, entry);
 }
 
@@ -339,21 +394,29 @@ int ExportEngine::PrepareFolder(const std::string& base, const std::string& fold
   return 0;
 }
 
-ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const ExportPlan::Entry& entry) {
-  const std::string destination = Join(entry.folder, entry.name);
-  int32_t action = kCopyRuleAsk;
-  ExportOutcome ended;
+bool ExportEngine::EndsBeforeCopy(const ExportPlan::Entry& entry, const std::string& destination,
+                                  int32_t* action, ExportOutcome* ended) {
   // Only a file that was there before this export can clash: the plan gives
   // every item of the export a name of its own, and a folder that was empty
   // had none. (A file another program puts there meanwhile is met when the
   // copy takes its name.)
-  if (empty_folders_.count(entry.folder) == 0 && export_files::EntryExists(destination)) {
-    action = DecideClash(destination);
-    if (EndsAtClash(action, destination, &ended)) return ended;
-    if (action == kCopyRuleReplace && export_files::IsFolderEntry(destination)) {
-      return Failed(destination, ExportFailure::kNameTaken);
-    }
+  if (empty_folders_.count(entry.folder) != 0 || !export_files::EntryExists(destination)) {
+    return false;
   }
+  *action = DecideClash(destination);
+  if (EndsAtClash(*action, destination, ended)) return true;
+  if (*action == kCopyRuleReplace && export_files::IsFolderEntry(destination)) {
+    *ended = Failed(destination, ExportFailure::kNameTaken);
+    return true;
+  }
+  return false;
+}
+
+ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const ExportPlan::Entry& entry) {
+  const std::string destination = Join(entry.folder, entry.name);
+  int32_t action = kCopyRuleAsk;
+  ExportOutcome ended;
+  if (EndsBeforeCopy(entry, destination, &action, &ended)) return ended;
   // Tags go into the temporary copy before it takes its name.
   const bool tagged = settings_.write_tags && export_tags::Taggable(destination);
   export_files::TempFile temp;
@@ -362,6 +425,55 @@ ExportOutcome ExportEngine::ExportFile(const ExportItemInfo& item, const ExportP
   if (copied == ExportFailure::kNone && tagged) copied = TagCopy(item, destination, &temp, &bytes);
   if (copied != ExportFailure::kNone) return Failed(destination, copied);
   return Finish(temp, bytes, item, entry, destination, action);
+}
+
+ExportOutcome ExportEngine::ExportConverted(const ExportItemInfo& item,
+                                            const ExportPlan::Entry& entry) {
+  const std::string destination = Join(entry.folder, entry.name);
+  int32_t action = kCopyRuleAsk;
+  ExportOutcome ended;
+  if (EndsBeforeCopy(entry, destination, &action, &ended)) return ended;
+  // The converter reads and writes by name.
+  auto heic = std::make_shared<export_files::TempFile>();
+  uint64_t bytes = 0;
+  const ExportFailure copied =
+      CopyToTemp(item.path.utf8_string(), destination, true, heic.get(), &bytes);
+  if (copied != ExportFailure::kNone) return Failed(destination, copied);
+  heic->Close();
+  if (pool_ == nullptr) {
+    pool_ = std::make_unique<WorkerPool>(
+        settings_.conversion_workers > 0 ? settings_.conversion_workers : DefaultWorkerCount());
+  }
+  deferred_ = true;
+  // The plan and the settings stay as they are until Run has waited for
+  // every conversion.
+  pool_->Submit(
+      [this, heic, bytes, index = current_, &item, &entry, destination, action](bool run) {
+        const ExportOutcome outcome = run ? Convert(*heic, bytes, item, entry, destination, action)
+                                          : Failed(destination, ExportFailure::kStopped);
+        std::lock_guard<std::mutex> guard(converted_lock_);
+        converted_.push_back({index, outcome});
+      });
+  return ExportOutcome();
+}
+
+ExportOutcome ExportEngine::Convert(export_files::TempFile& heic, uint64_t heic_bytes,
+                                    const ExportItemInfo& item, const ExportPlan::Entry& entry,
+                                    const std::string& destination, int32_t action) {
+  export_files::TempFile jpeg;
+  const int opened = jpeg.Open(destination, true);
+  if (opened != 0) return Failed(destination, WriteFailure(opened));
+  jpeg.Close();
+  struct stat st;
+  if (pictures::ConvertHeicToJpeg(heic.path(), jpeg.path()) && Stat(jpeg.path(), &st) == 0) {
+    return Finish(jpeg, static_cast<uint64_t>(st.st_size), item, entry, destination, action, false);
+  }
+  // Nothing is lost: the photo as the device keeps it, under its own name
+  // when that is free (no one was asked about replacing it), else numbered.
+  ExportPlan::Entry own = entry;
+  own.name = OwnExtension(entry.name, item.path);
+  own.plain = OwnExtension(entry.plain, item.path);
+  return Finish(heic, heic_bytes, item, own, Join(own.folder, own.name), kCopyRuleAsk, false);
 }
 
 // The steps of one file, in this order: the copy into a fresh temporary, a
@@ -421,8 +533,8 @@ ExportFailure ExportEngine::TagCopy(const ExportItemInfo& item, const std::strin
 
 ExportOutcome ExportEngine::Finish(export_files::TempFile& temp, uint64_t bytes,
                                    const ExportItemInfo& item, const ExportPlan::Entry& entry,
-                                   const std::string& destination, int32_t action) {
-  ExportOutcome placed = Place(temp, destination, action, entry);
+                                   const std::string& destination, int32_t action, bool may_ask) {
+  ExportOutcome placed = Place(temp, destination, action, entry, may_ask);
   if (placed.kind != ExportOutcome::kExported) return placed;
   // A file that was given its name by a link (a local file system) is still
   // open and is looked at through its descriptor; a renamed one by its name,
@@ -547,14 +659,14 @@ int32_t ExportEngine::DecideClash(const std::string& destination) {
 }
 
 ExportOutcome ExportEngine::Place(export_files::TempFile& temp, const std::string& destination,
-                                  int32_t action, const ExportPlan::Entry& entry) {
+                                  int32_t action, const ExportPlan::Entry& entry, bool may_ask) {
   if (action == kCopyRuleAsk) {
     // No clash before the copy: the name is taken only if it is still free.
     const int placed = temp.PlaceNoReplace(destination);
     if (placed == 0) return Exported(destination);
     if (placed != EEXIST) return Failed(destination, WriteFailure(placed));
     // Another program took the name while the file was copied.
-    action = DecideClash(destination);
+    action = may_ask ? DecideClash(destination) : kCopyRuleRename;
     ExportOutcome ended;
     if (EndsAtClash(action, destination, &ended)) return ended;
   }

@@ -11,8 +11,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -24,6 +28,10 @@
 #include "core/export/export_report.h"
 #include "core/export/export_request.h"
 #include "core/export/name_pattern.h"
+#include "core/export/picture_export.h"
+
+class ExportLedger;
+class WorkerPool;
 
 /// The item about to be exported, for the progress line.
 struct ExportPosition {
@@ -174,6 +182,10 @@ struct ExportSettings {
   /// Write the catalogue's titles and tags into exported songs (a player's
   /// database knows them better than its files do).
   bool write_tags = false;
+  /// Live Photos, edits and HEIC conversion in picture exports.
+  picture_export::PictureOptions pictures;
+  /// Threads converting HEIC photos beside the copy; 0 for one per core.
+  int conversion_workers = 0;
 };
 
 class ExportLedger;
@@ -181,6 +193,7 @@ class ExportLedger;
 class ExportEngine {
  public:
   ExportEngine(PodDevice* device, ExportExchange& exchange, ExportSettings settings = {});
+  ~ExportEngine();
   ExportEngine(const ExportEngine&) = delete;
   ExportEngine& operator=(const ExportEngine&) = delete;
 
@@ -196,8 +209,29 @@ class ExportEngine {
   bool DeviceGone();
   ExportOutcome ExportItem(const ExportItemInfo& item, const ExportPlan::Entry& entry,
                            const std::string& base);
+  /// Settles a clash with a file that was there before the export: true,
+  /// with the item's outcome, when the item ends there; else `action` is the
+  /// rule for its name.
+  bool EndsBeforeCopy(const ExportPlan::Entry& entry, const std::string& destination,
+                      int32_t* action, ExportOutcome* ended);
   ExportOutcome ExportFile(const ExportItemInfo& item, const ExportPlan::Entry& entry);
   ExportOutcome ExportBook(const ExportItemInfo& item, const ExportPlan::Entry& entry);
+  /// Copies a HEIC photo and hands it to the conversion pool; its outcome
+  /// comes with SettleConversions unless it ends before the pool.
+  ExportOutcome ExportConverted(const ExportItemInfo& item, const ExportPlan::Entry& entry);
+  /// On a conversion thread: the JPEG made from the copy `heic` and given
+  /// its name without a question (a clash was settled before the copy; one
+  /// met since is numbered). A photo that does not convert keeps its own
+  /// file under its own name.
+  ExportOutcome Convert(export_files::TempFile& heic, uint64_t heic_bytes,
+                        const ExportItemInfo& item, const ExportPlan::Entry& entry,
+                        const std::string& destination, int32_t action);
+  /// Counts an item's outcome; true when it ends the export.
+  bool Account(ExportSummary* summary, const ExportCatalogInfo& request, size_t index,
+               const ExportOutcome& outcome);
+  /// Counts the conversions that ended, after waiting for all when `wait`;
+  /// true when one ended the export.
+  bool SettleConversions(bool wait, const ExportCatalogInfo& request, ExportSummary* summary);
   /// Copies a device file into a fresh temporary beside `destination` and
   /// checks that it holds every byte read; `bytes` gets their number. A
   /// `named` temporary can be opened by its path (by the tag writer).
@@ -210,15 +244,17 @@ class ExportEngine {
                         export_files::TempFile* temp, uint64_t* bytes);
   /// The steps that follow a whole temporary copy: the final name under the
   /// clash rule, a look that the file is there whole, the item's date.
+  /// Off the export's thread (`may_ask` false) a name taken meanwhile is
+  /// numbered without a question.
   ExportOutcome Finish(export_files::TempFile& temp, uint64_t bytes, const ExportItemInfo& item,
                        const ExportPlan::Entry& entry, const std::string& destination,
-                       int32_t action);
+                       int32_t action, bool may_ask = true);
   /// The rule for a clash on `destination`: the options' rule, the answer
   /// given with "Apply to all", or the user's answer. 0 when stopped.
   int32_t DecideClash(const std::string& destination);
   /// Gives a finished temporary copy its name under the clash rule.
   ExportOutcome Place(export_files::TempFile& temp, const std::string& destination, int32_t action,
-                      const ExportPlan::Entry& entry);
+                      const ExportPlan::Entry& entry, bool may_ask);
   /// Whether the placed file is there with all its bytes, and its date set
   /// and kept; `fd` is the file's while it is open, else -1.
   ExportOutcome Check(ExportOutcome placed, int fd, uint64_t bytes, const ExportItemInfo& item);
@@ -258,6 +294,20 @@ class ExportEngine {
   /// When progress was last reported; whether it ever was.
   std::chrono::steady_clock::time_point last_report_;
   bool reported_ = false;
+  /// The item being exported; a converted one is counted once converted.
+  size_t current_ = 0;
+  bool deferred_ = false;
+  /// How the items whose file a later one shares ended, for that one's entry.
+  std::map<size_t, ExportOutcome> shared_;
+  struct Converted {
+    size_t index;
+    ExportOutcome outcome;
+  };
+  /// Conversions that ended, filled by the pool's threads.
+  std::mutex converted_lock_;
+  std::vector<Converted> converted_;
+  /// Last, so that it goes first: its tasks use the engine.
+  std::unique_ptr<WorkerPool> pool_;
 };
 
 #endif

@@ -183,3 +183,9 @@ void ExportLedger::Finish(ExportSummary* summary) {
   if (summary->folder.empty() && export_files::IsFolderEntry(base_)) summary->folder = base_;
   summary->report = report_;
 }
+
+void ExportLedger::LeaveOut(const ExportReport& left_out) {
+  report_.left_out_hidden = left_out.left_out_hidden;
+  report_.left_out_trashed = left_out.left_out_trashed;
+  report_.left_out_cloud = left_out.left_out_cloud;
+}

@@ -42,6 +42,8 @@ class ExportLedger {
   /// Writes the playlist files (unless the export was stopped) and, when
   /// anything failed, the report file; fills the summary's report.
   void Finish(ExportSummary* summary);
+  /// What a picture export left out (the left-out counts of `left_out`).
+  void LeaveOut(const ExportReport& left_out);
 
  private:
   struct Playlist {

@@ -46,8 +46,10 @@ std::string ExportNaming::Folder(const std::string& base, const ExportItemInfo& 
 }
 
 std::string ExportNaming::FileName(const ExportItemInfo& item) const {
+  // A photo converted to JPEG takes the JPEG's extension.
+  const wxString path = item.picture.to_jpeg ? item.path.BeforeLast('.') + ".jpg" : item.path;
   return disk_names::Adapted(
-      export_names::FileName(name_pattern::Title(patterns_, kind_, item), item.path), rules_);
+      export_names::FileName(name_pattern::Title(patterns_, kind_, item), path), rules_);
 }
 
 std::string ExportNaming::BookFileName(const ExportItemInfo& item) const {

@@ -29,6 +29,7 @@ void AppendItems(ExportItemList& list, plist_t group, const wxString& catalog, T
     list.push_back({plist_util::String(item, "path"), catalog, title_of(item),
                     plist_util::Unsigned(item, "size"), CatalogueDate(item), ReadItemFields(item)});
     list.back().group = group_index;
+    list.back().picture = ReadPictureParts(item);
   }
 }
 
@@ -117,8 +118,25 @@ void AddCatalogFields(ExportItemList& list, plist_t catalogue) {
   }
   for (ExportItemInfo& item : list) {
     auto found = by_path.find(item.path.utf8_string());
-    if (found != by_path.end()) item.fields = ReadItemFields(found->second);
+    if (found == by_path.end()) continue;
+    item.fields = ReadItemFields(found->second);
+    item.picture = ReadPictureParts(found->second);
   }
+}
+
+PictureParts ReadPictureParts(plist_t item) {
+  PictureParts parts;
+  parts.motion = plist_util::String(item, "live");
+  parts.motion_size = plist_util::Unsigned(item, "live-size");
+  parts.edited = plist_util::String(item, "edited");
+  parts.edited_size = plist_util::Unsigned(item, "edited-size");
+  plist_t cloud = plist_util::Item(item, "cloud");
+  uint8_t value = 0;
+  if (cloud != nullptr && plist_get_node_type(cloud) == PLIST_BOOLEAN) {
+    plist_get_bool_val(cloud, &value);
+  }
+  parts.cloud = value != 0;
+  return parts;
 }
 
 wxString VoiceMemoTitle(plist_t item) {

@@ -38,6 +38,9 @@ std::vector<wxString> GroupNames(plist_t catalogue);
 /// Books or Playlists array) the rows were read from; found by path.
 void AddCatalogFields(ExportItemList& list, plist_t catalogue);
 
+/// A camera roll item's motion clip, edit and cloud state; empty for others.
+PictureParts ReadPictureParts(plist_t item);
+
 /// A voice memo's name as the list shows it: "name", else "title".
 wxString VoiceMemoTitle(plist_t item);
 /// A picture's title: its file name without folder and last extension

@@ -101,6 +101,33 @@ wxString ExportReportCounts(int exported, const ExportReport& report) {
   }
   // TRANSLATORS: %d is a number of files; the reasons follow in brackets.
   text += "\n" + wxString::Format(_("Failed: %d"), report.failed_count()) + Reasons(failed);
+  const wxString left_out = ExportReportLeftOut(report);
+  if (!left_out.empty()) text += "\n" + left_out;
+  return text;
+}
+
+wxString ExportReportLeftOut(const ExportReport& report) {
+  wxString text;
+  if (report.left_out_hidden > 0 && report.left_out_trashed > 0) {
+    // TRANSLATORS: the first %d is a number of photos hidden on the phone,
+    // the second of photos in its "Recently Deleted" album.
+    text = wxString::Format(_("%d hidden and %d recently deleted items were left out"),
+                            report.left_out_hidden, report.left_out_trashed);
+  } else if (report.left_out_hidden > 0) {
+    // TRANSLATORS: %d is a number of photos hidden on the phone.
+    text = wxString::Format(_("%d hidden items were left out"), report.left_out_hidden);
+  } else if (report.left_out_trashed > 0) {
+    // TRANSLATORS: %d is a number of photos in the phone's "Recently Deleted".
+    text = wxString::Format(_("%d recently deleted items were left out"), report.left_out_trashed);
+  }
+  if (report.left_out_cloud > 0) {
+    if (!text.empty()) text += "\n";
+    // TRANSLATORS: %d is a number of photos whose originals are not on the
+    // phone; "Optimize iPhone Storage" is the phone's own setting.
+    text += wxString::Format(_("%d photos are only in iCloud: turn off Optimize iPhone Storage or "
+                               "download them on the phone"),
+                             report.left_out_cloud);
+  }
   return text;
 }
 

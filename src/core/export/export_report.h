@@ -46,6 +46,12 @@ struct ExportReport {
   std::vector<Failure> failures;
   /// Playlist files that could not be written; they are among `failures`.
   int playlist_failures = 0;
+  /// Camera roll items left out: hidden, in "Recently Deleted", only in
+  /// iCloud.
+  int left_out_hidden = 0;
+  int left_out_trashed = 0;
+  int left_out_cloud = 0;
+  bool LeftOutAny() const { return left_out_hidden + left_out_trashed + left_out_cloud > 0; }
   /// The report file left in the export folder; "" when none.
   std::string file;
   /// A report file was due but could not be written.
@@ -59,6 +65,9 @@ struct ExportReport {
 /// The counts, bytes and time, one line each for exported, skipped and
 /// failed (reasons in brackets), translated.
 wxString ExportReportCounts(int exported, const ExportReport& report);
+/// What the export left out of the camera roll, a line each, translated;
+/// "" when nothing.
+wxString ExportReportLeftOut(const ExportReport& report);
 /// One line per failure: "name: reason", translated.
 wxString ExportReportFailures(const ExportReport& report);
 

@@ -20,6 +20,20 @@ inline bool IsGroupedExport(int32_t type) {
          type == kCategoryPlaylists || type == kCategoryOnePlaylist;
 }
 
+/// What a camera roll item brings beside its own file.
+struct PictureParts {
+  /// A Live Photo's motion clip, exported beside the still.
+  wxString motion;
+  uint64_t motion_size = 0;
+  /// The device's render of an edit.
+  wxString edited;
+  uint64_t edited_size = 0;
+  /// Only in iCloud: nothing on the device to copy.
+  bool cloud = false;
+  /// Set for the export: the HEIC file is written as a JPEG file.
+  bool to_jpeg = false;
+};
+
 /// One file to export.
 struct ExportItemInfo {
   ExportItemInfo() = default;
@@ -47,6 +61,7 @@ struct ExportItemInfo {
   /// The place of its book collection or playlist among the device's, from
   /// 0; -1 when not known.
   int32_t group = -1;
+  PictureParts picture = {};
 };
 
 using ExportItemList = std::vector<ExportItemInfo>;
@@ -61,6 +76,9 @@ struct ExportCatalogInfo {
   /// catalogue order, when known: same-named ones get folders numbered by
   /// their place, whichever of them are exported.
   std::vector<wxString> groups;
+  /// Camera roll items a whole-catalogue or album export left out.
+  int left_out_hidden = 0;
+  int left_out_trashed = 0;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/pictures/heif_handles.h"
 #include "core/pictures/picture_decoders.h"
 
 namespace pictures {
@@ -135,15 +136,6 @@ class HeifSource {
   int64_t position_ = 0;
 };
 
-struct ContextFree {
-  void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HandleFree {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct ImageFree {
-  void operator()(heif_image* image) const { heif_image_release(image); }
-};
 using Handle = std::unique_ptr<heif_image_handle, HandleFree>;
 
 // The smallest thumbnail that is large enough, if any.

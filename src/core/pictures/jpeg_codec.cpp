@@ -170,6 +170,16 @@ bool ReadJpegSize(const uint8_t* data, size_t size, int* width, int* height) {
 
 std::string EncodeJpeg(const RgbImage& image, int quality) {
   if (image.empty()) return std::string();
+  return EncodeJpegRows(image.pixels.data(), image.width, image.height,
+                        static_cast<size_t>(image.width) * 3, quality, JpegExtras());
+}
+
+std::string EncodeJpegRows(const uint8_t* rows, int width, int height, size_t stride, int quality,
+                           const JpegExtras& extras) {
+  if (rows == nullptr || width <= 0 || height <= 0) return std::string();
+  // Made before the jump point: a jump back past it would skip its release.
+  const std::string exif =
+      extras.exif.empty() ? std::string() : std::string("Exif\0\0", 6) + extras.exif;
   jpeg_compress_struct info;
   ErrorJump error;
   StringSink sink;
@@ -184,15 +194,25 @@ std::string EncodeJpeg(const RgbImage& image, int quality) {
   sink.manager.empty_output_buffer = StringSink::Flush;
   sink.manager.term_destination = StringSink::Finish;
   info.dest = &sink.manager;
-  info.image_width = static_cast<JDIMENSION>(image.width);
-  info.image_height = static_cast<JDIMENSION>(image.height);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
+  // An EXIF block's own APP1 takes the place of the JFIF header.
+  info.write_JFIF_header = exif.empty() ? TRUE : FALSE;
   jpeg_start_compress(&info, TRUE);
+  if (!exif.empty()) {
+    jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
+                      static_cast<unsigned>(exif.size()));
+  }
+  if (!extras.icc.empty()) {
+    jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(extras.icc.data()),
+                           static_cast<unsigned>(extras.icc.size()));
+  }
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(image.row(static_cast<int>(info.next_scanline)));
+    JSAMPROW row = const_cast<uint8_t*>(rows + size_t(info.next_scanline) * stride);
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);

@@ -27,6 +27,18 @@ bool ReadJpegSize(const uint8_t* data, size_t size, int* width, int* height);
 /// A baseline JPEG of the image; empty on failure.
 std::string EncodeJpeg(const RgbImage& image, int quality);
 
+/// What an encoded JPEG carries beside its pixels.
+struct JpegExtras {
+  /// An EXIF block (TIFF structure), written as APP1; at most 65527 bytes.
+  std::string exif;
+  /// An ICC colour profile, written as APP2 segments.
+  std::string icc;
+};
+
+/// A baseline JPEG of RGB rows `stride` bytes apart; empty on failure.
+std::string EncodeJpegRows(const uint8_t* rows, int width, int height, size_t stride, int quality,
+                           const JpegExtras& extras);
+
 }  // namespace pictures
 
 #endif

@@ -1,7 +1,10 @@
 #include "core/pictures/picture_items.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
+
+#include "core/pictures/picture_kind.h"
 
 namespace pictures {
 
@@ -19,6 +22,7 @@ void PictureItems::Fill(browse::MediaRows rows) {
   rows_ = std::move(rows);
   order_.Reset(rows_.size());
   looks_.assign(rows_.size(), ItemLook::kPlaceholder);
+  seconds_.assign(rows_.size(), 0);
   selected_.assign(rows_.size(), 0);
   selected_count_ = 0;
   selected_size_ = 0;
@@ -42,7 +46,22 @@ std::string_view PictureItems::FileName(size_t index) const {
 }
 
 PictureKey PictureItems::Key(size_t index) const {
-  return PictureKey{std::string(Path(index)), Size(index), std::string(Date(index))};
+  const browse::MediaRow& row = rows_[index];
+  const std::string_view look = row.look_path.length != 0 ? LookPath(index) : Path(index);
+  return PictureKey{std::string(look), row.look_size, std::string(Date(index))};
+}
+
+std::string_view PictureItems::LookPath(size_t index) const {
+  const std::string_view path = rows_.Look(index);
+  return path.empty() ? Path(index) : path;
+}
+
+bool PictureItems::IsVideo(size_t index) const {
+  return PictureKindOf(Path(index)) == PictureKind::kVideo;
+}
+
+uint32_t PictureItems::Seconds(size_t index) const {
+  return rows_[index].seconds != 0 ? rows_[index].seconds : seconds_[index];
 }
 
 void PictureItems::AnswerRequest(LoadPictureInfo& info, long first_visible) {
@@ -58,7 +77,8 @@ void PictureItems::AnswerRequest(LoadPictureInfo& info, long first_visible) {
   info.no_item = false;
   info.index = next;
   info.path = std::string(Path(next));
-  info.size = Size(next);
+  info.source = rows_[next].look_path.length != 0 ? std::string(LookPath(next)) : std::string();
+  info.size = rows_[next].look_size;
   info.date = std::string(Date(next));
 }
 
@@ -68,6 +88,7 @@ bool PictureItems::TakeResult(const LoadPictureInfo& info) {
   // A record of an older fill may name an index of this one: the path tells.
   if (Path(index) != info.path) return false;
   if (!order_.MarkTried(index, info.loaded)) return false;
+  seconds_[index] = static_cast<uint32_t>(std::min<uint64_t>(info.duration_ms / 1000, UINT32_MAX));
   looks_[index] = info.loaded                           ? ItemLook::kThumbnail
                   : info.outcome == LoadOutcome::kVideo ? ItemLook::kVideo
                                                         : ItemLook::kPlaceholder;

@@ -29,6 +29,9 @@ struct LoadPictureInfo {
   bool no_item = false;    // nothing to load for this worker: it ends
   long index = 0;
   std::string path;  // the device path, UTF-8, as the catalogue gives it
+  /// The file the thumbnail is made from when not `path` (an edit), and the
+  /// size of the file it is made from.
+  std::string source;
   uint64_t size = 0;
   std::string date;  // the catalogue's "time" text, part of the cache key
   // Set by the worker.
@@ -36,6 +39,8 @@ struct LoadPictureInfo {
   bool loaded = false;  // `thumbnail` holds the picture
   pictures::LoadOutcome outcome = pictures::LoadOutcome::kFailed;
   pictures::RgbImage thumbnail;
+  /// A video's length as its file says; 0 when unknown.
+  uint64_t duration_ms = 0;
 };
 
 /// What a thumbnail view knows of one item.
@@ -75,6 +80,13 @@ class PictureItems {
   /// The key under which the item's thumbnail is cached.
   PictureKey Key(size_t index) const;
   ItemLook look(size_t index) const { return looks_[index]; }
+  /// The file the item's thumbnail is made from: the edit, else its own.
+  std::string_view LookPath(size_t index) const;
+  /// PictureMark bits of the item.
+  uint8_t marks(size_t index) const { return rows_[index].marks; }
+  bool IsVideo(size_t index) const;
+  /// A video's length in seconds, from the catalogue or its file; 0 unknown.
+  uint32_t Seconds(size_t index) const;
 
   /// Every item was tried (also true for no item at all).
   bool IsAllPictureShow() const { return order_.AllTried(); }
@@ -108,6 +120,8 @@ class PictureItems {
   browse::MediaRows rows_;
   PictureLoadOrder order_;
   std::vector<ItemLook> looks_;
+  /// Video lengths found while making thumbnails, by item.
+  std::vector<uint32_t> seconds_;
   std::vector<uint8_t> selected_;
   size_t selected_count_ = 0;
   uint64_t selected_size_ = 0;

@@ -53,13 +53,17 @@ void DoLoadPicture::LoadOnePictureFromDevice(LoadPictureInfo& info) {
     // A detection moves the generation on before it frees the devices, so a
     // loader that sees its own generation here reads a device that stays.
     result.outcome = pictures::LoadOutcome::kStopped;
-    if (!Stopped()) result = setup_.loader->Load(info.path, info.size, info.date, stop);
+    if (!Stopped())
+      result = setup_.loader->Load(info.source.empty() ? info.path : info.source, info.size,
+                                   info.date, stop);
   } else {
-    result = setup_.loader->Load(info.path, info.size, info.date, stop);
+    result = setup_.loader->Load(info.source.empty() ? info.path : info.source, info.size,
+                                 info.date, stop);
   }
   info.outcome = result.outcome;
   info.loaded = (result.outcome == pictures::LoadOutcome::kMade ||
                  result.outcome == pictures::LoadOutcome::kCached) &&
                 !result.thumbnail.empty();
   info.thumbnail = std::move(result.thumbnail);
+  info.duration_ms = result.duration_ms;
 }

@@ -6,6 +6,7 @@
 
 #include "core/pictures/picture_kind.h"
 #include "core/pictures/thumbnail_maker.h"
+#include "core/pictures/video_thumbnail.h"
 
 namespace pictures {
 
@@ -71,11 +72,12 @@ LoadResult ThumbnailLoader::Load(const std::string& path, uint64_t size, const s
                                  const StopCheck& stop) {
   LoadResult result;
   const PictureKind kind = PictureKindOf(path);
-  if (kind == PictureKind::kVideo) {
+  // A video is read by ranges only, never downloaded.
+  if (kind == PictureKind::kVideo && !access_.read) {
     result.outcome = LoadOutcome::kVideo;
     return result;
   }
-  if (!HasThumbnail(kind)) {
+  if (kind != PictureKind::kVideo && !HasThumbnail(kind)) {
     result.outcome = LoadOutcome::kUnsupported;
     return result;
   }
@@ -95,10 +97,14 @@ LoadResult ThumbnailLoader::Load(const std::string& path, uint64_t size, const s
           return read(path, offset, length, buffer, got);
         },
         size, stop);
-    const MakeOutcome made = MakeThumbnail(kind, file, &result.thumbnail, Side());
+    const MakeOutcome made =
+        kind == PictureKind::kVideo
+            ? MakeVideoThumbnail(file, &result.thumbnail, &result.duration_ms, Side())
+            : MakeThumbnail(kind, file, &result.thumbnail, Side());
     result.bytes_read = file.bytes_fetched();
     result.outcome = made == MakeOutcome::kMade      ? LoadOutcome::kMade
                      : made == MakeOutcome::kStopped ? LoadOutcome::kStopped
+                     : kind == PictureKind::kVideo   ? LoadOutcome::kVideo
                                                      : LoadOutcome::kFailed;
   } else if (access_.download) {
     result = Download(path, key, stop);

@@ -47,8 +47,9 @@ enum class LoadOutcome {
 
 struct LoadResult {
   LoadOutcome outcome = LoadOutcome::kFailed;
-  RgbImage thumbnail;       // with kMade and kCached: fitted into 100 x 100
-  uint64_t bytes_read = 0;  // from the device
+  RgbImage thumbnail;        // with kMade and kCached: fitted into 100 x 100
+  uint64_t bytes_read = 0;   // from the device
+  uint64_t duration_ms = 0;  // a video's length, where its file was read
 };
 
 /// One per loader thread; the cache may be shared.

@@ -1,10 +1,12 @@
 #include "core/device/fake_device_service.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "core/app_data.h"
 #include "core/device/do_detect_device.h"
+#include "core/util/plist_util.h"
 
 namespace glidepath_test {
 
@@ -30,6 +32,21 @@ plist_t Catalogue(uint64_t number) {
   plist_t catalogue = plist_new_dict();
   plist_dict_set_item(catalogue, "number", plist_new_uint(number));
   plist_dict_set_item(catalogue, "item", plist_new_array());
+  return catalogue;
+}
+
+// A camera roll of `number` pictures whose files cannot be read: its count
+// is the number of its items, as on a device.
+plist_t CameraRoll(uint64_t number) {
+  plist_t catalogue = Catalogue(number);
+  plist_t items = plist_util::Item(catalogue, "item");
+  for (uint64_t i = 0; i < number; ++i) {
+    const std::string name = "IMG_000" + std::to_string(i + 1) + ".JPG";
+    plist_t item = plist_new_dict();
+    plist_dict_set_item(item, "name", plist_new_string(name.c_str()));
+    plist_dict_set_item(item, "path", plist_new_string(("/DCIM/100APPLE/" + name).c_str()));
+    plist_array_append_item(items, item);
+  }
   return catalogue;
 }
 
@@ -87,8 +104,14 @@ void FillTable(PodDevice* table) {
     plist_array_append_item(books, Group("catalog", "Poems", 1));
     return books;
   };
-  table->GetCameraRollList = [](PodDevice*, uint32_t, uint32_t) { return Catalogue(5); };
+  table->GetCameraRollList = [](PodDevice* self, uint32_t, uint32_t) {
+    return CameraRoll(Of(self)->entry.camera_roll);
+  };
   table->GetStatus = Status;
+  table->ReadFileRange = [](PodDevice*, const char*, uint64_t, uint32_t, void*, uint32_t* got) {
+    *got = 0;
+    return -1;
+  };
 }
 
 void ReleaseRecords() {

@@ -23,10 +23,12 @@ struct FakeDeviceEntry {
   std::string product_type = "iPhone14,2";
   /// CreateDevice answers null for this entry.
   bool create_fails = false;
+  /// Pictures of the camera roll, whose files cannot be read.
+  uint64_t camera_roll = 5;
 };
 
 /// The fake's catalogues: Music 3, Books "Novels" (2) and "Poems" (1),
-/// Playlists "Road Trip" (4), Camera Roll 5, Photos 6; no other category.
+/// Playlists "Road Trip" (4), Camera Roll `camera_roll`, Photos 6; no other category.
 class FakeDeviceService {
  public:
   explicit FakeDeviceService(std::vector<FakeDeviceEntry> devices);

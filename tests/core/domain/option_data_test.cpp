@@ -18,8 +18,15 @@ const char* const kFileOrder[] = {
     "tv-show-path",  "podcast-path",    "audiobook-path",   "book-path",  "ringtone-path",
     "playlist-path", "voice-memo-path", "camera-roll-path", "photo-path"};
 // Keys added after the first fourteen, in their order.
-const char* const kLaterKeys[] = {"music-folder-pattern", "music-name-pattern",
-                                  "picture-folder-pattern", "only-new", "write-tags"};
+const char* const kLaterKeys[] = {"music-folder-pattern",
+                                  "music-name-pattern",
+                                  "picture-folder-pattern",
+                                  "only-new",
+                                  "write-tags",
+                                  "show-hidden",
+                                  "live-still",
+                                  "convert-heic",
+                                  "edited-versions"};
 
 class OptionDataTest : public testing::Test {
  protected:
@@ -143,10 +150,12 @@ TEST_F(OptionDataTest, SaveWritesEveryEntryInOrderAndLoadReadsThemBack) {
   for (plist_dict_next_item(root, it, &key, &value); key != nullptr;
        plist_dict_next_item(root, it, &key, &value)) {
     keys.emplace_back(key);
-    const plist_type expected =
-        keys.size() <= 2 || keys.back() == "only-new" || keys.back() == "write-tags" ? PLIST_BOOLEAN
-        : keys.size() == 3                                                           ? PLIST_UINT
-                                                                                     : PLIST_STRING;
+    const std::string& name = keys.back();
+    const bool flag = keys.size() <= 2 || name == "only-new" || name == "write-tags" ||
+                      name == "show-hidden" || name == "live-still" || name == "convert-heic";
+    const plist_type expected = flag                                            ? PLIST_BOOLEAN
+                                : keys.size() == 3 || name == "edited-versions" ? PLIST_UINT
+                                                                                : PLIST_STRING;
     EXPECT_EQ(plist_get_node_type(value), expected) << key;
     free(key);
     key = nullptr;
@@ -191,6 +200,44 @@ TEST_F(OptionDataTest, PatternsAreOffByDefaultAndKeptAsWritten) {
   OptionData::Init();
   EXPECT_EQ(OptionData::data_.picture_folder_pattern, wxString::FromUTF8("{year}/{month} 写真"));
   EXPECT_EQ(OptionData::data_.music_folder_pattern, "{artist}/{album}");
+}
+
+// The camera roll's choices: off and "original" by default, kept as
+// written, a value the program never writes read as the default.
+TEST_F(OptionDataTest, CameraRollChoicesKeepTheirValues) {
+  OptionData::Init();
+  EXPECT_FALSE(OptionData::data_.show_hidden);
+  EXPECT_FALSE(OptionData::data_.live_still);
+  EXPECT_FALSE(OptionData::data_.convert_heic);
+  EXPECT_EQ(OptionData::data_.edited_versions, kEditedOriginal);
+  const struct {
+    const char* body;
+    bool hidden, still, convert;
+    int32_t edited;
+  } cases[] = {
+      {"<key>show-hidden</key><true/><key>edited-versions</key><integer>2</integer>\n", true, false,
+       false, kEditedBoth},
+      {"<key>live-still</key><true/><key>convert-heic</key><true/>"
+       "<key>edited-versions</key><integer>7</integer>\n",
+       false, true, true, kEditedOriginal},
+      {"<key>convert-heic</key><string>yes</string>\n", false, false, false, kEditedOriginal},
+  };
+  for (const auto& c : cases) {
+    WriteOptions(c.body);
+    OptionData::data_ = OptionConfig();
+    OptionData::Init();
+    EXPECT_EQ(OptionData::data_.show_hidden, c.hidden) << c.body;
+    EXPECT_EQ(OptionData::data_.live_still, c.still) << c.body;
+    EXPECT_EQ(OptionData::data_.convert_heic, c.convert) << c.body;
+    EXPECT_EQ(OptionData::data_.edited_versions, c.edited) << c.body;
+  }
+  OptionData::data_.edited_versions = kEditedOnly;
+  OptionData::data_.show_hidden = true;
+  OptionData::SaveOptionConfigToFile();
+  OptionData::data_ = OptionConfig();
+  OptionData::Init();
+  EXPECT_EQ(OptionData::data_.edited_versions, kEditedOnly);
+  EXPECT_TRUE(OptionData::data_.show_hidden);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "picture_fixtures.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -335,6 +338,36 @@ std::string ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+namespace {
+
+uint32_t BoxSize(const std::string& bytes, size_t at) {
+  return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+         uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+}
+
+}  // namespace
+
+bool PadBeforeIndex(const std::string& from, const std::string& to, uint64_t pad) {
+  const std::string bytes = picture_test::ReadBytes(from);
+  size_t at = 0;
+  while (at + 8 <= bytes.size() && bytes.compare(at + 4, 4, "moov") != 0) {
+    const uint32_t size = BoxSize(bytes, at);
+    if (size < 8) return false;
+    at += size;
+  }
+  if (at + 8 > bytes.size() || pad > 0xffffffffu) return false;
+  const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  std::string header(8, '\0');
+  for (int i = 0; i < 4; ++i) header[i] = static_cast<char>(pad >> (24 - 8 * i));
+  header.replace(4, 4, "free");
+  bool ok =
+      write(fd, bytes.data(), at) == static_cast<ssize_t>(at) && write(fd, header.data(), 8) == 8 &&
+      lseek(fd, static_cast<off_t>(pad - 8), SEEK_CUR) >= 0 &&
+      write(fd, bytes.data() + at, bytes.size() - at) == static_cast<ssize_t>(bytes.size() - at);
+  return close(fd) == 0 && ok;
 }
 
 }  // namespace picture_test

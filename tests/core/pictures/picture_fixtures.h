@@ -110,6 +110,11 @@ pictures::RangeRead MemoryRead(std::shared_ptr<const std::string> bytes,
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 
+/// Copies a QuickTime file with a 'free' box of `pad` bytes (a hole on disk)
+/// before its 'moov' box: a clip as large as a long one, whose sample
+/// offsets stay right.
+bool PadBeforeIndex(const std::string& from, const std::string& to, uint64_t pad);
+
 }  // namespace picture_test
 
 #endif

@@ -115,7 +115,10 @@ TEST_F(LoaderTest, EveryItemComesOutAsItsTypeAllows) {
       const int reads = reads_;
       const LoadResult result = Load(loader, c.name);
       EXPECT_EQ(result.outcome, c.outcome) << c.name << (ranged ? " ranged" : " downloaded");
-      const bool read = c.outcome == LoadOutcome::kMade || c.outcome == LoadOutcome::kFailed;
+      // A video is read by ranges for its first frame (this one has none and
+      // keeps the video placeholder), never downloaded.
+      const bool read = c.outcome == LoadOutcome::kMade || c.outcome == LoadOutcome::kFailed ||
+                        (ranged && c.outcome == LoadOutcome::kVideo);
       EXPECT_EQ(copies_ + reads_ > copies + reads, read) << c.name;
       if (c.outcome == LoadOutcome::kMade) {
         EXPECT_EQ(result.thumbnail.width, c.portrait ? 75 : 100) << c.name;

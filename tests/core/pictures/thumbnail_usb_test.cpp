@@ -35,6 +35,8 @@ constexpr const char* kFolder = "DCIM/100APPLE/";
 constexpr const char* kThumbnailed = "IMG_0001.JPG";
 constexpr const char* kPlain = "IMG_0002.JPG";
 constexpr const char* kHeic = "IMG_0003.HEIC";
+// A clip of over 300 MB, its index at the end (when the build could make it).
+constexpr const char* kClip = "IMG_0004.MOV";
 
 class UsbThumbnailTest : public testing::Test {
  protected:
@@ -47,6 +49,9 @@ class UsbThumbnailTest : public testing::Test {
     Put(kPlain, photo);
     Put(kHeic,
         picture_test::ReadBytes(std::string(GLIDEPATH_PICTURE_FIXTURES) + "/thumbnailed.heic"));
+    has_clip_ = picture_test::PadBeforeIndex(
+        std::string(GLIDEPATH_CLIP_FIXTURES) + "/hevc-index-at-end.mov",
+        *media_ / (std::string(kFolder) + kClip), 310ull << 20);
     snapshot_ = new std::string(device_test::TreeSnapshot(media_->path()));
   }
   static void TearDownTestSuite() {
@@ -101,6 +106,7 @@ class UsbThumbnailTest : public testing::Test {
 
   static TempFolder* media_;
   static std::string* snapshot_;
+  static bool has_clip_;
   std::unique_ptr<TempFolder> work_;
   std::unique_ptr<UsbSimulator> sim_;
   std::unique_ptr<FolderDevice> device_;
@@ -109,6 +115,7 @@ class UsbThumbnailTest : public testing::Test {
 
 TempFolder* UsbThumbnailTest::media_ = nullptr;
 std::string* UsbThumbnailTest::snapshot_ = nullptr;
+bool UsbThumbnailTest::has_clip_ = false;
 
 TEST_F(UsbThumbnailTest, ThumbnailsAreMadeFromTheBytesTheyNeed) {
   Open();
@@ -134,6 +141,21 @@ TEST_F(UsbThumbnailTest, ThumbnailsAreMadeFromTheBytesTheyNeed) {
   }
   EXPECT_EQ(Kept().size(), 3u);
   // Nothing was downloaded for them.
+  EXPECT_FALSE(fs::exists(*work_ / "photo"));
+}
+
+// A video's thumbnail costs its index and its first key frame, not the clip.
+TEST_F(UsbThumbnailTest, AVideoCrossesTheLinkInPartsOnly) {
+  if (!has_clip_) GTEST_SKIP() << "no clip: ffmpeg with libx265 was missing at build time";
+  Open();
+  const uint64_t before = LinkBytes();
+  const LoadResult result = Load(kClip);
+  const uint64_t crossed = LinkBytes() - before;
+  ASSERT_EQ(result.outcome, LoadOutcome::kMade);
+  EXPECT_EQ(result.thumbnail.width, 100);
+  EXPECT_NEAR(static_cast<double>(result.duration_ms), 2000.0, 100.0);
+  EXPECT_EQ(result.bytes_read, crossed);
+  EXPECT_LT(crossed, SizeOf(kClip) / 20);
   EXPECT_FALSE(fs::exists(*work_ / "photo"));
 }
 

@@ -286,6 +286,7 @@ TEST_F(DetectionTest, PathEntryIsListedWithoutAWorkingFolder) {
   const auto before = std::distance(fs::directory_iterator(working), fs::directory_iterator());
   FakeDeviceEntry mirror = Healthy("/media/mirror", "Mirror");
   mirror.type = "path";
+  mirror.camera_roll = 0;  // whose thumbnails would have a cache of their own
   Detect({mirror});
   EXPECT_EQ(Labels(combo()), std::vector<wxString>{"Mirror"});
   EXPECT_TRUE(fake().init_folders.empty());
@@ -567,8 +568,9 @@ TEST_F(DetectionTest, APlayerIsListedWithItsCategoriesAndACrashingReaderIsSaidOn
     left()->ZLDetectDevice();
     WaitForCompletion();
     EXPECT_EQ(boxes_.messages.size(), detection == 0 ? 1u : 0u);
-    if (!boxes_.messages.empty())
+    if (!boxes_.messages.empty()) {
       EXPECT_TRUE(boxes_.messages[0].StartsWith("This player's database could not be read."));
+    }
     EXPECT_EQ(Labels(combo()), std::vector<wxString>{"player"});
     EXPECT_EQ(Children(tree(), tree()->GetRootItem()),
               (Nodes{{"Music (9)", 4}, {"Movies (2)", 5}}));

@@ -14,6 +14,7 @@
 #include "core/domain/option_data.h"
 #include "core/util/zl_app_path.h"
 #include "support/test_support.h"
+#include "window/photo_option_panel.h"
 
 namespace {
 
@@ -207,6 +208,28 @@ TEST_F(OptionDialogTest, FolderChooserOfEachRowChangesOnlyThatRow) {
       EXPECT_EQ(OptionData::data_.*cases[other].field, expected) << other;
     }
   }
+}
+
+// The Camera Roll box shows the stored choices and OK stores and saves them.
+TEST_F(OptionDialogTest, CameraRollChoices) {
+  OptionData::data_.live_still = true;
+  OptionData::data_.edited_versions = kEditedOnly;
+  EXPECT_EQ(RunDialog([](OptionDialog* dialog) {
+              PhotoOptionPanel* photos = dialog->photo_panel();
+              EXPECT_FALSE(photos->show_hidden_check_box()->GetValue());
+              EXPECT_TRUE(photos->live_still_check_box()->GetValue());
+              EXPECT_FALSE(photos->convert_heic_check_box()->GetValue());
+              EXPECT_EQ(photos->edited_radio_box()->GetSelection(), kEditedOnly);
+              photos->convert_heic_check_box()->SetValue(true);
+              photos->live_still_check_box()->SetValue(false);
+              photos->edited_radio_box()->SetSelection(kEditedBoth);
+              Click(dialog, 516);
+            }),
+            wxID_OK);
+  EXPECT_TRUE(OptionData::data_.convert_heic);
+  EXPECT_FALSE(OptionData::data_.live_still);
+  EXPECT_EQ(OptionData::data_.edited_versions, kEditedBoth);
+  EXPECT_NE(Options().find("<key>convert-heic</key>\n\t<true/>"), std::string::npos) << Options();
 }
 
 }  // namespace

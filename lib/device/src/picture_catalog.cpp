@@ -1,0 +1,252 @@
+// The camera roll and the synced photos from their folders. The photo
+// library's database, where it can be read, adds dates, kinds, lengths, the
+// hidden, favourite and recently-deleted marks, the user's albums and which
+// originals are only in iCloud; without it the folders alone stand.
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "catalog_builder.h"
+#include "path_rules.h"
+#include "photo_library.h"
+
+namespace glidepath {
+namespace {
+
+constexpr int kPictureDepth = 3;
+constexpr const char* kRenderName = "FullSizeRender";
+
+bool IsPictureName(const std::string& name) {
+  static const std::set<std::string> kExtensions = {"jpg", "jpeg", "png", "heic", "heif", "gif",
+                                                    "tif", "tiff", "bmp", "webp", "dng",  "mov",
+                                                    "mp4", "m4v",  "3gp", "avi"};
+  return kExtensions.count(LowerExtension(name)) != 0;
+}
+
+bool IsStillName(const std::string& name) {
+  static const std::set<std::string> kExtensions = {"heic", "heif", "jpg", "jpeg", "png", "dng"};
+  return kExtensions.count(LowerExtension(name)) != 0;
+}
+
+bool IsMotionName(const std::string& name) { return LowerExtension(name) == "mov"; }
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A Live Photo's two files share their folder and stem.
+std::string PairKey(const std::string& path) {
+  return JoinPath(FolderOf(path), StemOf(BaseName(path)));
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+struct Walked {
+  std::vector<MediaItem> items;
+  /// Folders whose listing was read: a library asset missing from one of
+  /// them is not on the device.
+  std::set<std::string> folders;
+};
+
+void WalkPictures(MediaSource& source, const PhotoLibrary& library, const std::string& folder,
+                  int depth, Walked* walked) {
+  std::vector<SourceEntry> entries;
+  if (depth > kPictureDepth || !source.List(folder, &entries)) return;
+  walked->folders.insert(folder);
+  for (SourceEntry& entry : entries) {
+    if (entry.name[0] == '.') continue;
+    std::string path = JoinPath(folder, entry.name);
+    auto known = library.assets.find(path);
+    // Over USB every stat is a round trip; the database saves it.
+    bool from_table = !entry.has_stat && known != library.assets.end() &&
+                      known->second.created != 0 && known->second.size != 0 &&
+                      IsPictureName(entry.name);
+    if (!from_table && !StatIfNeeded(source, path, &entry)) continue;
+    if (!from_table && entry.kind == SourceEntry::kFolder) {
+      WalkPictures(source, library, path, depth + 1, walked);
+      continue;
+    }
+    if ((!from_table && entry.kind != SourceEntry::kFile) || !IsPictureName(entry.name)) continue;
+    MediaItem picture;
+    picture.path = path;
+    picture.size = from_table ? known->second.size : entry.size;
+    int64_t when = entry.mtime;
+    if (known != library.assets.end()) {
+      const PhotoAsset& asset = known->second;
+      if (asset.created != 0) when = asset.created;
+      picture.taken = asset.created;
+      picture.time_ms = asset.kind == kAssetKindVideo ? asset.duration_ms : 0;
+      picture.favorite = asset.favorite;
+      picture.hidden = asset.hidden;
+    }
+    picture.date = FormatLocalTime(static_cast<std::time_t>(when));
+    walked->items.push_back(std::move(picture));
+  }
+}
+
+// A still and the motion clip beside it are one item. The library's word
+// decides where it has one for the still; else the stem alone does, unless
+// the library lists the clip as a video of its own.
+void PairLivePhotos(const PhotoLibrary& library, std::vector<MediaItem>* items) {
+  std::unordered_map<std::string, size_t> motions;
+  for (size_t i = 0; i < items->size(); ++i) {
+    if (IsMotionName(BaseName((*items)[i].path))) motions.emplace(PairKey((*items)[i].path), i);
+  }
+  if (motions.empty()) return;
+  std::vector<bool> taken(items->size(), false);
+  for (MediaItem& still : *items) {
+    if (!IsStillName(BaseName(still.path))) continue;
+    auto motion = motions.find(PairKey(still.path));
+    if (motion == motions.end() || taken[motion->second]) continue;
+    const MediaItem& clip = (*items)[motion->second];
+    auto asset = library.assets.find(still.path);
+    const bool live = asset != library.assets.end()
+                          ? asset->second.subtype == kAssetSubtypeLive
+                          : library.assets.find(clip.path) == library.assets.end();
+    if (!live) continue;
+    still.motion = clip.path;
+    still.motion_size = clip.size;
+    still.size += clip.size;
+    taken[motion->second] = true;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < items->size(); ++i) {
+    if (taken[i]) continue;
+    if (kept != i) (*items)[kept] = std::move((*items)[i]);
+    ++kept;
+  }
+  items->resize(kept);
+}
+
+// Items in "Recently Deleted" are left out and counted.
+uint32_t LeaveOutTrashed(const PhotoLibrary& library, std::vector<MediaItem>* items) {
+  const size_t before = items->size();
+  items->erase(std::remove_if(items->begin(), items->end(),
+                              [&library](const MediaItem& item) {
+                                auto asset = library.assets.find(item.path);
+                                return asset != library.assets.end() && asset->second.trashed;
+                              }),
+               items->end());
+  return static_cast<uint32_t>(before - items->size());
+}
+
+// Assets the library holds in a camera-roll folder that was listed without
+// them: with "Optimize iPhone Storage" their originals are only in iCloud.
+void AddCloudOnly(const PhotoLibrary& library, const Walked& walked,
+                  std::vector<MediaItem>* items) {
+  std::set<std::string> present;
+  for (const MediaItem& item : *items) {
+    present.insert(item.path);
+    if (!item.motion.empty()) present.insert(item.motion);
+  }
+  for (const auto& entry : library.assets) {
+    const std::string& path = entry.first;
+    const PhotoAsset& asset = entry.second;
+    if (asset.trashed || present.count(path) != 0 || walked.folders.count(FolderOf(path)) == 0 ||
+        !IsPictureName(BaseName(path))) {
+      continue;
+    }
+    MediaItem picture;
+    picture.path = path;
+    picture.size = asset.size;
+    picture.taken = asset.created;
+    picture.date = FormatLocalTime(static_cast<std::time_t>(asset.created));
+    picture.time_ms = asset.kind == kAssetKindVideo ? asset.duration_ms : 0;
+    picture.favorite = asset.favorite;
+    picture.hidden = asset.hidden;
+    picture.cloud = true;
+    items->push_back(std::move(picture));
+  }
+}
+
+// The device keeps the render of an edited picture under
+// PhotoData/Mutations/<its folder>/<its stem>/Adjustments/FullSizeRender.*.
+// One listing per camera folder, and one per edited picture.
+void FindEdits(MediaSource& source, std::vector<MediaItem>* items) {
+  std::unordered_map<std::string, std::set<std::string>> edited_stems;
+  for (MediaItem& item : *items) {
+    if (item.cloud || !StartsWith(item.path, std::string(media_paths::kCameraFolder) + "/")) {
+      continue;
+    }
+    const std::string folder = FolderOf(item.path);
+    auto stems = edited_stems.find(folder);
+    if (stems == edited_stems.end()) {
+      stems = edited_stems.emplace(folder, std::set<std::string>()).first;
+      std::vector<SourceEntry> entries;
+      if (source.List(JoinPath(media_paths::kEditFolder, folder), &entries)) {
+        for (const SourceEntry& entry : entries) stems->second.insert(entry.name);
+      }
+    }
+    const std::string stem = StemOf(BaseName(item.path));
+    if (stems->second.count(stem) == 0) continue;
+    const std::string adjustments =
+        JoinPath(JoinPath(JoinPath(media_paths::kEditFolder, folder), stem), "Adjustments");
+    std::vector<SourceEntry> entries;
+    if (!source.List(adjustments, &entries)) continue;
+    for (SourceEntry& entry : entries) {
+      if (StemOf(entry.name) != kRenderName || !IsPictureName(entry.name)) continue;
+      const std::string path = JoinPath(adjustments, entry.name);
+      if (!StatIfNeeded(source, path, &entry) || entry.kind != SourceEntry::kFile) continue;
+      item.edited = path;
+      item.edited_size = entry.size;
+      break;
+    }
+  }
+}
+
+void SortByPath(std::vector<MediaItem>* items) {
+  std::stable_sort(items->begin(), items->end(),
+                   [](const MediaItem& a, const MediaItem& b) { return a.path < b.path; });
+}
+
+std::vector<ItemGroup> Albums(const PhotoLibrary& library, const std::vector<MediaItem>& roll) {
+  std::unordered_map<std::string, size_t> by_path;
+  for (size_t i = 0; i < roll.size(); ++i) by_path.emplace(roll[i].path, i);
+  std::vector<ItemGroup> albums;
+  for (const PhotoAlbum& album : library.albums) {
+    ItemGroup group;
+    group.name = album.name;
+    std::set<size_t> seen;
+    for (const std::string& path : album.paths) {
+      auto item = by_path.find(path);
+      if (item != by_path.end() && seen.insert(item->second).second) {
+        group.items.push_back(roll[item->second]);
+      }
+    }
+    albums.push_back(std::move(group));
+  }
+  return albums;
+}
+
+PhotoLibrary OpenPhotoLibrary(DeviceFiles& files) {
+  SqliteDb db;
+  if (!files.OpenDatabase(media_paths::kPhotosDatabase, &db)) return PhotoLibrary();
+  return ReadPhotoLibrary(db);
+}
+
+}  // namespace
+
+void ReadPictures(DeviceFiles& files, Catalogs* catalogs) {
+  const PhotoLibrary library = OpenPhotoLibrary(files);
+  Walked roll;
+  WalkPictures(files.source(), library, media_paths::kCameraFolder, 1, &roll);
+  WalkPictures(files.source(), library, media_paths::kCloudPhotoFolder, 1, &roll);
+  SortByPath(&roll.items);
+  PairLivePhotos(library, &roll.items);
+  catalogs->trashed = LeaveOutTrashed(library, &roll.items);
+  AddCloudOnly(library, roll, &roll.items);
+  SortByPath(&roll.items);
+  FindEdits(files.source(), &roll.items);
+  catalogs->albums = Albums(library, roll.items);
+  catalogs->camera_roll = std::move(roll.items);
+
+  Walked synced;
+  WalkPictures(files.source(), library, media_paths::kSyncedPhotoFolder, 1, &synced);
+  SortByPath(&synced.items);
+  catalogs->photos = std::move(synced.items);
+}
+
+}  // namespace glidepath

@@ -1,0 +1,50 @@
+// A small pool of worker threads for work that runs beside something else
+// (HEIC conversion beside the copy of other files). The pool owns its
+// threads: stopping drops the work not yet begun, and the owner's destructor
+// waits a bounded time for the work under way; a worker still busy after it
+// finishes on its own with its own share of the state.
+#ifndef GLIDEPATH_CORE_THREAD_WORKER_POOL_H
+#define GLIDEPATH_CORE_THREAD_WORKER_POOL_H
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class WorkerPool {
+ public:
+  /// A task learns whether it was dropped (`run` false) instead of run, so
+  /// that it can give back what it holds.
+  using Task = std::function<void(bool run)>;
+
+  /// Threads start with the first tasks, up to `workers` (at least one).
+  /// Submit, Stop and Join are the owner thread's.
+  explicit WorkerPool(int workers);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  void Submit(Task task);
+  /// Waits until every task submitted so far has run or been dropped.
+  void WaitIdle();
+  /// Drops the tasks not yet begun (each told so) and takes no more.
+  void Stop();
+  /// Stops, then waits up to `limit` for the tasks under way.
+  bool Join(std::chrono::milliseconds limit);
+
+  int workers() const;
+
+  /// Shared by the pool and its threads.
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+  std::vector<std::thread> threads_;
+};
+
+/// As many workers as the machine has cores, fewer where GLIDEPATH_WORKERS
+/// says so.
+int DefaultWorkerCount();
+
+#endif
