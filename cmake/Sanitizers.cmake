@@ -26,4 +26,6 @@ endif()
 if(GLIDEPATH_SANITIZER_FLAGS)
   add_compile_options(${GLIDEPATH_SANITIZER_FLAGS} -fno-omit-frame-pointer)
   add_link_options(${GLIDEPATH_SANITIZER_FLAGS})
+  # The program's own crash handler stays out of the sanitizers' way.
+  add_compile_definitions(GLIDEPATH_SANITIZED=1)
 endif()

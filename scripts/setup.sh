@@ -9,13 +9,13 @@ build=${GLIDEPATH_BUILD_DIR:-$root/build}
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libwxgtk3.2-dev libgtk-3-dev libplist-dev libglib2.0-dev libexpat1-dev libsqlite3-dev
+  libwxgtk3.2-dev libgtk-3-dev libx11-dev libplist-dev libglib2.0-dev libexpat1-dev libsqlite3-dev
   libimobiledevice-dev libusbmuxd-dev libcurl4-openssl-dev libtag1-dev libjpeg62-turbo-dev
   libheif-dev libheif-examples libwebp-dev libgif-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg libexif-dev
   zlib1g-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin zip unzip gettext ca-certificates clang-format
-  xvfb xauth xdotool imagemagick fonts-dejavu-core fonts-noto-cjk epubcheck python3 locales openssl
+  xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core fonts-noto-cjk epubcheck python3 locales openssl
   dbus-daemon at-spi2-core python3-pyatspi
   exfatprogs exfat-fuse dosfstools clang-14 libclang-rt-14-dev libgpod-dev
   scdoc desktop-file-utils appstream strace

@@ -23,12 +23,14 @@ if [ "${GLIDEPATH_SANITIZERS:-1}" = 0 ]; then exit 0; fi
 fuzz_tests=(plist_binary plist_xml catalog skin options url version language names exif
             jpeg_eighth heif ipod_answer photos)
 asan_tests=(category_test util_test domain_test settings_domain_test do_init_device_test
-            handshake_test report_target_test export_test browse_test pictures_test
-            thumbnail_store_test device_library_test epub_test device_tool_test usb_device_test
+            handshake_test report_target_test worker_group_test export_test browse_test
+            pictures_test picture_loader_test thumbnail_store_test device_watcher_test
+            device_library_test epub_test device_tool_test usb_device_test
             ipod_device_test ipod_export_test photo_formats_test picture_export_test
             usb_pairing_test pairing_worker_test "${fuzz_tests[@]/#/fuzz_replay_}")
-tsan_tests=(do_init_device_test handshake_test report_target_test export_test pictures_test
-            thumbnail_store_test picture_export_test pairing_worker_test)
+tsan_tests=(do_init_device_test handshake_test report_target_test worker_group_test export_test
+            pictures_test picture_loader_test thumbnail_store_test device_watcher_test
+            picture_export_test pairing_worker_test)
 
 # Builds the programs of the named tests in "$build-<suffix>" with a sanitizer
 # and runs them.
@@ -52,5 +54,5 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp"
 sanitized address asan "${asan_tests[@]}"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 sanitized thread tsan "${tsan_tests[@]}"

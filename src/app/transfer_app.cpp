@@ -1,9 +1,14 @@
 #include "app/transfer_app.h"
 
+#include <gdk/gdk.h>
+#include <glib-unix.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include <wx/cmdline.h>
 #include <wx/filesys.h>
@@ -12,19 +17,46 @@
 #include <wx/msgdlg.h>
 
 #include "app/command_line.h"
+#include "app/single_instance.h"
 #include "app/transfer_frame.h"
 #include "core/app_data.h"
 #include "core/device/device_watcher.h"
 #include "core/domain/domain_face.h"
 #include "core/domain/option_data.h"
 #include "core/pictures/picture_decoders.h"
+#include "core/thread/worker_group.h"
 #include "core/util/app_util.h"
+#include "core/util/crash_report.h"
 #include "core/util/zl_app_path.h"
 #include "window/left_pane.h"
+
+// Last: its macros (None, Status, Bool) would meet names of the headers above.
+#include <X11/Xlib.h>
 
 // Defines wxGetApp() here rather than beside main(), so that the tests, which
 // bring the toolkit up themselves, link the same application object.
 wxIMPLEMENT_APP_NO_MAIN(TransferApp);
+
+namespace {
+
+gboolean OnEndSignal(gpointer) {
+  if (TransferFrame* frame = wxGetApp().frame_) frame->program_end().End();
+  // Kept: a second signal while ending is taken here too, not by its
+  // default action.
+  return G_SOURCE_CONTINUE;
+}
+
+int OnDisplayLost(Display*) {
+  // Xlib ends the process after this returns, and no window can be touched:
+  // the workers are stopped as on Cancel and waited for, then the end.
+  StopAllWorkers();
+  WaitForAllWorkers(std::chrono::steady_clock::now() + ProgramEnd::kBound);
+  ProgramEnd::EndNow("the display went away");
+}
+
+wxString CrashReportFolder() { return ZLAppPath::GetTemporaryDir() + "/Crash reports"; }
+
+}  // namespace
 
 TransferApp::TransferApp() = default;
 
@@ -83,6 +115,19 @@ bool TransferApp::InitServices() {
 
 bool TransferApp::OnInit() {
   if (!wxApp::OnInit()) return false;
+  // Before anything of the per-user folder is read or written.
+  instance_ = std::make_unique<SingleInstance>(ZLAppPath::GetTemporaryDir().utf8_string());
+  if (instance_->another_running()) {
+    second_start_ = true;
+    if (!instance_->RaiseOther()) {
+      std::fprintf(stderr, "%s is already running for this user.\n", GetTitle().utf8_str().data());
+    }
+    return true;
+  }
+  instance_->Listen([this] { RaiseMainWindow(); });
+  crash_report::Install(CrashReportFolder().utf8_string());
+  WatchEndSignals();
+  WatchDisplayLoss();
   if (!InitServices()) return false;
   if (open_demo_) OpenDemoDevice();
   if (PodDeviceService* service = AppData::device_service_.table()) {
@@ -93,7 +138,66 @@ bool TransferApp::OnInit() {
   frame_ = new TransferFrame(nullptr, wxID_ANY, GetTitle(), wxDefaultPosition, wxDefaultSize);
   frame_->Show();
   StartDeviceWatch();
+  TellOfCrashReports();
   return true;
+}
+
+int TransferApp::OnRun() {
+  if (second_start_) return 0;
+  return wxApp::OnRun();
+}
+
+int TransferApp::OnExit() {
+  // The windows have gone; so does the watcher. Nothing that a worker uses
+  // goes with the statics after main returns while a worker still runs.
+  device_watcher_.reset();
+  StopAllWorkers();
+  if (!WaitForAllWorkers(std::chrono::steady_clock::now() + WorkerGroup::kBound)) {
+    ProgramEnd::EndNow("a task did not stop in time");
+  }
+  // No worker reads it any more.
+  RemoveDemoDevice();
+  instance_.reset();
+  return wxApp::OnExit();
+}
+
+void TransferApp::WatchEndSignals() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(signal_number, OnEndSignal, nullptr);
+  }
+}
+
+void TransferApp::WatchDisplayLoss() { XSetIOErrorHandler(OnDisplayLost); }
+
+void TransferApp::RaiseMainWindow() {
+  if (frame_ == nullptr || frame_->program_end().ending()) return;
+  frame_->Show();
+  frame_->Iconize(false);
+  frame_->Raise();
+  // Before the asking start hears that it was done.
+  gdk_display_flush(gdk_display_get_default());
+}
+
+void TransferApp::TellOfCrashReports() {
+  const std::vector<std::string> reports = crash_report::TakeNew(CrashReportFolder().utf8_string());
+  if (reports.empty() || frame_ == nullptr) return;
+  // After the window is up, from the event loop.
+  CallAfter([this, path = wxString::FromUTF8(reports.back())] {
+    if (frame_ == nullptr) return;
+    wxMessageDialog box(
+        frame_,
+        wxString::Format(
+            // TRANSLATORS: %s is the full path of a text file.
+            _("The program ended unexpectedly the last time it ran. A report of what happened "
+              "was saved in this file:\n\n%s\n\nNothing was sent anywhere."),
+            path),
+        GetTitle(), wxOK | wxICON_INFORMATION | wxCENTRE);
+    box.SetOKLabel(_("OK"));
+    box.ShowModal();
+  });
 }
 
 void TransferApp::OpenDemoDevice() {
@@ -106,20 +210,11 @@ void TransferApp::OpenDemoDevice() {
     return;
   }
   device_folders_.Insert(wxString::FromUTF8(demo_device_.folder()), 0);
-  // Closing the window removes it (TransferFrame::OnClose); so does a request
-  // to end from outside, which otherwise ends the process on the spot.
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) SetSignalHandler(number, OnTerminationSignal);
+  // Removed when the program ends, however it is asked to (OnExit,
+  // ProgramEnd::EndNow).
 }
 
 void TransferApp::RemoveDemoDevice() { demo_device_.Remove(); }
-
-void TransferApp::OnTerminationSignal(int number) {
-  wxGetApp().RemoveDemoDevice();
-  std::fflush(nullptr);
-  // Ends as the request would have without the handler.
-  signal(number, SIG_DFL);
-  raise(number);
-}
 
 void TransferApp::StartDeviceWatch() {
   if (!watch_devices_ || left_pane_ == nullptr) return;

@@ -10,6 +10,7 @@
 #include "window/window_registry.h"
 
 class DeviceWatcher;
+class SingleInstance;
 class TransferFrame;
 
 /// The application object; it puts the program together and is the registry
@@ -19,6 +20,8 @@ class TransferApp : public wxApp, public WindowRegistry {
   TransferApp();
   ~TransferApp() override;
   bool OnInit() override;
+  int OnRun() override;
+  int OnExit() override;
   void OnInitCmdLine(wxCmdLineParser& parser) override;
   bool OnCmdLineParsed(wxCmdLineParser& parser) override;
 
@@ -29,6 +32,16 @@ class TransferApp : public wxApp, public WindowRegistry {
   static bool InitServices();
   /// Plug and go: a detection starts by itself when devices come and go.
   void StartDeviceWatch();
+  /// SIGTERM, SIGINT and SIGHUP end the program as a close request does,
+  /// without asking; they reach the window thread through the event loop.
+  /// Stays for the rest of the process.
+  static void WatchEndSignals();
+  /// The display went away (the desktop session ended): the workers stop
+  /// as on Cancel and the process ends, with no window to touch.
+  static void WatchDisplayLoss();
+  /// Tells, once the main window is up, of the crash reports written since
+  /// the last start.
+  void TellOfCrashReports();
   /// Removes the demo device made for --demo, if any; the process is about to end.
   void RemoveDemoDevice();
 
@@ -38,16 +51,22 @@ class TransferApp : public wxApp, public WindowRegistry {
   TransferFrame* frame_ = nullptr;
 
  private:
+  /// Brings the main window to the front, for a later start of the program.
+  void RaiseMainWindow();
   /// --demo: writes a demo device and opens it before every other folder.
   void OpenDemoDevice();
-  static void OnTerminationSignal(int number);
 
   wxArrayString device_folders_;
   bool watch_devices_ = true;
   bool open_demo_ = false;
   DemoDevice demo_device_;
-  /// Detection by itself when devices come and go; runs until the process ends.
+  /// Detection by itself when devices come and go; runs until the program
+  /// ends.
   std::unique_ptr<DeviceWatcher> device_watcher_;
+  /// The lock of the per-user folder, held for the program's life.
+  std::unique_ptr<SingleInstance> instance_;
+  /// Another start holds the per-user folder: this one ends without a window.
+  bool second_start_ = false;
 };
 
 wxDECLARE_APP(TransferApp);

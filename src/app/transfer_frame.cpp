@@ -1,10 +1,8 @@
 #include "app/transfer_frame.h"
 
 #include <gdk/gdk.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include <wx/display.h>
 #include <wx/gbsizer.h>
@@ -76,7 +74,8 @@ void AddCell(wxGridBagSizer* sizer, wxWindow* window, int row, int column) {
 }  // namespace
 
 TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& title,
-                             const wxPoint& pos, const wxSize& size) {
+                             const wxPoint& pos, const wxSize& size)
+    : program_end_(this) {
   if (Create(parent, id, title, pos, size, wxBORDER_NONE | wxFRAME_SHAPED, "frame")) {
     ZLSetRoundRectShape(false, 8.0);
   }
@@ -156,10 +155,7 @@ TransferFrame::TransferFrame(wxWindow* parent, wxWindowID id, const wxString& ti
   Bind(wxEVT_IDLE, &TransferFrame::OnIdle, this);
 }
 
-TransferFrame::~TransferFrame() {
-  // Only tests get here: a close request ends the process instead.
-  wxGetApp().ClearWindowRegistry();
-}
+TransferFrame::~TransferFrame() { wxGetApp().ClearWindowRegistry(); }
 
 void TransferFrame::CreateBorder(wxGridBagSizer* sizer) {
   for (const BorderCell& cell : kBorders) {
@@ -193,13 +189,14 @@ void TransferFrame::OnIdle(wxIdleEvent& event) {
   if (LeftPane* left = wxGetApp().left_pane_) left->ZLDetectDevice();
 }
 
-void TransferFrame::OnClose(wxCloseEvent&) {
-  // Ends at once: running workers are abandoned, not waited for. The shared
-  // state is deliberately not torn down: a worker may be blocked on one of
-  // its conditions, and destroying a condition with a waiter never returns.
-  wxGetApp().RemoveDemoDevice();
-  std::fflush(nullptr);
-  _exit(0);
+void TransferFrame::OnClose(wxCloseEvent& event) {
+  // Nothing goes at once: the window is destroyed once the workers ended.
+  if (!event.CanVeto()) {
+    program_end_.End();
+    return;
+  }
+  event.Veto();
+  program_end_.RequestClose();
 }
 
 void TransferFrame::OnCharHook(wxKeyEvent& event) {

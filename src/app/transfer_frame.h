@@ -5,6 +5,7 @@
 
 #include <wx/intl.h>
 
+#include "app/program_end.h"
 #include "window/base/zl_resizable_frame_base.h"
 
 class wxGridBagSizer;
@@ -30,6 +31,8 @@ class TransferFrame : public ZLResizableFrameBase {
 
   bool detection_started() const { return detection_started_; }
   wxLocale* locale() const { return locale_.get(); }
+  /// How the program ends, for the application's signal watch and for tests.
+  ProgramEnd& program_end() { return program_end_; }
 
  private:
   void OnIdle(wxIdleEvent& event);
@@ -41,6 +44,7 @@ class TransferFrame : public ZLResizableFrameBase {
 
   bool detection_started_ = false;
   std::unique_ptr<wxLocale> locale_;
+  ProgramEnd program_end_;
 
   wxDECLARE_EVENT_TABLE();
 };

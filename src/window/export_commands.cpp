@@ -169,7 +169,8 @@ ExportCommands::ExportCommands(wxEvtHandler* window)
     : window_(window), report_target_(window), attachment_(std::make_shared<Handshake>(), window) {}
 
 ExportCommands::~ExportCommands() {
-  // A worker of this window must not go on copying for nobody.
+  // A worker of this window must not go on copying for nobody: it stops as
+  // on Cancel (and workers_, going first, waits for its end).
   if (running_) attachment_.handshake()->NewGeneration();
 }
 
@@ -280,16 +281,11 @@ void ExportCommands::Start(ExportCatalogInfo request) {
   generation_ = token.generation();
   running_ = true;
   awaiting_report_ = true;
-  auto* worker = new DoExportDeviceFile(
+  auto worker = std::make_shared<DoExportDeviceFile>(
       std::move(request),
       device != nullptr && device->device != nullptr ? device->device->table() : nullptr, settings,
       std::move(token), report_target_.link());
-  if (worker->Create() != wxTHREAD_NO_ERROR) {
-    delete worker;
-  } else if (worker->Run() == wxTHREAD_NO_ERROR) {
-    return;
-  }
-  // A detached thread that did not start is deleted by the toolkit.
+  if (workers_.Start([worker](const StopToken& stop) { worker->Entry(stop); })) return;
   running_ = false;
   awaiting_report_ = false;
   CloseProgressDialog();
@@ -303,6 +299,11 @@ void ExportCommands::Cancel() {
   // it did still come with its completion event.
   attachment_.handshake()->NewGeneration();
   CloseProgressDialog();
+}
+
+void ExportCommands::CancelForTheEnd() {
+  Cancel();
+  awaiting_report_ = false;
 }
 
 void ExportCommands::ForgetCurrentDevice() {

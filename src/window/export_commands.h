@@ -14,6 +14,7 @@
 #include "core/export/export_worker.h"
 #include "core/thread/handshake.h"
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 
 class wxCloseEvent;
 class wxCommandEvent;
@@ -61,7 +62,12 @@ class ExportCommands {
   /// Stops the running export at once: the worker ends at its next check
   /// and whatever it was copying is removed.
   void Cancel();
+  /// The program ends: stops the export as Cancel does, and says nothing
+  /// more of it.
+  void CancelForTheEnd();
   bool running() const { return running_; }
+  /// The worker of the running (or last) export, for tests.
+  WorkerGroup& workers() { return workers_; }
   /// Forgets, once the user confirms, what was exported from the current
   /// device: its items count as new again.
   void ForgetCurrentDevice();
@@ -91,8 +97,10 @@ class ExportCommands {
   wxString file_line_;
   wxString amount_line_;
   ReportTarget report_target_;
-  /// Last: detached before anything else here goes.
+  /// Detached before anything else here but the worker goes.
   HandshakeAttachment attachment_;
+  /// The export's worker; last, so that it has ended before the rest goes.
+  WorkerGroup workers_{"export"};
 };
 
 #endif

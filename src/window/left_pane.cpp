@@ -323,9 +323,10 @@ void LeftPane::ZLDetectDevice() {
   ResetTreeItemId();
   if (!device_combo_box_->IsListEmpty()) device_combo_box_->Clear();
 
-  auto* worker = new DoDetectDevice(report_target_.link(), OptionData::data_.show_hidden);
-  if (worker->Run() != wxTHREAD_NO_ERROR) {
-    delete worker;
+  if (!workers_.Start([report = report_target_.link(),
+                       show_hidden = OptionData::data_.show_hidden](const StopToken& stop) {
+        DoDetectDevice(report, show_hidden).Entry(stop);
+      })) {
     detecting_ = false;
     restore_ = ShownPlace();
     if (NoDeviceView* welcome = GetWindowRegistry().no_device_view_) {
@@ -342,7 +343,9 @@ void LeftPane::OnRefreshButtonClicked(wxCommandEvent&) {
   ZLDetectDevice();
 }
 
-void LeftPane::ZLPairDeviceAgain() { pairing_.PairAgain(); }
+void LeftPane::ZLPairDeviceAgain() {
+  if (!workers_.stop_requested()) pairing_.PairAgain();
+}
 
 void LeftPane::OnPairingState(wxThreadEvent& event) { pairing_.OnState(event); }
 
@@ -364,6 +367,9 @@ void LeftPane::DetectUnasked() {
 }
 
 void LeftPane::OnDetectDeviceCompleted(wxThreadEvent& event) {
+  // Queued just before the program began to end: nothing more is shown and
+  // no pairing starts.
+  if (workers_.stop_requested()) return;
   const wxString message = event.GetString();
   if (!message.empty()) {
     wxMessageBox(DetectionMessage(message), _("Warn!"), wxOK | wxCENTRE, nullptr);
@@ -758,19 +764,20 @@ void LeftPane::ShowPictureCategory(int32_t kind, const DeviceContext& device, pl
   setup.token = road.handshake()->Token();
   setup.generation = GenerationOf(*category);
   setup.device_lock = &AppData::current_device_list_lock_;
+  setup.device = device.device != nullptr ? device.device->table() : nullptr;
   // Downloads (only where the device has no ranged read) go below the
   // device's working folder, whose name is safe whatever the id holds.
   setup.loader = std::make_unique<pictures::ThumbnailLoader>(
       pictures::LibraryAccess(device.device != nullptr ? device.device->table() : nullptr),
       thumbnail_cache_,
       GetDeviceWorkingDir(device.id).utf8_string() + "/" + category->download_folder);
-  wxThread* worker = nullptr;
+  std::shared_ptr<DoLoadPicture> worker;
   if (kind == kCategoryCameraRoll) {
-    worker = new DoLoadCameraRollPicture(std::move(setup));
+    worker = std::make_shared<DoLoadCameraRollPicture>(std::move(setup));
   } else {
-    worker = new DoLoadPhotoPicture(std::move(setup));
+    worker = std::make_shared<DoLoadPhotoPicture>(std::move(setup));
   }
-  if (worker->Run() != wxTHREAD_NO_ERROR) delete worker;
+  workers_.Start([worker](const StopToken& stop) { worker->Entry(stop); });
 }
 
 void LeftPane::AnswerPictureRequest(wxThreadEvent& event, int32_t kind) {

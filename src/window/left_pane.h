@@ -12,6 +12,7 @@
 #include "core/category.h"
 #include "core/thread/handshake.h"
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 #include "window/pairing_control.h"
 #include "window/shown_place.h"
 
@@ -68,6 +69,9 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
 
   /// Starts a detection of the connected devices.
   void ZLDetectDevice();
+  /// The detection and the thumbnail loaders, for their owner's end and for
+  /// tests.
+  WorkerGroup& workers() { return workers_; }
   /// Asks a USB device that does not trust this computer to pair again.
   void ZLPairDeviceAgain();
   const PairingControl& pairing() const { return pairing_; }
@@ -202,10 +206,12 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   bool menu_open_ = false;
   /// Shown again when the running (unasked) detection completes.
   ShownPlace restore_;
-  /// The thumbnail loaders' roads to this pane, Camera Roll then Photos;
-  /// last, so that they are detached first.
+  /// The thumbnail loaders' roads to this pane, Camera Roll then Photos.
   HandshakeAttachment camera_roll_loader_{std::make_shared<Handshake>(), this};
   HandshakeAttachment photo_loader_{std::make_shared<Handshake>(), this};
+  /// The detection and the thumbnail loaders. Last, so that they are stopped
+  /// and have ended before anything they use here goes.
+  WorkerGroup workers_{"navigation pane"};
 
   wxDECLARE_EVENT_TABLE();
 };

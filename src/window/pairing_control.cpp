@@ -1,5 +1,6 @@
 #include "window/pairing_control.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -87,8 +88,9 @@ PairingControl::PairingControl(wxEvtHandler* window, ReportLink report, int canc
       detect_(std::move(detect)) {}
 
 PairingControl::~PairingControl() {
+  // The workers end before the window they report to.
+  retired_.clear();
   if (worker_ == nullptr) return;
-  // The worker ends before the window it reports to.
   worker_.reset();
   if (StatusBar* status_bar = GetWindowRegistry().status_bar_) status_bar->HideTask();
 }
@@ -212,8 +214,17 @@ void PairingControl::PairAgain() {
 }
 
 void PairingControl::Finish() {
-  if (worker_ != nullptr) worker_->Stop();
+  if (worker_ != nullptr && !worker_->Stop()) {
+    // Still inside the library's opening of a connection, which ends by
+    // itself; waited for when this control goes.
+    retired_.push_back(std::move(worker_));
+  }
   worker_.reset();
+  retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
+                                [](const std::unique_ptr<PairingWorker>& worker) {
+                                  return !worker->running();
+                                }),
+                 retired_.end());
   if (StatusBar* status_bar = GetWindowRegistry().status_bar_) status_bar->HideTask();
 }
 

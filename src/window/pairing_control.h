@@ -68,6 +68,8 @@ class PairingControl {
   int cancel_id_;
   std::function<void()> detect_;
   std::unique_ptr<PairingWorker> worker_;
+  /// Stopped workers that had not ended in time.
+  std::vector<std::unique_ptr<PairingWorker>> retired_;
   long serial_ = 0;
   std::string udid_;
   wxString name_;

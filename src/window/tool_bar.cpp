@@ -676,7 +676,7 @@ void ToolBar::OnMenuGotoOnLine(wxCommandEvent& event) {
 
 void ToolBar::OnCheckForUpdate(wxCommandEvent&) {
   DomainOption option(ZLAppPath::GetUrlFilePath());
-  option.StartCheckVersionNoForUpdate(report_target_.link());
+  option.StartCheckVersionNoForUpdate(update_check_, report_target_.link());
 }
 
 void ToolBar::OnMenuAbout(wxCommandEvent&) {

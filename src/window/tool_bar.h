@@ -9,6 +9,7 @@
 
 #include "core/category.h"
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 
 class DhWordButton;
 class ExportCommands;
@@ -150,6 +151,8 @@ class ToolBar : public wxCustomBackgroundWindow<wxPanel> {
   ReportTarget report_target_{this};
   /// The running export and its dialogs.
   std::unique_ptr<ExportCommands> export_commands_;
+  /// The update check's worker; last, so that it has ended first.
+  WorkerGroup update_check_{"update check"};
 
   wxDECLARE_EVENT_TABLE();
 };

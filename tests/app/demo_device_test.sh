@@ -19,7 +19,7 @@ fail() {
 gone() { ! kill -0 "$pid" 2>/dev/null; }
 
 # One run, ended by `close` (the caption's close button) or `term` (SIGTERM); the status
-# the program must end with.
+# the program must end with. The lock that keeps one program per user folder stays.
 run() {
   ending=$1
   expected_status=$2
@@ -59,12 +59,13 @@ run() {
 
   left=$(find "$tmp" -mindepth 1)
   [ -z "$left" ] || fail "$ending: the temporary folder keeps $left"
-  left=$(find "$own" -mindepth 1 -maxdepth 1 ! -name keep ! -name language.txt ! -name options)
+  left=$(find "$own" -mindepth 1 -maxdepth 1 ! -name keep ! -name language.txt ! -name options \
+    ! -name glidepath.lock)
   [ -z "$left" ] || fail "$ending: the program's folder keeps $left"
   [ -d "$own/keep" ] || fail "$ending: a folder of the user's went"
 }
 
 run close 0
-run term 143
+run term 0
 [ "$failures" -eq 0 ] || exit 1
 echo "the demo device came and went"

@@ -59,14 +59,18 @@ class FolderDevice {
 };
 
 /// Runs `work` on a thread of its own and waits up to `limit` for its result;
-/// false when it stalls. A stalled thread is given up, so `work` must hold
-/// copies only.
+/// false when it stalls. A finished thread is joined; only a stalled one,
+/// whose test fails, is given up, so `work` must hold copies only.
 template <typename Result>
 bool FinishesWithin(std::chrono::seconds limit, std::function<Result()> work, Result* result) {
   auto done = std::make_shared<std::promise<Result>>();
   std::future<Result> future = done->get_future();
-  std::thread([done, work] { done->set_value(work()); }).detach();
-  if (future.wait_for(limit) != std::future_status::ready) return false;
+  std::thread thread([done, work] { done->set_value(work()); });
+  if (future.wait_for(limit) != std::future_status::ready) {
+    thread.detach();
+    return false;
+  }
+  thread.join();
   *result = future.get();
   return true;
 }

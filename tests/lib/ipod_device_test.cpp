@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glidepath/ipod_reader.h>
@@ -294,6 +295,38 @@ TEST_F(IpodDeviceTest, AFailingReaderLeavesTheMusicListedFromItsFiles) {
                                         "iPod_Control/Music/F04/GPAJ.m4v"}));
     EXPECT_EQ(player.Get(&PodDevice::GetPlaylistList), nullptr);
   }
+}
+
+// Giving the player up (the program ending during a detection) kills a
+// reader that hangs at once, not at its time limit; the read goes on from
+// the files.
+TEST_F(IpodDeviceTest, AnInterruptEndsAHangingReaderAtOnce) {
+  const std::string folder = WritePlayer(demo_ipod::DemoPlayer());
+  TempFolder scripts;
+  const std::string program = scripts / "hang";
+  const std::string started = scripts / "started";
+  WriteScript(program, "touch '" + started + "'; exec /bin/sleep 60");
+  glidepath::ReaderLimits limits;
+  limits.time = std::chrono::seconds(60);
+  glidepath::SetIpodReaderLimits(limits);
+  PodDeviceSetIpodReader(program.c_str());
+  device_test::FolderDevice device(folder, kPodEntryTypeIpod);
+  ASSERT_EQ(device->Init(device.get(), work_.path().c_str()), 0);
+  std::thread interrupter([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    struct stat st;
+    while (stat(started.c_str(), &st) != 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    device->Interrupt(device.get());
+  });
+  const auto start = std::chrono::steady_clock::now();
+  PlistHandle info(device->GetInfo(device.get()));
+  interrupter.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_TRUE(InfoSaysUnreadable(info.get()));
+  PlistHandle music(device->GetMusicList(device.get(), 0, 0));
+  EXPECT_EQ(Column(music.get(), "title").size(), 9u);
 }
 
 TEST(IpodLayoutTest, APlayerIsFoundByItsDatabaseInAnyCase) {

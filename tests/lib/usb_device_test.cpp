@@ -467,35 +467,47 @@ TEST_F(UsbDeviceTest, LinkFaultsNeverLeaveAPartialCopy) {
 }
 
 // A device that stops answering in the middle of a file and is then pulled
-// out: the copy ends at once, with nothing left. (One that is never pulled
-// out keeps the copy waiting for libimobiledevice's own time limit, 60 s.)
-TEST_F(UsbDeviceTest, AStalledDevicePulledOutEndsTheCopy) {
-  OpenedDevice opened({{kPhone,
-                        media(),
-                        "trusted",
-                        {{"stall_read_after", "1500000"}, {"fault_match", "\"DCIM/101APPLE\""}}}});
-  ASSERT_TRUE(opened.Open());
-  TempFolder out;
-  FolderDevice& device = opened.device;
-  std::string target = out / "big.mov";
-  auto copy = std::async(std::launch::async, [&device, target] {
-    return device->ExportFile(device.get(), kBigFile, target.c_str(), nullptr);
-  });
-  auto stalled = [&opened] {
-    std::vector<std::string> log = opened.sim.Log();
-    return std::any_of(log.begin(), log.end(),
-                       [](const std::string& line) { return line.rfind("stall ", 0) == 0; });
-  };
-  // The simulator logs the stall from its own process: looked for until a deadline.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!stalled() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(stalled());
-  opened.sim.Unplug(kPhone);
-  ASSERT_EQ(copy.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  EXPECT_EQ(copy.get(), glidepath::kCopyBroken);
-  EXPECT_TRUE(out.List("").empty());
-  EXPECT_EQ(device->GetStatus(device.get()), POD_STATUS_GONE);
+// out, or whose connection the program's end interrupts from another thread:
+// the copy ends at once, with nothing left, and the device counts as gone.
+// (One that is never pulled out keeps the copy waiting for libimobiledevice's
+// own time limit, 60 s.)
+TEST_F(UsbDeviceTest, AStalledDevicePulledOutOrInterruptedEndsTheCopy) {
+  for (const bool interrupt : {false, true}) {
+    SCOPED_TRACE(interrupt ? "interrupted" : "pulled out");
+    OpenedDevice opened(
+        {{kPhone,
+          media(),
+          "trusted",
+          {{"stall_read_after", "1500000"}, {"fault_match", "\"DCIM/101APPLE\""}}}});
+    ASSERT_TRUE(opened.Open());
+    TempFolder out;
+    FolderDevice& device = opened.device;
+    std::string target = out / "big.mov";
+    auto copy = std::async(std::launch::async, [&device, target] {
+      return device->ExportFile(device.get(), kBigFile, target.c_str(), nullptr);
+    });
+    auto stalled = [&opened] {
+      std::vector<std::string> log = opened.sim.Log();
+      return std::any_of(log.begin(), log.end(),
+                         [](const std::string& line) { return line.rfind("stall ", 0) == 0; });
+    };
+    // The simulator logs the stall from its own process: looked for until a deadline.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!stalled() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(stalled());
+    if (interrupt) {
+      ASSERT_NE(device->Interrupt, nullptr);
+      device->Interrupt(device.get());
+    } else {
+      opened.sim.Unplug(kPhone);
+    }
+    ASSERT_EQ(copy.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(copy.get(), glidepath::kCopyBroken);
+    EXPECT_TRUE(out.List("").empty());
+    EXPECT_EQ(device->GetStatus(device.get()), POD_STATUS_GONE);
+    EXPECT_TRUE(opened.sim.WriteAttempts().empty());
+  }
 }
 
 // Unplugged while the catalogues are read: the reading ends, nothing half

@@ -1,5 +1,9 @@
 #include "afc_source.h"
 
+#include <libimobiledevice/libimobiledevice.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +87,32 @@ bool ParseAfcFileInfo(char** info, SourceEntry* entry) {
   // The creation time is the picture's or recording's own date where known.
   entry->mtime = static_cast<int64_t>((birth_ns != 0 ? birth_ns : mtime_ns) / 1000000000ull);
   return true;
+}
+
+int AfcSocket(afc_client_t client) {
+  // libimobiledevice has no call that hands out a client's connection. Its
+  // AFC client begins with the service client it talks through, and that
+  // with its connection, in 1.3.0 as in the 1.4 releases; the socket itself
+  // is then asked of the library, and checked to be one.
+  if (client == nullptr) return -1;
+  void* service = *reinterpret_cast<void**>(client);
+  if (service == nullptr) return -1;
+  idevice_connection_t connection = *static_cast<idevice_connection_t*>(service);
+  int fd = -1;
+  if (connection == nullptr || idevice_connection_get_fd(connection, &fd) != IDEVICE_E_SUCCESS) {
+    return -1;
+  }
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return -1;
+  return fd;
+}
+
+AfcSource::AfcSource(afc_client_t client) : client_(client), socket_(AfcSocket(client)) {}
+
+void AfcSource::Interrupt() {
+  // Shut down, not closed: the client still owns the descriptor, and no
+  // other file can take its number while the client lives.
+  if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
 }
 
 bool AfcSource::Check(afc_error_t error) {

@@ -14,7 +14,7 @@ namespace glidepath {
 class AfcSource : public MediaSource {
  public:
   /// Takes over the client and frees it.
-  explicit AfcSource(afc_client_t client) : client_(client) {}
+  explicit AfcSource(afc_client_t client);
   ~AfcSource() override;
 
   bool List(const std::string& folder, std::vector<SourceEntry>* entries) override;
@@ -26,11 +26,19 @@ class AfcSource : public MediaSource {
   bool lost() const { return lost_; }
   /// Notes a broken connection; true when `error` is a success.
   bool Check(afc_error_t error);
+  /// Any thread, while the source exists: shuts the connection down, so
+  /// that a call waiting for the device returns with an error now.
+  void Interrupt();
 
  private:
   afc_client_t client_;
+  // The connection's socket; -1 when it could not be found.
+  int socket_ = -1;
   std::atomic<bool> lost_{false};
 };
+
+/// The socket of an AFC client's connection, or -1.
+int AfcSocket(afc_client_t client);
 
 /// Reads the key/value list of a file-information answer (sizes in bytes,
 /// times in nanoseconds). Links are not followed: they count as kOther.

@@ -1,7 +1,11 @@
 #include "ipod_device.h"
 
 #include <glidepath/local_files.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include <mutex>
 
@@ -33,6 +37,19 @@ class IpodDevice : public MediaDevice {
     const std::string root = RealPath(value);
     // The root is not held open, so that the player can be ejected between reads.
     if (IsDirectory(root)) source_.reset(new FolderSource(root, false));
+  }
+  ~IpodDevice() override {
+    if (stop_ >= 0) close(stop_);
+  }
+
+  // The reader is the one wait that can be long (its time limit); it is
+  // killed, now and in every later read, which then lists the music from
+  // the files' own tags.
+  void Interrupt() override {
+    const uint64_t one = 1;
+    if (stop_ >= 0 && write(stop_, &one, sizeof one) < 0) {
+      // Full counter: already told.
+    }
   }
 
   int Init(const char* folder) override {
@@ -133,7 +150,7 @@ class IpodDevice : public MediaDevice {
         if (!fact.from.empty() && SmallEnough(*source_, fact.from, kMaxSysInfoBytes))
           CopyDeviceFile(*source_, fact.from, JoinPath(device, fact.name), nullptr);
       }
-      const ReaderRun run = RunReader(IpodReaderProgram(), copy, IpodReaderLimits());
+      const ReaderRun run = RunReader(IpodReaderProgram(), copy, IpodReaderLimits(), stop_);
       if (run.outcome == ReaderRun::kAnswered) answer = run.output;
     }
     RemoveTree(own_folder ? base : copy);
@@ -150,6 +167,8 @@ class IpodDevice : public MediaDevice {
   }
 
   std::unique_ptr<FolderSource> source_;
+  /// Readable once Interrupt was called.
+  const int stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   std::mutex read_mutex_;
   std::string working_;
   bool read_done_ = false;

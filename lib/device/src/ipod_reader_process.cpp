@@ -51,7 +51,7 @@ class FileActions {
 }  // namespace
 
 ReaderRun RunReader(const std::string& program, const std::string& folder,
-                    const ReaderLimits& limits) {
+                    const ReaderLimits& limits, int stop) {
   ReaderRun run;
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return run;
@@ -93,10 +93,15 @@ ReaderRun RunReader(const std::string& program, const std::string& folder,
       killed = true;
       break;
     }
-    pollfd fds[2] = {{open_output ? out : -1, POLLIN, 0}, {pidfd, POLLIN, 0}};
-    const int ready = poll(fds, 2, left);
+    pollfd fds[3] = {{open_output ? out : -1, POLLIN, 0}, {pidfd, POLLIN, 0}, {stop, POLLIN, 0}};
+    const int ready = poll(fds, 3, left);
     if (ready < 0 && errno != EINTR) {
       run.outcome = ReaderRun::kFailed;
+      killed = true;
+      break;
+    }
+    if (ready > 0 && (fds[2].revents & POLLIN)) {
+      run.outcome = ReaderRun::kStopped;
       killed = true;
       break;
     }

@@ -16,6 +16,7 @@ struct ReaderRun {
     kCrashed,    // ended by a signal
     kTimedOut,   // killed at the time limit
     kTooLarge,   // killed for an answer past the size limit
+    kStopped,    // killed because `stop` became readable
     kNotStarted  // the program is missing or could not be started
   };
   Outcome outcome = kNotStarted;
@@ -30,8 +31,10 @@ struct ReaderLimits {
 /// Runs `program folder` with the folder as its working folder, a fixed
 /// environment, no standard input and no inherited descriptors; its error
 /// output is dropped. Returns once it has ended, been killed and reaped.
+/// `stop`, when not -1, is a descriptor whose becoming readable kills the
+/// reader at once: the device is being given up.
 ReaderRun RunReader(const std::string& program, const std::string& folder,
-                    const ReaderLimits& limits);
+                    const ReaderLimits& limits, int stop = -1);
 
 /// The reader beside the running program, unless one was set.
 std::string IpodReaderProgram();

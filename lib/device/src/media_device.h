@@ -23,6 +23,9 @@ class MediaDevice : public DeviceFiles {
   virtual int Init(const char* folder) = 0;
   /// A PodDeviceStatus.
   virtual int Status() = 0;
+  /// Any thread: breaks off the calls that wait for the device to answer.
+  /// A folder device has none to break off.
+  virtual void Interrupt() {}
   plist_t GetInfo();
   /// 0 when the file arrived whole; the destination is never left partial.
   int ExportFile(const char* source, const char* destination, PodProgressCallback callback,

@@ -73,6 +73,8 @@ int DeviceExportDirectory(PodDevice* self, const char* source, const char* desti
 
 int DeviceGetStatus(PodDevice* self) { return Impl(self)->Status(); }
 
+void DeviceInterrupt(PodDevice* self) { Impl(self)->Interrupt(); }
+
 int DeviceReadFileRange(PodDevice* self, const char* source, uint64_t offset, uint32_t length,
                         void* buffer, uint32_t* got) {
   return Impl(self)->ReadFileRange(source, offset, length, buffer, got);
@@ -151,6 +153,7 @@ PodDevice* ServiceCreateDevice(PodDeviceService*, const char* value, const char*
   table->GetStatus = DeviceGetStatus;
   table->ReadFileRange = DeviceReadFileRange;
   table->ExportFileToDescriptor = DeviceExportFileToDescriptor;
+  table->Interrupt = DeviceInterrupt;
   table->impl = device.release();
   return table;
 }

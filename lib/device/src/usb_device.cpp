@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 
 #include "afc_source.h"
@@ -72,6 +73,11 @@ class UsbDevice : public MediaDevice {
 
   int Status() override {
     return source_ && source_->lost() ? static_cast<int>(POD_STATUS_GONE) : status_;
+  }
+
+  void Interrupt() override {
+    std::lock_guard<std::mutex> lock(source_mutex_);
+    if (source_) source_->Interrupt();
   }
 
   bool OpenDatabase(const std::string& device_path, SqliteDb* db) override {
@@ -156,7 +162,10 @@ class UsbDevice : public MediaDevice {
       plist_dict_set_item(facts.get(), "AmountDataAvailable",
                           plist_new_uint(AfcNumber(afc, "FSFreeBytes")));
     }
-    source_.reset(new AfcSource(afc));
+    {
+      std::lock_guard<std::mutex> lock(source_mutex_);
+      source_.reset(new AfcSource(afc));
+    }
     work_folder_ = folder;
     facts_ = std::move(facts);
     CopyDatabases();
@@ -199,7 +208,10 @@ class UsbDevice : public MediaDevice {
   void Close() {
     ForgetCatalogs();
     SigpipeGuard guard;
-    source_.reset();
+    {
+      std::lock_guard<std::mutex> lock(source_mutex_);
+      source_.reset();
+    }
     if (device_ != nullptr) idevice_free(device_);
     device_ = nullptr;
     facts_.reset();
@@ -208,6 +220,9 @@ class UsbDevice : public MediaDevice {
   std::string udid_;
   int status_ = POD_STATUS_FAILED;
   idevice_t device_ = nullptr;
+  // Taken by Interrupt, which comes from another thread, and wherever the
+  // source is made or freed.
+  std::mutex source_mutex_;
   std::unique_ptr<AfcSource> source_;
   PlistHandle facts_;
   std::string work_folder_;

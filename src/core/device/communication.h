@@ -20,6 +20,10 @@ class Device {
     return table_->GetStatus != nullptr ? table_->GetStatus(table_) : POD_STATUS_FAILED;
   }
   plist_t GetInfo() { return table_->GetInfo(table_); }
+  /// Any thread: breaks off the calls that wait for the device to answer.
+  void Interrupt() {
+    if (table_->Interrupt != nullptr) table_->Interrupt(table_);
+  }
   int ExportFile(const char* source, const char* destination, PodProgressCallback callback) {
     return table_->ExportFile(table_, source, destination, callback);
   }

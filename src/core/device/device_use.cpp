@@ -12,11 +12,16 @@ int DeviceUse::waiting() const {
   return waiting_;
 }
 
-void DeviceUse::WaitUntilIdle() {
+bool DeviceUse::WaitUntilIdle(const StopToken& stop) {
+  StopCallback wake(stop, [this] {
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    idle_.notify_all();
+  });
   std::unique_lock<std::mutex> lock(mutex_);
   ++waiting_;
-  idle_.wait(lock, [this] { return users_ == 0; });
+  idle_.wait(lock, [this, &stop] { return users_ == 0 || stop.stop_requested(); });
   --waiting_;
+  return !stop.stop_requested();
 }
 
 int DeviceUse::AddIdleListener(std::function<void()> listener) {

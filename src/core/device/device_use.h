@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "core/thread/worker_group.h"
+
 /// A count of the workers using a record's device. A worker that may still be
 /// inside a device call after it was told to stop (a cancelled export) holds
 /// a DeviceUseLease for its whole run; the detection worker waits for none to
@@ -21,9 +23,10 @@ class DeviceUse {
   bool busy() const;
   /// Threads blocked in WaitUntilIdle, for tests.
   int waiting() const;
-  /// Blocks until no lease is held. Only on a worker thread: a lease may be
-  /// held by a worker that waits for the window thread.
-  void WaitUntilIdle();
+  /// Blocks until no lease is held; false, at once, once `stop` is asked. Only
+  /// on a worker thread: a lease may be held by a worker that waits for the
+  /// window thread.
+  bool WaitUntilIdle(const StopToken& stop = StopToken());
   /// `listener` is called, on the thread that returned the last lease, each
   /// time the count drops to none; it must not take a lease nor add or
   /// remove a listener. Returns a key for RemoveIdleListener, after which it

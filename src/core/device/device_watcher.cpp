@@ -72,18 +72,15 @@ DeviceWatcher::~DeviceWatcher() {
   // The sources first, so that nothing wakes a thread that is going.
   if (sources_.usb) sources_.usb->Stop();
   if (idle_listener_ >= 0) use_.RemoveIdleListener(idle_listener_);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  Wake();
-  if (thread_.joinable()) thread_.join();
+  worker_.RequestStop();
+  worker_.Join();
   if (inotify_fd_ >= 0) close(inotify_fd_);
   if (wake_fd_ >= 0) close(wake_fd_);
 }
 
 bool DeviceWatcher::Start() {
-  if (thread_.joinable()) return false;
+  if (started_) return false;
+  started_ = true;
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd_ < 0) return false;
   inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -110,8 +107,9 @@ bool DeviceWatcher::Start() {
   }
   // What is on offer when Start returns is what the first report is measured
   // against.
-  thread_ = std::thread(&DeviceWatcher::Run, this, Take(), DesktopNames());
-  return true;
+  return worker_.Start([this, baseline = Take(), desktop = DesktopNames()](const StopToken& stop) {
+    Run(stop, baseline, desktop);
+  });
 }
 
 void DeviceWatcher::Rebase() {
@@ -182,7 +180,8 @@ DeviceWatcher::Offer DeviceWatcher::Take() const {
   return offer;
 }
 
-void DeviceWatcher::Run(Offer baseline, std::vector<std::string> desktop) {
+void DeviceWatcher::Run(const StopToken& stop, Offer baseline, std::vector<std::string> desktop) {
+  StopCallback wake(stop, [this] { Wake(); });
   const int mounts_fd = open(sources_.mount_table.c_str(), O_RDONLY | O_CLOEXEC);
   const bool rescanning = timing_.rescan.count() > 0 && !sources_.desktop_mounts.empty();
   Clock::time_point next_rescan = Clock::now() + timing_.rescan;
@@ -195,7 +194,7 @@ void DeviceWatcher::Run(Offer baseline, std::vector<std::string> desktop) {
     bool changed, rebase, retry, idle;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (stop_) break;
+      if (stop.stop_requested()) break;
       changed = std::exchange(changed_, false);
       rebase = std::exchange(rebase_, false);
       retry = std::exchange(retry_, false);

@@ -10,10 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 
 class DeviceUse;
 
@@ -56,7 +56,7 @@ struct DeviceWatchTiming {
   std::chrono::milliseconds rescan{2000};
 };
 
-/// Runs a thread of its own from Start to its destruction. When the devices
+/// Runs a worker of its own from Start to its destruction. When the devices
 /// on offer (USB identifiers, mounted media areas other than those of the
 /// USB devices) differ from those when the last detection began, it queues
 /// one kThreadEventDevicesChanged to the pane, a settle time after the last
@@ -90,7 +90,7 @@ class DeviceWatcher {
     bool operator==(const Offer& other) const { return usb == other.usb && mounts == other.mounts; }
   };
 
-  void Run(Offer baseline, std::vector<std::string> desktop);
+  void Run(const StopToken& stop, Offer baseline, std::vector<std::string> desktop);
   Offer Take() const;
   std::vector<std::string> DesktopNames() const;
   void Wake();
@@ -109,14 +109,14 @@ class DeviceWatcher {
   int desktop_watch_ = -1;
 
   mutable std::mutex mutex_;
-  bool stop_ = false;
   bool changed_ = false;
   bool rebase_ = false;
   bool retry_ = false;
   bool idle_ = false;
   int reports_ = 0;
   int looks_ = 0;
-  std::thread thread_;
+  bool started_ = false;
+  WorkerGroup worker_{"device watcher"};
 };
 
 #endif

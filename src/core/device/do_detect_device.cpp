@@ -96,13 +96,22 @@ void FetchCatalogues(DeviceContext& record, bool show_hidden) {
   camera_roll::ApplyShowHidden(record.camera_roll_list, show_hidden);
 }
 
-void FillRecord(DeviceContext& record, plist_t entry, bool show_hidden, wxString* error) {
+void FillRecord(DeviceContext& record, plist_t entry, bool show_hidden, wxString* error,
+                const StopToken& stop) {
   record.type = plist_util::String(entry, "type");
   record.id = plist_util::String(entry, "value");
   record.name.clear();
   record.device =
       AppData::device_service_.CreateDevice(record.id.utf8_str(), record.type.utf8_str());
   record.connected = true;
+  // Opening talks to the device at length; one that stopped answering reads
+  // no stop flag.
+  StopCallback interrupt(
+      stop,
+      [device = record.device] {
+        if (device != nullptr) device->Interrupt();
+      },
+      StopCallback::kInterrupt);
   if (DoInitDevice(&record, error) == 0) {
     FetchCatalogues(record, show_hidden);
   } else if (IsWaitingForTrust(record)) {
@@ -238,12 +247,13 @@ int DoInitDevice(DeviceContext* record, wxString* error) {
   return outcome.result;
 }
 
-wxThread::ExitCode DoDetectDevice::Entry() {
+void DoDetectDevice::Entry(const StopToken& stop) {
   IncrementPictureGenerations();
 
   // A cancelled export may still be inside a call on a device about to be
   // freed; it leaves at its next check. Waiting here keeps the window free.
-  AppData::device_use_.WaitUntilIdle();
+  // Stopped meanwhile, the detection leaves the records to the export.
+  if (!AppData::device_use_.WaitUntilIdle(stop)) return;
   wxString error;
   bool usbmuxd_answered = true;
   bool unreadable = false;
@@ -254,24 +264,27 @@ wxThread::ExitCode DoDetectDevice::Entry() {
     list.count = 0;
     list.current_index = 0;
 
-    plist_t devices = AppData::device_service_.GetDeviceList();
+    plist_t devices = stop.stop_requested() ? nullptr : AppData::device_service_.GetDeviceList();
     if (devices != nullptr && plist_get_node_type(devices) == PLIST_ARRAY) {
       // There is room for ten records; further devices are not opened.
       const uint32_t size = plist_array_get_size(devices);
-      list.count = static_cast<int32_t>(std::min<uint32_t>(size, kMaxDeviceCount));
-      for (int i = 0; i < list.count; ++i) {
-        FillRecord(list.items[i], plist_array_get_item(devices, i), show_hidden_, &error);
+      const int count = static_cast<int32_t>(std::min<uint32_t>(size, kMaxDeviceCount));
+      // Counted as they are filled, so that a stop leaves only whole records.
+      while (list.count < count && !stop.stop_requested()) {
+        FillRecord(list.items[list.count], plist_array_get_item(devices, list.count), show_hidden_,
+                   &error, stop);
+        ++list.count;
       }
     }
     if (devices != nullptr) plist_free(devices);
     usbmuxd_answered = AppData::device_service_.UsbmuxdAnswered();
     unreadable = TellUnreadable(list);
   }
+  if (stop.stop_requested()) return;
 
   auto* event = new wxThreadEvent(wxEVT_THREAD, kThreadEventDetectDeviceCompleted);
   event->SetString(error);
   event->SetInt((unreadable ? kDetectedUnreadableDatabase : 0) |
                 (usbmuxd_answered ? 0 : kUsbmuxdSilent));
   report_.Queue(event);
-  return 0;
 }

@@ -2,9 +2,9 @@
 #define GLIDEPATH_CORE_DEVICE_DO_DETECT_DEVICE_H
 
 #include <wx/string.h>
-#include <wx/thread.h>
 
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 
 struct DeviceContext;
 
@@ -12,21 +12,23 @@ struct DeviceContext;
 /// has a database that could not be read, and was not said so before.
 constexpr int kDetectedUnreadableDatabase = 1;
 
-/// Detection worker: opens every listed device into
-/// AppData::current_device_list_ and then queues the detection-completed
-/// event, with the first failure message as its string and, in its integer,
-/// the flags kDetectedUnreadableDatabase and kUsbmuxdSilent, to the window it
-/// was given.
-/// Runs detached and touches no window. It never pairs: a USB device without
-/// a pair record is left waiting for trust (IsWaitingForTrust).
-class DoDetectDevice : public wxThread {
+/// Detection worker, run by the navigation pane's WorkerGroup: opens every
+/// listed device into AppData::current_device_list_ and then queues the
+/// detection-completed event, with the first failure message as its string
+/// and, in its integer, the flags kDetectedUnreadableDatabase and
+/// kUsbmuxdSilent, to the window it was given. Touches no window. It never
+/// pairs: a USB device without a pair record is left waiting for trust
+/// (IsWaitingForTrust). Its stop is heeded between devices; a device that
+/// stopped answering while it is opened is broken off when the stop is late.
+/// A stopped detection keeps the records it filled and reports nothing.
+class DoDetectDevice {
  public:
   /// `show_hidden`: the camera roll shows the photos hidden on the phone.
   explicit DoDetectDevice(ReportLink report, bool show_hidden = false)
-      : wxThread(wxTHREAD_DETACHED), report_(std::move(report)), show_hidden_(show_hidden) {}
+      : report_(std::move(report)), show_hidden_(show_hidden) {}
 
- protected:
-  ExitCode Entry() override;
+  /// The worker's body.
+  void Entry(const StopToken& stop);
 
  private:
   ReportLink report_;

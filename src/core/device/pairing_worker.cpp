@@ -1,8 +1,5 @@
 #include "core/device/pairing_worker.h"
 
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
 #include <utility>
 
 #include <glidepath/usb_stack.h>
@@ -15,9 +12,6 @@ struct PairingWorker::State {
 
   glidepath::DevicePairing pairing;
   ReportLink report;
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;
 };
 
 PairingWorker::PairingWorker(std::string udid, long serial, ReportLink report,
@@ -27,47 +21,31 @@ PairingWorker::PairingWorker(std::string udid, long serial, ReportLink report,
       pause_(pause),
       state_(std::make_shared<State>(udid_, std::move(report))) {}
 
-PairingWorker::~PairingWorker() { Stop(); }
+PairingWorker::~PairingWorker() { Stop(kEndBound); }
 
 bool PairingWorker::Start() {
-  if (thread_.joinable()) return false;
+  if (started_) return false;
   std::shared_ptr<State> state = state_;
   const std::string udid = udid_;
   const long serial = serial_;
   const std::chrono::milliseconds pause = pause_;
-  try {
-    thread_ = std::thread([state, udid, serial, pause] {
-      state->pairing.Run(
-          [&](glidepath::PairingStep step) {
-            auto* event = new wxThreadEvent(wxEVT_THREAD, kThreadEventPairingState);
-            event->SetInt(static_cast<int>(step));
-            event->SetString(wxString::FromUTF8(udid));
-            event->SetExtraLong(serial);
-            state->report.Queue(event);
-          },
-          pause);
-      std::lock_guard<std::mutex> lock(state->mutex);
-      state->done = true;
-      state->ended.notify_all();
-    });
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
+  started_ = group_.Start([state, udid, serial, pause](const StopToken& stop) {
+    // Ends the round under way and the pause between two asks.
+    StopCallback interrupt(stop, [state] { state->pairing.Interrupt(); });
+    state->pairing.Run(
+        [&](glidepath::PairingStep step) {
+          auto* event = new wxThreadEvent(wxEVT_THREAD, kThreadEventPairingState);
+          event->SetInt(static_cast<int>(step));
+          event->SetString(wxString::FromUTF8(udid));
+          event->SetExtraLong(serial);
+          state->report.Queue(event);
+        },
+        pause);
+  });
+  return started_;
 }
 
 bool PairingWorker::Stop(std::chrono::milliseconds bound) {
-  if (!thread_.joinable()) return true;
-  state_->pairing.Interrupt();
-  bool ended;
-  {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    ended = state_->ended.wait_for(lock, bound, [this] { return state_->done; });
-  }
-  if (ended) {
-    thread_.join();
-  } else {
-    thread_.detach();
-  }
-  return ended;
+  group_.RequestStop();
+  return group_.Join(bound);
 }

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 
-/// Owns its thread from Start to Stop or its own end: Stop (and the
-/// destructor) tells the worker to stop, shuts down the connection it is
-/// waiting on, and waits for it to end. It reports every new state with
+/// Owns its worker in a WorkerGroup of its own, which the program's end
+/// reaches too: Stop (and the destructor) tells the worker to stop, shuts
+/// down the connection it is waiting on, and waits for it to end. It reports every new state with
 /// kThreadEventPairingState (a glidepath::PairingStep in the integer, the
 /// identifier in the string, `serial` in the extra long) and ends after the
 /// device's final answer.
@@ -23,6 +23,10 @@ class PairingWorker {
   static constexpr std::chrono::milliseconds kStopBound{3000};
   /// Between two asks while the device waits for the user.
   static constexpr std::chrono::milliseconds kPause{1000};
+  /// What the destructor waits: a round that makes the keys reads no stop
+  /// and takes seconds on a busy machine. The program's end has waited for
+  /// the worker before its owner goes; tests and a Cancel may not have.
+  static constexpr std::chrono::milliseconds kEndBound{15000};
 
   PairingWorker(std::string udid, long serial, ReportLink report,
                 std::chrono::milliseconds pause = kPause);
@@ -31,11 +35,13 @@ class PairingWorker {
   PairingWorker& operator=(const PairingWorker&) = delete;
 
   bool Start();
-  /// Returns once the worker has ended, or after `bound`, when the worker
-  /// (still inside the library's opening of a connection) is left to end by
-  /// itself: it holds everything it uses and reports to nobody any more.
-  /// True when it ended.
+  /// Returns once the worker has ended, or after `bound`, when the worker is
+  /// still inside the library's opening of a connection, which no stop
+  /// reaches but its receive timeout ends; it holds everything it uses, and
+  /// the destructor waits for it. True when it ended.
   bool Stop(std::chrono::milliseconds bound = kStopBound);
+  /// Started and not yet ended.
+  bool running() const { return group_.running() > 0; }
 
   const std::string& udid() const { return udid_; }
   long serial() const { return serial_; }
@@ -46,8 +52,10 @@ class PairingWorker {
   std::string udid_;
   long serial_;
   std::chrono::milliseconds pause_;
+  bool started_ = false;
   std::shared_ptr<State> state_;
-  std::thread thread_;
+  /// Last: the worker has ended before the rest goes.
+  WorkerGroup group_{"pairing"};
 };
 
 #endif

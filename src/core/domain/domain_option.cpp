@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -28,6 +27,12 @@ const wxXmlNode* FirstElement(const wxXmlNode* node) {
 }
 
 const wxXmlNode* NextElement(const wxXmlNode* node) { return FirstElement(node->GetNext()); }
+
+// Called by libcurl several times a second, also while nothing arrives:
+// non-zero abandons the transfer.
+int AbandonWhenStopped(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const StopToken*>(user)->stop_requested() ? 1 : 0;
+}
 
 size_t AppendBody(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<std::string*>(user);
@@ -130,27 +135,33 @@ const wxString& DomainOption::entry(int position) const {
   return entries_[position - 1];
 }
 
-void DomainOption::StartCheckVersionNoForUpdate(ReportLink report) {
+void DomainOption::StartCheckVersionNoForUpdate(WorkerGroup& workers, ReportLink report) {
   // One check at a time: repeated clicks while a request runs would only
   // stack up the same answer.
   if (g_check_running.exchange(true)) return;
   const wxString& file = entry(kUpdateFile);
   // The worker gets plain bytes: nothing it holds is shared with the window thread.
   std::string url = file.empty() ? std::string() : (file + "-update.xml").utf8_string();
-  std::thread([url = std::move(url), report = std::move(report)] {
-    const std::string version =
-        url.empty() ? std::string() : FetchVersionNo(wxString::FromUTF8(url)).utf8_string();
-    // The event's text is made here from those bytes and belongs to the
-    // event alone.
-    auto* event = new wxCommandEvent(wxEVT_CHECK_FOR_UPDATE, 0);
-    event->SetString(wxString::FromUTF8(version));
-    g_check_running = false;
-    report.Queue(event);
-  }).detach();
+  const bool started =
+      workers.Start([url = std::move(url), report = std::move(report)](const StopToken& stop) {
+        const std::string version =
+            url.empty()
+                ? std::string()
+                : FetchVersionNo(wxString::FromUTF8(url), kRequestTimeout, stop).utf8_string();
+        // Free before the answer goes, so that a click right after it checks again.
+        g_check_running = false;
+        if (stop.stop_requested()) return;
+        // The event's text is made here from those bytes and belongs to the
+        // event alone.
+        auto* event = new wxCommandEvent(wxEVT_CHECK_FOR_UPDATE, 0);
+        event->SetString(wxString::FromUTF8(version));
+        report.Queue(event);
+      });
+  if (!started) g_check_running = false;
 }
 
 bool DomainOption::ReadHttpURL(const wxString& url, std::string* body,
-                               std::chrono::milliseconds timeout) {
+                               std::chrono::milliseconds timeout, const StopToken& stop) {
   static std::once_flag global_init;
   std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   body->clear();
@@ -172,6 +183,9 @@ bool DomainOption::ReadHttpURL(const wxString& url, std::string* body,
   curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, body);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, AbandonWhenStopped);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   const CURLcode result = curl_easy_perform(curl);
   curl_easy_cleanup(curl);
   if (result != CURLE_OK) body->clear();
@@ -192,9 +206,10 @@ wxString DomainOption::CreateXmlFromInputStream(wxInputStream& stream) {
   return GetVersionNo(document, ZLAppPath::GetWholeProductAlias());
 }
 
-wxString DomainOption::FetchVersionNo(const wxString& url, std::chrono::milliseconds timeout) {
+wxString DomainOption::FetchVersionNo(const wxString& url, std::chrono::milliseconds timeout,
+                                      const StopToken& stop) {
   std::string body;
-  if (!ReadHttpURL(url, &body, timeout)) return wxString();
+  if (!ReadHttpURL(url, &body, timeout, stop)) return wxString();
   wxMemoryInputStream stream(body.data(), body.size());
   return CreateXmlFromInputStream(stream);
 }

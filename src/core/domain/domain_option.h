@@ -9,6 +9,7 @@
 #include <wx/xml/xml.h>
 
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 
 class wxInputStream;
 
@@ -42,23 +43,27 @@ class DomainOption {
   /// Entry 1 to 6 of the URL file; empty when missing or out of range.
   const wxString& entry(int position) const;
 
-  /// Fetches the version file on a worker thread. The result, the remote
-  /// version or empty when the check failed, reaches the window of `report`
-  /// as a queued wxEVT_CHECK_FOR_UPDATE command event, which travels up to
-  /// the main window.
-  void StartCheckVersionNoForUpdate(ReportLink report);
+  /// Fetches the version file on a worker of `workers`, unless one is
+  /// running already. The result, the remote version or empty when the
+  /// check failed, reaches the window of `report` as a queued
+  /// wxEVT_CHECK_FOR_UPDATE command event, which travels up to the main
+  /// window. A stopped check is abandoned and reports nothing.
+  void StartCheckVersionNoForUpdate(WorkerGroup& workers, ReportLink report);
 
   /// Downloads `url` over HTTP or HTTPS (certificates checked) into `body`;
-  /// false on any failure, an HTTP error status or when `timeout` passes.
+  /// false on any failure, an HTTP error status, when `timeout` passes or
+  /// once `stop` is asked.
   static bool ReadHttpURL(const wxString& url, std::string* body,
-                          std::chrono::milliseconds timeout = kRequestTimeout);
+                          std::chrono::milliseconds timeout = kRequestTimeout,
+                          const StopToken& stop = StopToken());
   /// The version of this product listed in the XML of `stream`; empty when
   /// the stream is not XML, lists no version for it, or is far larger or
   /// more deeply nested than a version file.
   static wxString CreateXmlFromInputStream(wxInputStream& stream);
   /// Download and lookup together, as the worker runs them.
   static wxString FetchVersionNo(const wxString& url,
-                                 std::chrono::milliseconds timeout = kRequestTimeout);
+                                 std::chrono::milliseconds timeout = kRequestTimeout,
+                                 const StopToken& stop = StopToken());
 
   /// The version that the last record naming `name` exactly lists after it.
   static wxString GetVersionNo(const wxXmlDocument& document, const wxString& name);

@@ -273,6 +273,11 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& asked) {
       current_ = static_cast<size_t>(i);
       outcome = ExportItem(item, entry, base);
       if (!std::exchange(deferred_, false)) {
+        // A copy broken off by the stop (a device call interrupted at the
+        // program's end) ended because of the stop, as on Cancel.
+        if (outcome.kind == ExportOutcome::kFailed && Stopped()) {
+          outcome.failure = ExportFailure::kStopped;
+        }
         // A file that broke off or cannot be found on a device that is gone
         // failed because of the unplug, and so will every item after it.
         if ((outcome.failure == ExportFailure::kTransfer ||

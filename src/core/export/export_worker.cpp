@@ -28,18 +28,24 @@ wxString ExportAmountLine(const ExportProgress& progress) {
 DoExportDeviceFile::DoExportDeviceFile(ExportCatalogInfo request, PodDevice* device,
                                        ExportSettings settings, HandshakeToken token,
                                        ReportLink report)
-    : wxThread(wxTHREAD_DETACHED),
-      request_(std::move(request)),
+    : request_(std::move(request)),
       device_(device),
       settings_(settings),
       token_(std::move(token)),
       report_(std::move(report)),
       lease_(AppData::device_use_) {}
 
-wxThread::ExitCode DoExportDeviceFile::Entry() {
+void DoExportDeviceFile::Entry(const StopToken& stop) {
+  token_.set_stop(stop);
+  // A copy blocked on a device that stopped answering reads no stop flag.
+  StopCallback interrupt(
+      stop,
+      [device = device_] {
+        if (device != nullptr && device->Interrupt != nullptr) device->Interrupt(device);
+      },
+      StopCallback::kInterrupt);
   ExportEngine engine(device_, *this, settings_);
   engine.Run(request_);
-  return nullptr;
 }
 
 void DoExportDeviceFile::CurrentFile(const ExportPosition& position) {

@@ -8,13 +8,13 @@
 #include <cstdint>
 
 #include <wx/string.h>
-#include <wx/thread.h>
 
 #include "core/device/device_use.h"
 #include "core/export/export_engine.h"
 #include "core/export/export_request.h"
 #include "core/thread/handshake.h"
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 
 /// What the completion event carries: which export ended, and how.
 struct ExportFinished {
@@ -29,20 +29,22 @@ wxString ExportProgressLine(const ExportPosition& position);
 /// total, translated; "" when no size is known.
 wxString ExportAmountLine(const ExportProgress& progress);
 
-/// A detached thread that exports one request and deletes itself. It asks
-/// the window through `token` (current file, file exists, progress step:
-/// each waits for the window's answer, a cancel or the window's end) and
-/// reports the end through `report` without waiting, so that a cancelled
-/// export still says what it did. A new generation of the handshake stops it.
-/// From its making to its end it holds a lease of AppData::device_use_, so
-/// that no detection frees the device under it.
-class DoExportDeviceFile : public wxThread, private ExportExchange {
+/// The worker of one export, run by the owner's WorkerGroup. It asks the
+/// window through `token` (current file, file exists, progress step: each
+/// waits for the window's answer, a cancel or the window's end) and reports
+/// the end through `report` without waiting, so that a cancelled export still
+/// says what it did. A new generation of the handshake or the worker's own
+/// stop ends it as Cancel does; a device call that stopped answering is
+/// broken off when the stop is late. From its making to its end it holds a
+/// lease of AppData::device_use_, so that no detection frees the device under
+/// it.
+class DoExportDeviceFile : private ExportExchange {
  public:
   DoExportDeviceFile(ExportCatalogInfo request, PodDevice* device, ExportSettings settings,
                      HandshakeToken token, ReportLink report);
 
- protected:
-  ExitCode Entry() override;
+  /// The worker's body: runs the export once.
+  void Entry(const StopToken& stop);
 
  private:
   void CurrentFile(const ExportPosition& position) override;

@@ -12,8 +12,7 @@ int32_t PictureGeneration::Read() const {
 }
 
 DoLoadPicture::DoLoadPicture(int request_id, int result_id, Setup setup)
-    : wxThread(wxTHREAD_DETACHED),
-      request_id_(request_id),
+    : request_id_(request_id),
       result_id_(result_id),
       setup_(std::move(setup)),
       generation_(setup_.generation.Read()) {}
@@ -30,7 +29,9 @@ bool DoLoadPicture::Stopped() const {
   return setup_.token.StopRequested() || setup_.generation.Read() != generation_;
 }
 
-wxThread::ExitCode DoLoadPicture::Entry() {
+void DoLoadPicture::Entry(const StopToken& stop) {
+  stop_ = stop;
+  setup_.token.set_stop(stop);
   while (!Stopped()) {
     // Shared with the window, which may still hold it after a stop.
     auto info = std::make_shared<LoadPictureInfo>(generation_);
@@ -40,7 +41,6 @@ wxThread::ExitCode DoLoadPicture::Entry() {
     if (info->outcome == pictures::LoadOutcome::kStopped) break;
     if (setup_.token.Ask(result_id_, info) != HandshakeResult::kAnswered) break;
   }
-  return nullptr;
 }
 
 void DoLoadPicture::LoadOnePictureFromDevice(LoadPictureInfo& info) {
@@ -51,11 +51,19 @@ void DoLoadPicture::LoadOnePictureFromDevice(LoadPictureInfo& info) {
   } else if (setup_.device_lock != nullptr) {
     wxMutexLocker lock(*setup_.device_lock);
     // A detection moves the generation on before it frees the devices, so a
-    // loader that sees its own generation here reads a device that stays.
+    // loader that sees its own generation here reads a device that stays
+    // while the lock is held; only then may a late stop break its read off.
     result.outcome = pictures::LoadOutcome::kStopped;
-    if (!Stopped())
+    if (!Stopped()) {
+      StopCallback interrupt(
+          stop_,
+          [device = setup_.device] {
+            if (device != nullptr && device->Interrupt != nullptr) device->Interrupt(device);
+          },
+          StopCallback::kInterrupt);
       result = setup_.loader->Load(info.source.empty() ? info.path : info.source, info.size,
                                    info.date, stop);
+    }
   } else {
     result = setup_.loader->Load(info.source.empty() ? info.path : info.source, info.size,
                                  info.date, stop);

@@ -1,5 +1,5 @@
-// The Camera Roll and Photos thumbnail loaders: detached threads that ask
-// their view for the next picture, make its thumbnail away from the window
+// The Camera Roll and Photos thumbnail loaders: workers that ask their view
+// for the next picture, make its thumbnail away from the window
 // thread and hand it back, one picture at a time, until every picture was
 // tried or a new generation (another device, a detection) ends them.
 #ifndef GLIDEPATH_CORE_PICTURES_PICTURE_LOADER_THREAD_H
@@ -13,6 +13,7 @@
 #include "core/pictures/picture_items.h"
 #include "core/pictures/thumbnail_loader.h"
 #include "core/thread/handshake.h"
+#include "core/thread/worker_group.h"
 
 /// A generation count of the shared state and its lock: a loader ends once
 /// the count differs from the one it was started with.
@@ -23,11 +24,11 @@ struct PictureGeneration {
   int32_t Read() const;
 };
 
-/// The thread of one loader. Requests and results go through the handshake
-/// with the event ids of its category; a request answered with `all_shown`
-/// or `no_item`, a stop of the handshake, a changed generation or a window
-/// that went away ends it.
-class DoLoadPicture : public wxThread {
+/// One loader, run by the navigation pane's WorkerGroup. Requests and results
+/// go through the handshake with the event ids of its category; a request
+/// answered with `all_shown` or `no_item`, a stop of the handshake or of the
+/// worker, a changed generation or a window that went away ends it.
+class DoLoadPicture {
  public:
   struct Setup {
     HandshakeToken token;
@@ -35,25 +36,31 @@ class DoLoadPicture : public wxThread {
     /// Held while the device is read, so that the device cannot be freed
     /// meanwhile; may be null.
     wxMutex* device_lock = nullptr;
+    /// The device read, broken off when a stop is late; may be null.
+    PodDevice* device = nullptr;
     std::unique_ptr<pictures::ThumbnailLoader> loader;
   };
 
+  virtual ~DoLoadPicture() = default;
+
+  /// The worker's body.
+  void Entry(const StopToken& stop);
   /// Makes the thumbnail of the picture the window chose, into `info`.
   void LoadOnePictureFromDevice(LoadPictureInfo& info);
-  /// The program closes, a new handshake generation began or the
-  /// generation count moved on.
+  /// The program closes, a new handshake generation began, the worker was
+  /// told to stop or the generation count moved on.
   bool Stopped() const;
   int32_t generation() const { return generation_; }
 
  protected:
   DoLoadPicture(int request_id, int result_id, Setup setup);
-  ExitCode Entry() override;
 
  private:
   const int request_id_;
   const int result_id_;
   Setup setup_;
   const int32_t generation_;
+  StopToken stop_;
 };
 
 /// Events 205 (request) and 206 (result).

@@ -90,13 +90,13 @@ uint64_t Handshake::wakeups() const {
 }
 
 bool HandshakeToken::StopRequested() const {
-  if (!handshake_) return false;
+  if (!handshake_) return stop_.stop_requested();
   std::lock_guard<std::mutex> lock(handshake_->mutex_);
   return StoppedLocked();
 }
 
 bool HandshakeToken::StoppedLocked() const {
-  return handshake_->closed_ || handshake_->generation_ != generation_;
+  return handshake_->closed_ || handshake_->generation_ != generation_ || stop_.stop_requested();
 }
 
 HandshakeResult HandshakeToken::Ask(int id, const wxString& text, int number) const {
@@ -116,6 +116,12 @@ HandshakeResult HandshakeToken::AskWith(int id, const wxString& text, int number
   event->SetString(text.Clone());  // a copy of its own for the window thread
   event->SetInt(number);
 
+  // The worker's own stop ends the wait below. Registered before the lock is
+  // taken: the stop runs this with no lock of its own held.
+  StopCallback wake(stop_, [&handshake] {
+    { std::lock_guard<std::mutex> lock(handshake.mutex_); }
+    handshake.changed_.notify_all();
+  });
   std::unique_lock<std::mutex> lock(handshake.mutex_);
   if (StoppedLocked()) return HandshakeResult::kStopped;
   if (handshake.window_ == nullptr) return HandshakeResult::kNoWindow;

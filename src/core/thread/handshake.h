@@ -14,6 +14,8 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
+#include "core/thread/worker_group.h"
+
 /// How a question of a worker ended.
 enum class HandshakeResult {
   kAnswered,  // the window answered; what it left in the record may be read
@@ -91,9 +93,13 @@ class HandshakeToken {
  public:
   HandshakeToken() = default;
 
-  /// The program closes or a newer generation began.
+  /// The program closes, a newer generation began or the worker's own
+  /// stop was asked.
   bool StopRequested() const;
   uint32_t generation() const { return generation_; }
+  /// The stop of the worker that holds the token: it ends the worker's
+  /// waits for an answer as a new generation does.
+  void set_stop(StopToken stop) { stop_ = std::move(stop); }
 
   /// Queues a wxEVT_THREAD event with `id`, `text` and `number` to the
   /// window and waits for its answer. Returns at once when no window is
@@ -118,6 +124,7 @@ class HandshakeToken {
 
   std::shared_ptr<Handshake> handshake_;
   uint32_t generation_ = 0;
+  StopToken stop_;
 };
 
 /// The window's side of one question, made in the handler of its event.

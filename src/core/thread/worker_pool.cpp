@@ -44,10 +44,17 @@ void Work(std::shared_ptr<WorkerPool::State> state) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(int workers) : state_(std::make_shared<State>()) {
+WorkerPool::WorkerPool(int workers)
+    : state_(std::make_shared<State>()), group_("conversions", [state = state_] {
+        // The program's end: the tasks not yet begun are not begun.
+        std::lock_guard<std::mutex> lock(state->lock);
+        state->stopping = true;
+        state->wake.notify_all();
+      }) {
   state_->limit = workers < 1 ? 1 : workers;
 }
 
+// A task under way reads no stop; one conversion ends well within this.
 WorkerPool::~WorkerPool() { Join(std::chrono::seconds(10)); }
 
 int WorkerPool::workers() const { return state_->limit; }
@@ -56,14 +63,18 @@ void WorkerPool::Submit(Task task) {
   {
     std::unique_lock<std::mutex> lock(state_->lock);
     if (!state_->stopping) {
-      state_->tasks.push_back(std::move(task));
-      if (state_->threads - state_->busy < static_cast<int>(state_->tasks.size()) &&
-          state_->threads < state_->limit) {
+      const bool more = state_->threads - state_->busy <= static_cast<int>(state_->tasks.size()) &&
+                        state_->threads < state_->limit;
+      // No thread is started once the program ends; the threads there are
+      // still take the task.
+      if (more && group_.Start([state = state_](const StopToken&) { Work(state); })) {
         ++state_->threads;
-        threads_.emplace_back(Work, state_);
       }
-      state_->wake.notify_one();
-      return;
+      if (state_->threads > 0) {
+        state_->tasks.push_back(std::move(task));
+        state_->wake.notify_one();
+        return;
+      }
     }
   }
   task(false);
@@ -88,22 +99,7 @@ void WorkerPool::Stop() {
 
 bool WorkerPool::Join(std::chrono::milliseconds limit) {
   Stop();
-  bool ended;
-  {
-    std::unique_lock<std::mutex> lock(state_->lock);
-    ended = state_->idle.wait_for(lock, limit, [&] { return state_->threads == 0; });
-  }
-  // Threads that left their loop end at once; one still busy past the limit
-  // is let go, holding its own share of the state.
-  for (std::thread& thread : threads_) {
-    if (ended) {
-      thread.join();
-    } else {
-      thread.detach();
-    }
-  }
-  threads_.clear();
-  return ended;
+  return group_.Join(limit);
 }
 
 int DefaultWorkerCount() {

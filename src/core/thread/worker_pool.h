@@ -1,16 +1,16 @@
 // A small pool of worker threads for work that runs beside something else
-// (HEIC conversion beside the copy of other files). The pool owns its
-// threads: stopping drops the work not yet begun, and the owner's destructor
-// waits a bounded time for the work under way; a worker still busy after it
-// finishes on its own with its own share of the state.
+// (HEIC conversion beside the copy of other files). The pool's threads are
+// workers of a WorkerGroup of its own, which the program's end reaches too:
+// stopping drops the work not yet begun, and the destructor waits for the
+// work under way.
 #ifndef GLIDEPATH_CORE_THREAD_WORKER_POOL_H
 #define GLIDEPATH_CORE_THREAD_WORKER_POOL_H
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <vector>
+
+#include "core/thread/worker_group.h"
 
 class WorkerPool {
  public:
@@ -30,7 +30,8 @@ class WorkerPool {
   void WaitIdle();
   /// Drops the tasks not yet begun (each told so) and takes no more.
   void Stop();
-  /// Stops, then waits up to `limit` for the tasks under way.
+  /// Stops, then waits up to `limit` for the tasks under way; true when
+  /// every thread has ended.
   bool Join(std::chrono::milliseconds limit);
 
   int workers() const;
@@ -40,7 +41,8 @@ class WorkerPool {
 
  private:
   std::shared_ptr<State> state_;
-  std::vector<std::thread> threads_;
+  /// Last: its threads have ended before the state's owner share goes.
+  WorkerGroup group_;
 };
 
 /// As many workers as the machine has cores, fewer where GLIDEPATH_WORKERS

@@ -18,6 +18,7 @@
 #include "core/export/export_worker.h"
 #include "core/thread/handshake.h"
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 #include "support/test_support.h"
 
 namespace {
@@ -29,7 +30,7 @@ using glidepath_test::ScopedFakeDeviceService;
 class InlineDetection : public DoDetectDevice {
  public:
   using DoDetectDevice::DoDetectDevice;
-  void RunHere() { Entry(); }
+  void RunHere() { Entry(StopToken()); }
 };
 
 class Receiver : public wxEvtHandler {
@@ -153,6 +154,14 @@ struct Gate {
   int freed_when_left = -1;
   glidepath_test::FakeDeviceService* service = nullptr;
 
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      open = true;
+    }
+    changed.notify_all();
+  }
+
   static Gate* current;
   static int Hold(PodDevice*, const char*, const char*, PodProgressCallback) {
     Gate& gate = *current;
@@ -165,6 +174,11 @@ struct Gate {
   }
 };
 Gate* Gate::current = nullptr;
+
+struct GateOpener {
+  Gate* gate;
+  ~GateOpener() { gate->Open(); }
+};
 
 // A Refresh right after Cancel: the export worker is still inside a copy from
 // the device, so the detection waits, off the window thread, until it has
@@ -187,9 +201,13 @@ TEST_F(DetectDeviceTest, DetectionAfterACancelledExportWaitsUntilTheExportLeftTh
   request.items = {{"/iTunes_Control/Music/F00/a.mp3", "", "a"},
                    {"/iTunes_Control/Music/F00/b.mp3", "", "b"}};
   auto handshake = std::make_shared<Handshake>();
-  auto* exporter =
-      new DoExportDeviceFile(request, device, ExportSettings(), handshake->Token(), ReportLink());
-  ASSERT_EQ(exporter->Run(), wxTHREAD_NO_ERROR);
+  WorkerGroup exports("test export");
+  // Whatever happens below, the gate opens before the export is waited for.
+  GateOpener opener{&gate};
+  auto exporter = std::make_shared<DoExportDeviceFile>(request, device, ExportSettings(),
+                                                       handshake->Token(), ReportLink());
+  ASSERT_TRUE(exports.Start([exporter](const StopToken& stop) { exporter->Entry(stop); }));
+  exporter.reset();
   {
     std::unique_lock<std::mutex> lock(gate.mutex);
     ASSERT_TRUE(
@@ -203,18 +221,41 @@ TEST_F(DetectDeviceTest, DetectionAfterACancelledExportWaitsUntilTheExportLeftTh
   EXPECT_TRUE(glidepath_test::WaitFor([] { return AppData::device_use_.waiting() == 1; }))
       << "the detection does not wait for the export";
   EXPECT_EQ(service.fake().freed, freed_before);
-  {
-    std::lock_guard<std::mutex> lock(gate.mutex);
-    gate.open = true;
-  }
-  gate.changed.notify_all();
+  gate.Open();
   refresh.join();
+  ASSERT_TRUE(exports.Join());
 
   EXPECT_EQ(gate.freed_when_left, freed_before);
   EXPECT_EQ(service.fake().freed, freed_before + 1);
   EXPECT_FALSE(AppData::device_use_.busy());
   EXPECT_EQ(AppData::current_device_list_.count, 1);
   EXPECT_TRUE(AppData::current_device_list_.items[0].connected);
+}
+
+// The pane's end while a device does not answer its opening: the owner breaks
+// the opening off, and the detection ends without opening the devices after
+// it and without a report.
+TEST_F(DetectDeviceTest, ItsOwnersEndEndsADetectionStuckOpeningADevice) {
+  FakeDeviceEntry stuck = Device("b", "Bravo");
+  stuck.hangs = true;
+  ScopedFakeDeviceService service({Device("a", "Alpha"), stuck, Device("c", "Charlie")});
+  Receiver window;
+  ReportTarget target(&window);
+  auto owner = std::make_unique<WorkerGroup>("test detection");
+  ASSERT_TRUE(owner->Start(
+      [link = target.link()](const StopToken& stop) { DoDetectDevice(link).Entry(stop); }));
+  ASSERT_TRUE(glidepath_test::WaitFor([&] { return service.fake().hanging == 1; }));
+  owner.reset();
+
+  EXPECT_EQ(service.fake().interrupts, 1);
+  EXPECT_EQ(service.fake().hanging, 0);
+  wxAppConsole::GetInstance()->ProcessPendingEvents();
+  EXPECT_FALSE(window.report.has_value());
+  EXPECT_EQ(service.fake().created, (std::vector<std::string>{"a", "b"}));
+  const DeviceContextList& list = AppData::current_device_list_;
+  ASSERT_EQ(list.count, 2);
+  EXPECT_TRUE(list.items[0].connected);
+  EXPECT_FALSE(list.items[1].connected);
 }
 
 }  // namespace

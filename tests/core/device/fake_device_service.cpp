@@ -1,6 +1,8 @@
 #include "core/device/fake_device_service.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -13,9 +15,12 @@ namespace glidepath_test {
 namespace {
 
 struct FakeDevice {
-  PodDevice table;
-  FakeDeviceService* service;
+  PodDevice table{};
+  FakeDeviceService* service = nullptr;
   FakeDeviceEntry entry;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool interrupted = false;
 };
 
 FakeDevice* Of(PodDevice* self) { return static_cast<FakeDevice*>(self->impl); }
@@ -59,8 +64,24 @@ plist_t Info(PodDevice* self) {
 }
 
 int Init(PodDevice* self, const char* folder) {
-  Of(self)->service->init_folders.push_back(folder);
-  return Of(self)->entry.init_result;
+  FakeDevice* device = Of(self);
+  device->service->init_folders.push_back(folder);
+  if (device->entry.hangs) {
+    std::unique_lock<std::mutex> lock(device->mutex);
+    ++device->service->hanging;
+    device->changed.wait(lock, [device] { return device->interrupted; });
+    --device->service->hanging;
+    return -1;
+  }
+  return device->entry.init_result;
+}
+
+void Interrupt(PodDevice* self) {
+  FakeDevice* device = Of(self);
+  ++device->service->interrupts;
+  std::lock_guard<std::mutex> lock(device->mutex);
+  device->interrupted = true;
+  device->changed.notify_all();
 }
 
 int Status(PodDevice* self) {
@@ -108,6 +129,7 @@ void FillTable(PodDevice* table) {
     return CameraRoll(Of(self)->entry.camera_roll);
   };
   table->GetStatus = Status;
+  table->Interrupt = Interrupt;
   table->ReadFileRange = [](PodDevice*, const char*, uint64_t, uint32_t, void*, uint32_t* got) {
     *got = 0;
     return -1;
@@ -139,7 +161,9 @@ FakeDeviceService::FakeDeviceService(std::vector<FakeDeviceEntry> devices)
 FakeDeviceService::~FakeDeviceService() = default;
 
 PodDevice* FakeDeviceService::Create(const FakeDeviceEntry& entry) {
-  auto* device = new FakeDevice{{}, this, entry};
+  auto* device = new FakeDevice();
+  device->service = this;
+  device->entry = entry;
   FillTable(&device->table);
   device->table.impl = device;
   return &device->table;

@@ -3,6 +3,7 @@
 #ifndef GLIDEPATH_TESTS_CORE_DEVICE_FAKE_DEVICE_SERVICE_H
 #define GLIDEPATH_TESTS_CORE_DEVICE_FAKE_DEVICE_SERVICE_H
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ struct FakeDeviceEntry {
   std::string product_type = "iPhone14,2";
   /// CreateDevice answers null for this entry.
   bool create_fails = false;
+  /// Init never answers until the device is interrupted, as a device that
+  /// stopped answering; it then fails.
+  bool hangs = false;
   /// Pictures of the camera roll, whose files cannot be read.
   uint64_t camera_roll = 5;
 };
@@ -50,6 +54,9 @@ class FakeDeviceService {
   std::vector<std::string> created;
   std::vector<std::string> init_folders;
   int freed = 0;
+  /// Inits waiting for an answer that does not come; interrupts asked for.
+  std::atomic<int> hanging{0};
+  std::atomic<int> interrupts{0};
 
  private:
   static plist_t GetDeviceList(PodDeviceService* self);

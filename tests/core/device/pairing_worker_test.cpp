@@ -1,6 +1,7 @@
 // The pairing worker and its owner, against a simulated device: each new
-// state reaches the window, and the owner's end stops the worker and waits
-// for it, at once even while the device leaves a request unanswered.
+// state reaches the window, and the owner's end or the program's stops the
+// worker and waits for it, at once even while the device leaves a request
+// unanswered.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/device/pairing_worker.h"
 #include "core/events.h"
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 #include "support/test_support.h"
 #include "usb_simulator.h"
 
@@ -70,8 +72,10 @@ TEST(PairingWorkerTest, ItsOwnerGoingStopsItAtOnce) {
   const struct {
     const char* what;
     std::vector<std::pair<std::string, std::string>> settings;
-  } cases[] = {{"between two asks", {}},
-               {"in a request left unanswered", {{"stall_request", "\"Pair\""}}}};
+    bool program_end;  // the program's end stops it, before its owner goes
+  } cases[] = {{"between two asks", {}, false},
+               {"in a request left unanswered", {{"stall_request", "\"Pair\""}}, false},
+               {"at the program's end", {{"stall_request", "\"Pair\""}}, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     device_test::TempFolder media;
@@ -88,6 +92,11 @@ TEST(PairingWorkerTest, ItsOwnerGoingStopsItAtOnce) {
       ASSERT_TRUE(glidepath_test::WaitFor([&] { return !sim.Log().empty(); }, 60000));
     }
     const auto asked = std::chrono::steady_clock::now();
+    if (c.program_end) {
+      StopAllWorkers();
+      EXPECT_TRUE(WaitForAllWorkers(asked + std::chrono::seconds(2)));
+      EXPECT_FALSE(worker->running());
+    }
     worker.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
     // Its last word, if any, is that it was stopped; nothing comes after.

@@ -8,10 +8,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "core/events.h"
 #include "lib/device_fixture.h"
 #include "picture_fixtures.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -135,19 +139,6 @@ class FakeView : public wxEvtHandler {
   HandshakeAttachment attachment_;
 };
 
-// A photo loader that says when its thread has ended.
-class Loader : public DoLoadPhotoPicture {
- public:
-  Loader(Setup setup, std::shared_ptr<std::promise<void>> ended)
-      : DoLoadPhotoPicture(std::move(setup)), ended_(std::move(ended)) {}
-
- protected:
-  void OnExit() override { ended_->set_value(); }
-
- private:
-  std::shared_ptr<std::promise<void>> ended_;
-};
-
 class PictureLoaderThreadTest : public testing::Test {
  protected:
   PictureLoaderThreadTest()
@@ -184,21 +175,31 @@ class PictureLoaderThreadTest : public testing::Test {
     return access;
   }
 
-  std::future<void> Start(pictures::DeviceFileAccess access) {
+  // Starts a photo loader in `workers`; the future is ready once its body
+  // has returned.
+  std::future<void> Start(pictures::DeviceFileAccess access, WorkerGroup& workers,
+                          PodDevice* device = nullptr) {
     auto ended = std::make_shared<std::promise<void>>();
     std::future<void> future = ended->get_future();
     DoLoadPicture::Setup setup;
     setup.token = handshake_->Token();
     setup.generation = view_.Generation();
     setup.device_lock = &device_lock_;
+    setup.device = device;
     setup.loader = std::make_unique<pictures::ThumbnailLoader>(
         std::move(access),
         std::make_shared<pictures::ThumbnailCache>(
             pictures::ThumbnailCache::FolderOf(working_.path())),
         working_ / "photo");
-    auto* thread = new Loader(std::move(setup), std::move(ended));
-    EXPECT_EQ(thread->Run(), wxTHREAD_NO_ERROR);
+    auto loader = std::make_shared<DoLoadPhotoPicture>(std::move(setup));
+    EXPECT_TRUE(workers.Start([loader, ended](const StopToken& stop) {
+      loader->Entry(stop);
+      ended->set_value();
+    }));
     return future;
+  }
+  std::future<void> Start(pictures::DeviceFileAccess access) {
+    return Start(std::move(access), workers_);
   }
 
   bool Ended(std::future<void>& worker) {
@@ -213,6 +214,8 @@ class PictureLoaderThreadTest : public testing::Test {
   wxMutex device_lock_;
   std::vector<std::string> paths_;
   std::atomic<int> copies_{0};
+  // Last: the loaders have ended before anything they use goes.
+  WorkerGroup workers_{"test loaders"};
 };
 
 TEST_F(PictureLoaderThreadTest, EveryPictureIsTriedOnceAndTheWorkerEndsAfterTheLast) {
@@ -308,6 +311,52 @@ TEST_F(PictureLoaderThreadTest, AResultOfAnOlderGenerationIsDiscarded) {
   EXPECT_EQ(view_.results, 0);
   EXPECT_GE(view_.discarded, 1);
   EXPECT_FALSE(view_.items.Data(0).shown);
+}
+
+// The pane's end while a picture is read from a device that stopped
+// answering: the read is broken off, the loader ends before its owner has
+// gone, and nothing of the picture reaches the view or stays on disk.
+TEST_F(PictureLoaderThreadTest, ItsOwnersEndBreaksOffAReadThatGetsNoAnswer) {
+  Fill({paths_[0]});
+  struct Hung {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reading = false;
+    bool interrupted = false;
+  } hung;
+  PodDevice device{};
+  device.impl = &hung;
+  device.Interrupt = [](PodDevice* self) {
+    auto* state = static_cast<Hung*>(self->impl);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->interrupted = true;
+    state->changed.notify_all();
+  };
+  pictures::DeviceFileAccess access;
+  // Deaf to the stop: only the device's interrupt ends the wait.
+  access.download = [&hung](const std::string&, const std::string& local) {
+    std::FILE* file = std::fopen(local.c_str(), "wb");
+    std::fputs("partial", file);
+    std::fclose(file);
+    std::unique_lock<std::mutex> lock(hung.mutex);
+    hung.reading = true;
+    hung.changed.wait(lock, [&hung] { return hung.interrupted; });
+    return false;
+  };
+  auto owner = std::make_unique<WorkerGroup>("test loader");
+  std::future<void> worker = Start(std::move(access), *owner, &device);
+  ASSERT_TRUE(view_.PumpUntil([&hung] {
+    std::lock_guard<std::mutex> lock(hung.mutex);
+    return hung.reading;
+  }));
+  owner.reset();
+
+  EXPECT_EQ(worker.wait_for(0s), std::future_status::ready);
+  EXPECT_TRUE(hung.interrupted);
+  glidepath_test::PumpEvents();
+  EXPECT_EQ(view_.results, 0);
+  EXPECT_FALSE(view_.items.Data(0).shown);
+  EXPECT_TRUE(working_.List("photo").empty());
 }
 
 // The window's choice of the next picture: the first untried one at or

@@ -163,8 +163,10 @@ class DetectionTest : public testing::Test {
     WaitForCompletion();
   }
 
-  void WaitForCompletion() {
-    completed_ = false;
+  // `since_now` false: a completion already seen (completed_ set) counts.
+  void WaitForCompletion(bool since_now = true) {
+    if (since_now) completed_ = false;
+    if (completed_) return;
     wxGUIEventLoop loop;
     loop_ = &loop;
     wxTimer timeout;
@@ -690,7 +692,8 @@ TEST_F(DetectionTest, AChangeSeenWhileADialogIsOpenIsDetectedOnceItHasClosed) {
   chooser.ShowModal();
   boxes_.Register();
   EXPECT_FALSE(detected_meanwhile);
-  WaitForCompletion();
+  // The detection may have ended already, in the dialog's last events.
+  WaitForCompletion(false);
   EXPECT_EQ(Labels(combo()), std::vector<wxString>{"Alpha"});
 
   left()->set_device_watcher(nullptr);

@@ -17,6 +17,7 @@
 #include "core/domain/domain_option.h"
 #include "core/events.h"
 #include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 #include "core/util/zl_app_path.h"
 #include "loopback_http_server.h"
 #include "support/gui_test_support.h"
@@ -74,6 +75,7 @@ class UpdateCheckTest : public testing::Test {
   wxFrame* frame_ = nullptr;
   std::unique_ptr<ReportTarget> target_;
   std::vector<std::string> answers_;
+  WorkerGroup checks_{"test update checks"};
 };
 
 TEST_F(UpdateCheckTest, TheWindowGetsTheRemoteVersionOrEmpty) {
@@ -92,7 +94,7 @@ TEST_F(UpdateCheckTest, TheWindowGetsTheRemoteVersionOrEmpty) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    DomainOption(UrlFile(c.update_entry)).StartCheckVersionNoForUpdate(target_->link());
+    DomainOption(UrlFile(c.update_entry)).StartCheckVersionNoForUpdate(checks_, target_->link());
     EXPECT_EQ(NextAnswer(), c.answer) << c.update_entry;
   }
   EXPECT_EQ(
@@ -104,14 +106,14 @@ TEST_F(UpdateCheckTest, TheWindowKeepsWorkingWhileTheServerIsSlow) {
   LoopbackHttpServer server;
   server.Serve("/slow-update.xml", {200, "", true});
   DomainOption option(UrlFile(server.Url("/slow")));
-  option.StartCheckVersionNoForUpdate(target_->link());
+  option.StartCheckVersionNoForUpdate(checks_, target_->link());
   ASSERT_TRUE(server.WaitForRequests(1));
 
   // The request is open, yet the window thread is free and has no answer.
   Drain();
   EXPECT_TRUE(answers_.empty());
   // A second click while the first check runs starts nothing new.
-  option.StartCheckVersionNoForUpdate(target_->link());
+  option.StartCheckVersionNoForUpdate(checks_, target_->link());
 
   server.ReleaseHeld({200, kNewer});
   EXPECT_EQ(NextAnswer(), "2.2.6");

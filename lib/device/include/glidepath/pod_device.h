@@ -85,6 +85,10 @@ struct PodDevice {
   /// failure the caller removes what was written. The caller closes `fd`.
   int (*ExportFileToDescriptor)(PodDevice* self, const char* source, int fd,
                                 PodProgressCallback callback, uint64_t* written);
+  /// From any thread: breaks off the calls on the device that wait for it to
+  /// answer (its connection is shut down; nothing is freed). Later calls
+  /// fail and the device counts as gone. Null: nothing to break off.
+  void (*Interrupt)(PodDevice* self);
   void* impl;
 };
 

@@ -1,14 +1,21 @@
 #include "core/domain/domain_option.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/filename.h>
 #include <wx/sstream.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "core/events.h"
+#include "core/thread/report_target.h"
+#include "core/thread/worker_group.h"
 #include "loopback_http_server.h"
 #include "support/test_support.h"
 
@@ -206,6 +213,31 @@ TEST(DomainOptionTest, RefusesAnHttpsServerWithAnUntrustedCertificate) {
   EXPECT_EQ(DomainOption::FetchVersionNo(url, milliseconds(5000)).utf8_string(), "");
   // The refused handshake ended the server's one request.
   pclose(pipe);
+}
+
+// The owner's end while the server holds its answer back: the request is
+// abandoned at once, not after the time limit, and nothing is reported.
+TEST(DomainOptionTest, TheCheckIsAbandonedWhenItsOwnerGoes) {
+  LoopbackHttpServer server;
+  server.Serve("/held-update.xml", {200, "", true});
+  const wxString file = glidepath_test::MakeTempFolder() + "/option.cfg";
+  glidepath_test::WriteFile(file, "<o><u><a>h</a><b>m</b><c>s</c><d>n</d><e>" +
+                                      server.Url("/held") + "</e><f>d</f></u></o>");
+  std::vector<std::string> answers;
+  wxEvtHandler window;
+  window.Bind(wxEVT_CHECK_FOR_UPDATE, [&answers](wxCommandEvent& event) {
+    answers.push_back(event.GetString().utf8_string());
+  });
+  ReportTarget target(&window);
+  auto owner = std::make_unique<WorkerGroup>("test update check");
+  DomainOption(file).StartCheckVersionNoForUpdate(*owner, target.link());
+  ASSERT_TRUE(server.WaitForRequests(1));
+  const auto start = std::chrono::steady_clock::now();
+  owner.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, DomainOption::kRequestTimeout);
+  wxAppConsole::GetInstance()->ProcessPendingEvents();
+  EXPECT_TRUE(answers.empty());
+  server.ReleaseHeld({200, kNewer});
 }
 
 }  // namespace
