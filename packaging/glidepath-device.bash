@@ -12,16 +12,16 @@ declare -gA _glidepath_device_arguments=(
 )
 declare -gA _glidepath_device_options=(
   [list]="--device"
-  [export]="--playlist --collection --rule --only-new --memory --folder-pattern --name-pattern --write-tags
-    --album --index --hidden --live-still --convert-heic --edited"
+  [export]="--playlist --collection --album --index --rule --only-new --memory --folder-pattern
+    --name-pattern --write-tags --hidden --live-still --convert-heic --edited --verbose"
 )
 _glidepath_device_categories="music movies tvshows podcasts audiobooks books ringtones playlists
   voicememos cameraroll photos"
 _glidepath_device_rules="rename replace skip"
 _glidepath_device_edited="original edited both"
 # Options followed by a value of their own.
-_glidepath_device_valued=" --device --playlist --collection --rule --memory --folder-pattern --name-pattern
-  --album --index --edited "
+_glidepath_device_valued=" --device --playlist --collection --album --index --rule --memory"
+_glidepath_device_valued+=" --folder-pattern --name-pattern --edited "
 
 # Adds the candidates of one kind of value for the word being completed.
 _glidepath_device_values() {
@@ -60,7 +60,7 @@ _glidepath_device() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local tool=${COMP_WORDS[0]} command=${COMP_WORDS[1]:-}
   if ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W "${!_glidepath_device_arguments[*]} --version" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "${!_glidepath_device_arguments[*]} --help --version" -- "$cur")
     return
   fi
   # Compared as a word: what was typed is never evaluated.

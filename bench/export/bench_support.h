@@ -11,7 +11,7 @@ class QuietExchange : public ExportExchange {
  public:
   void CurrentFile(const ExportPosition&) override {}
   void FileExists(FileExistData&) override {}
-  void ProgressStep(uint32_t) override {}
+  void ProgressStep(const ExportProgress&) override {}
   void Finished(const ExportSummary&) override {}
   bool StopRequested() override { return false; }
 };

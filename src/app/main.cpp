@@ -1,20 +1,18 @@
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "app/command_line.h"
 #include "app/transfer_app.h"
 
 int main(int argc, char** argv) {
-  // Answered before the toolkit starts, so that it needs no display.
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("glidepath %s\n", GLIDEPATH_VERSION);
-    return 0;
-  }
+  // --help, --version and a usage error need no window, nor a display.
+  const int answered = command_line::Answer(argc, argv);
+  if (answered != command_line::kStart) return answered;
   // The shaped, borderless windows and the pointer queries of the menu bar
   // need X11; where a session offers both, take X11 unless the user chose.
   if (std::getenv("DISPLAY") != nullptr && std::getenv("GDK_BACKEND") == nullptr) {
     setenv("GDK_BACKEND", "x11", 1);
   }
   wxApp::SetInstance(new TransferApp);
-  return wxEntry(argc, argv);
+  // A program that could not start (no display, say) fails with status 1.
+  return wxEntry(argc, argv) == 0 ? 0 : 1;
 }

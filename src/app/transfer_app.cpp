@@ -16,6 +16,7 @@
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 
+#include "app/command_line.h"
 #include "app/single_instance.h"
 #include "app/transfer_frame.h"
 #include "core/app_data.h"
@@ -65,11 +66,14 @@ wxString TransferApp::GetTitle() { return ZLAppPath::GetProductAlias(); }
 
 void TransferApp::OnInitCmdLine(wxCmdLineParser& parser) {
   wxApp::OnInitCmdLine(parser);
-  parser.AddOption("", "device", "open the media folder DIR as a device (repeatable)",
-                   wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
-  parser.AddSwitch("", "no-device-watch",
-                   "detect devices only at start and on Refresh, not when they come and go");
-  parser.AddSwitch("", "demo", "make a demo device in a temporary folder and open it");
+  for (const command_line::Option& option : command_line::kOptions) {
+    if (option.value != nullptr) {
+      parser.AddOption("", option.name, option.help, wxCMD_LINE_VAL_STRING,
+                       wxCMD_LINE_PARAM_OPTIONAL);
+    } else {
+      parser.AddSwitch("", option.name, option.help);
+    }
+  }
 }
 
 bool TransferApp::OnCmdLineParsed(wxCmdLineParser& parser) {

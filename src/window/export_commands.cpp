@@ -74,6 +74,13 @@ void ReadCatalogue(ExportItemList& items, int32_t type, plist_t catalogue) {
   }
 }
 
+/// Reads a request's items from `catalogue`; collections and playlists
+/// also bring the names of all of them, for same-named ones' folders.
+void ReadRequest(ExportCatalogInfo& request, plist_t catalogue) {
+  ReadCatalogue(request.items, request.type, catalogue);
+  if (IsGroupedExport(request.type)) request.groups = export_reader::GroupNames(catalogue);
+}
+
 /// The hidden and recently deleted pictures a whole catalogue leaves out.
 void LeaveOut(ExportCatalogInfo* request, plist_t catalogue) {
   const camera_roll::LeftOut left_out = camera_roll::LeftOutOf(catalogue);
@@ -88,7 +95,7 @@ ExportCatalogInfo WholeCategory(int32_t type) {
   const Category* category = FindCategory(type);
   const DeviceContext* device = CurrentDevice();
   if (category != nullptr && device != nullptr) {
-    ReadCatalogue(request.items, type, device->*category->catalogue);
+    ReadRequest(request, device->*category->catalogue);
     if (type == kCategoryCameraRoll) LeaveOut(&request, device->*category->catalogue);
   }
   return request;
@@ -110,7 +117,9 @@ ExportCatalogInfo WithCatalogFields(ExportCatalogInfo request) {
   const Category* category = FindCategory(request.type);
   const DeviceContext* device = CurrentDevice();
   if (category != nullptr && device != nullptr) {
-    export_reader::AddCatalogFields(request.items, device->*category->catalogue);
+    plist_t catalogue = device->*category->catalogue;
+    export_reader::AddCatalogFields(request.items, catalogue);
+    if (IsGroupedExport(request.type)) request.groups = export_reader::GroupNames(catalogue);
   }
   return request;
 }
@@ -220,7 +229,7 @@ ExportCatalogInfo ExportCommands::FromCatalogCommand(int id, plist_t popup) {
   if (!IsGroupCode(type)) return WholeCategory(type);
   ExportCatalogInfo request;
   request.type = type;
-  ReadCatalogue(request.items, type, popup);
+  if (popup != nullptr) ReadRequest(request, popup);
   return request;
 }
 
@@ -254,8 +263,11 @@ void ExportCommands::Start(ExportCatalogInfo request) {
   settings.pictures = {OptionData::data_.live_still, OptionData::data_.edited_versions,
                        OptionData::data_.convert_heic};
 
-  auto* progress = new wxProgressDialog(_("Export"), wxString(' ', 80), kProgressMaximum, frame,
-                                        wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_SMOOTH);
+  // Two lines: the file being exported and the amount of the whole export.
+  file_line_.clear();
+  amount_line_.clear();
+  auto* progress = new wxProgressDialog(_("Export"), wxString(' ', 80) + "\n ", kProgressMaximum,
+                                        frame, wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_SMOOTH);
   // Ahead of the dialog's own handlers, so a Cancel stops the worker at
   // once rather than at the next progress step.
   progress->Bind(wxEVT_BUTTON, &ExportCommands::OnProgressCancel, this, wxID_CANCEL);
@@ -323,30 +335,33 @@ void ExportCommands::OnProgressCancel(wxCommandEvent&) { Cancel(); }
 
 void ExportCommands::OnProgressClose(wxCloseEvent&) { Cancel(); }
 
-void ExportCommands::UpdateProgress(int value, const wxString& line) {
+void ExportCommands::UpdateProgress(int value) {
   wxProgressDialog* progress = GetWindowRegistry().progress_dialog_;
   if (!running_ || progress == nullptr) return;
-  const wxString shown = line.empty()
-                             ? line
-                             : wxControl::Ellipsize(line, wxClientDC(progress), wxELLIPSIZE_MIDDLE,
-                                                    kProgressLineWidth);
+  const wxString file = wxControl::Ellipsize(file_line_, wxClientDC(progress), wxELLIPSIZE_MIDDLE,
+                                             kProgressLineWidth);
+  // The second line keeps its place while no size is known.
+  const wxString shown = file + "\n" + (amount_line_.empty() ? wxString(" ") : amount_line_);
   if (!progress->Update(value < 0 ? progress->GetValue() : value, shown)) Cancel();
 }
 
 void ExportCommands::OnUpdateCurrentExportFile(wxThreadEvent& event) {
   HandshakeReply reply(event);
-  if (reply) UpdateProgress(-1, event.GetString());
+  if (!reply) return;
+  file_line_ = event.GetString();
+  UpdateProgress(-1);
 }
 
 void ExportCommands::OnUpdateProgressStep(wxThreadEvent& event) {
   HandshakeReply reply(event);
   if (!reply) return;
   const auto step = static_cast<uint32_t>(event.GetInt());
-  // A finished file shows just short of full: the bar fills only at the end.
+  amount_line_ = event.GetString();
+  // The whole export; the bar fills only when the export has ended.
   const int value = step < kProgressMaximum    ? static_cast<int>(step)
                     : step == kProgressMaximum ? kProgressMaximum - 1
                                                : 0;
-  UpdateProgress(value, wxString());
+  UpdateProgress(value);
 }
 
 void ExportCommands::OnShowFileExistDialog(wxThreadEvent& event) {
@@ -381,7 +396,9 @@ void ExportCommands::Report(const ExportSummary& summary) {
   // Failures and an early end are said whatever the "show finished" option
   // says; skips take the place of the completion question.
   const bool skipped = summary.skipped > 0 && OptionData::data_.show_finished;
-  if (summary.NeedsReport() || skipped || summary.report.LeftOutAny()) {
+  // Dates the disk did not keep are said once, whatever the option says.
+  if (summary.NeedsReport() || skipped || summary.report.dates_not_kept > 0 ||
+      summary.report.LeftOutAny()) {
     ExportReportDialog report(GetWindowRegistry().main_window(), summary, can_open);
     report.Centre(wxBOTH);
     if (report.ShowModal() == wxID_OPEN) ToolBar::ZLOpenFolder(folder);

@@ -80,9 +80,9 @@ class ExportCommands {
  private:
   void OnProgressCancel(wxCommandEvent& event);
   void OnProgressClose(wxCloseEvent& event);
-  /// Shows the value and, when not empty, the line; a Cancel the dialog
-  /// saw meanwhile stops the export.
-  void UpdateProgress(int value, const wxString& line);
+  /// Shows the value and the two lines (the current file, the amount of the
+  /// whole export); a Cancel the dialog saw meanwhile stops the export.
+  void UpdateProgress(int value);
   void CloseProgressDialog();
   /// The closing message or question of an export that ended.
   void Report(const ExportSummary& summary);
@@ -93,6 +93,9 @@ class ExportCommands {
   bool awaiting_report_ = false;
   /// Generation of the handshake the running (or last) export belongs to.
   uint32_t generation_ = 0;
+  /// The progress dialog's lines: the current file and the whole amount.
+  wxString file_line_;
+  wxString amount_line_;
   ReportTarget report_target_;
   /// Detached before anything else here but the worker goes.
   HandshakeAttachment attachment_;

@@ -29,6 +29,12 @@ wxString ExportHeadline(const ExportSummary& summary) {
       return _("The device was unplugged. The export has stopped.");
     case ExportEnd::kStopped:
       return _("The export was stopped.");
+    case ExportEnd::kReadOnly:
+      return _("The export folder is on a read-only disk. The export has stopped.");
+    case ExportEnd::kNotAFolder:
+      return _("The export folder's path leads to a file, not a folder. The export has stopped.");
+    case ExportEnd::kNoPermission:
+      return _("Writing into the export folder is not permitted. The export has stopped.");
     case ExportEnd::kCompleted:
       break;
   }
@@ -58,7 +64,13 @@ ExportReportDialog::ExportReportDialog(wxWindow* parent, const ExportSummary& su
     failure_list_->SetMinSize(wxSize(kListWidth, failure_list_->GetCharHeight() * kListLines));
     content->Add(failure_list_, 1, wxEXPAND | wxLEFT | wxRIGHT, 20);
   }
-  if (!summary.report.file.empty()) {
+  if (summary.report.file_failed) {
+    content->AddSpacer(10);
+    content->Add(new wxStaticText(this, wxID_ANY,
+                                  _("This report could not be saved in the export folder: copy it "
+                                    "from here to keep it.")),
+                 0, wxLEFT | wxRIGHT, 20);
+  } else if (!summary.report.file.empty()) {
     const wxString file = wxString::FromUTF8(summary.report.file);
     content->AddSpacer(10);
     // TRANSLATORS: %s is the name of the report file in the export folder.

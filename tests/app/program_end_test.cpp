@@ -194,15 +194,16 @@ class ProgramEndTest : public testing::Test {
     sim_->Set(kPhone, "bandwidth", "4000");
     wxCommandEvent command(wxEVT_MENU, kExportCatalogFirstId);
     wxGetApp().tool_bar_->GetEventHandler()->ProcessEvent(command);
-    // A file exported, and the next one being copied.
+    // A file exported, and the export going on (a copy shows no name until
+    // it is whole).
     return WaitUntil(
         [this] {
           const std::vector<std::string> names = Names(Exports());
-          return HasHiddenEntry(names) &&
+          return wxGetApp().tool_bar_->export_commands()->running() &&
                  std::any_of(names.begin(), names.end(),
                              [](const std::string& name) { return name[0] != '.'; });
         },
-        "a file to be exported and the next one begun", 3 * glidepath_test::kDeadlineMs);
+        "a file to be exported and the export going on", 3 * glidepath_test::kDeadlineMs);
   }
 
   // The rest of the program's life, as main has it: the event loop until the

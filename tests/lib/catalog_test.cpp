@@ -90,9 +90,9 @@ class FullDeviceTest : public testing::Test {
     dir_.Write("PhotoData/Thumbnails/V2/x.JPG", "thumbnail");
     dir_.Database(
         "Recordings/Recordings.db",
-        "CREATE TABLE ZRECORDING (ZPATH TEXT, ZCUSTOMLABEL TEXT, ZDURATION REAL);"
+        "CREATE TABLE ZRECORDING (ZPATH TEXT, ZCUSTOMLABEL TEXT, ZDURATION REAL, ZDATE REAL);"
         "INSERT INTO ZRECORDING VALUES ('/var/mobile/Media/Recordings/20240101 080000.m4a',"
-        " 'Standup', 12.5), ('Recordings/20240102 090000.m4a', NULL, 3.25);");
+        " 'Standup', 12.5, 725788800.5), ('Recordings/20240102 090000.m4a', NULL, 3.25, NULL);");
     dir_.Write("Recordings/20240101 080000.m4a", "memo one");
     dir_.Write("Recordings/20240102 090000.m4a", "memo two");
     demo::AudioTagValues tags;
@@ -171,7 +171,12 @@ TEST_F(FullDeviceTest, EveryCategoryHasItsLayout) {
     std::vector<plist_t> items = Items(group);
     ASSERT_EQ(items.size(), c.items);
     for (plist_t item : items) {
-      EXPECT_EQ(plist_dict_get_size(item), c.keys.size());
+      // Besides these only the keys a database may leave out: a memo's date.
+      size_t optional = 0;
+      for (const char* key : {"track", "year", "added", "taken"}) {
+        if (glidepath::DictItem(item, key) != nullptr) ++optional;
+      }
+      EXPECT_EQ(plist_dict_get_size(item), c.keys.size() + optional);
       for (const auto& key : c.keys) {
         plist_t value = glidepath::DictItem(item, key.first.c_str());
         ASSERT_NE(value, nullptr) << key.first;
@@ -263,6 +268,9 @@ TEST_F(FullDeviceTest, MemosAndRingtonesAreNamedFromTheirDataOrFiles) {
             (std::vector<std::string>{"20240101 080000", "20240102 090000"}));
   EXPECT_EQ(UintValue(Items(memos.get())[0], "time"), 12500u);
   EXPECT_EQ(UintValue(Items(memos.get())[1], "size"), 8u);
+  // When it was recorded (2024-01-01 08:00 UTC), where the database says.
+  EXPECT_EQ(UintValue(Items(memos.get())[0], "added"), 1704096000u);
+  EXPECT_EQ(glidepath::DictItem(Items(memos.get())[1], "added"), nullptr);
   PlistHandle tones = Fetch(device, &PodDevice::GetRingtoneList);
   EXPECT_EQ(Column(tones.get(), "title"),
             (std::vector<std::string>{"Alarm Bell", "Marimba Morning"}));

@@ -125,10 +125,11 @@ TEST_F(PhotoToolTest, OneAlbumIntoItsFolder) {
        "glidepath-device: no album is named \"Work\""},
       {"index without album",
        {"--index", "1"},
-       1,
+       2,
        {},
        "",
-       "glidepath-device: --index goes with --album"},
+       "glidepath-device: --index goes with --playlist, --collection or --album\n"
+       "(glidepath-device --help shows the usage)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,7 +149,10 @@ TEST_F(PhotoToolTest, OneAlbumIntoItsFolder) {
     }
   }
   const ToolRun wrong = Export({"photos", dir_ / "out", "--album", "Trip"});
-  EXPECT_EQ(wrong.err, "glidepath-device: --album goes with the category cameraroll\n");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err,
+            "glidepath-device: --album goes with the category cameraroll\n"
+            "(glidepath-device --help shows the usage)\n");
 }
 
 }  // namespace

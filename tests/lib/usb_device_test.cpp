@@ -1,15 +1,21 @@
 // The USB back end with the real libimobiledevice, against simulated devices
 // (usbsim.py) serving the demo device's media area. Every test ends by
 // checking that the served folder is exactly as it was.
+#include <fcntl.h>
 #include <glidepath/local_files.h>
 #include <glidepath/usb_stack.h>
 #include <gtest/gtest.h>
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <ctime>
 #include <future>
 #include <mutex>
 #include <regex>
@@ -50,6 +56,19 @@ const std::pair<const char*, Getter PodDevice::*> kGetters[] = {
     {"photos", &PodDevice::GetPhotoList},          {"books", &PodDevice::GetBookList},
     {"cameraroll", &PodDevice::GetCameraRollList},
 };
+
+// When the demo device's first voice memo was recorded: its name says
+// 2024-03-12 08:15, local time.
+time_t FirstMemoRecorded() {
+  struct tm recorded = {};
+  recorded.tm_year = 2024 - 1900;
+  recorded.tm_mon = 2;
+  recorded.tm_mday = 12;
+  recorded.tm_hour = 8;
+  recorded.tm_min = 15;
+  recorded.tm_isdst = -1;
+  return mktime(&recorded);
+}
 
 std::string Xml(plist_t node) {
   if (node == nullptr) return "(none)";
@@ -273,6 +292,13 @@ TEST_F(UsbDeviceTest, EveryCatalogueMatchesTheFolderDevice) {
       }
       EXPECT_EQ(CatalogXml(usb, getter.second), expected) << udid << " " << getter.first;
     }
+    // A voice memo's date is when it was recorded, as the recordings
+    // database says, not when its file was last written.
+    glidepath::PlistHandle memos(usb->GetVoiceMemoList(usb.get(), 0, 0));
+    ASSERT_FALSE(device_test::Items(memos.get()).empty());
+    plist_t first = device_test::Items(memos.get())[0];
+    EXPECT_EQ(device_test::StringValue(first, "title"), "20240312 081500");
+    EXPECT_EQ(device_test::UintValue(first, "added"), static_cast<uint64_t>(FirstMemoRecorded()));
   }
   EXPECT_TRUE(sim.WriteAttempts().empty());
 }
@@ -660,8 +686,66 @@ TEST_F(UsbDeviceTest, TheDeviceToolExportsOverUsbAsFromAFolder) {
     EXPECT_EQ(device_test::TreeSnapshot(out / ("usb-" + category), false),
               device_test::TreeSnapshot(out / ("folder-" + category), false));
   }
+  // Exported memos carry the date they were recorded on, by both roads.
+  for (const char* road : {"usb-voicememos", "folder-voicememos"}) {
+    struct stat st;
+    ASSERT_EQ(stat((out / road + "/Team meeting.m4a").c_str(), &st), 0) << road;
+    EXPECT_EQ(st.st_mtime, FirstMemoRecorded()) << road;
+  }
   EXPECT_EQ(sim.Stats(kPhone)["writes"], 0u);
   EXPECT_TRUE(sim.WriteAttempts().empty());
+}
+
+// Ctrl-C or a termination request during an export over a slow link: the
+// tool ends with 128 + the signal, says so, and leaves no temporary behind.
+TEST_F(UsbDeviceTest, TheDeviceToolStopsOnSignalsLeavingNothingHalfDone) {
+  UsbSimulator sim({{kPhone, media(), "trusted", {{"bandwidth", "1000000"}}}});
+  ASSERT_TRUE(sim.ready());
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    TempFolder out;
+    const pid_t child = fork();
+    if (child == 0) {
+      const int log = open((out / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(log, 1);
+      dup2(log, 2);
+      execl(GLIDEPATH_DEVICE_TOOL, GLIDEPATH_DEVICE_TOOL, "export", kPhone, "cameraroll",
+            (out / "export").c_str(), "--memory", (out / "memory.sqlite").c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The export runs, and heeds signals, once its first picture is there.
+    auto copying = [&out] {
+      for (const std::string& name : out.List("export")) {
+        if (name[0] != '.') return true;
+      }
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!copying() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(copying());
+    kill(child, signal);
+    int status = 0;
+    pid_t ended = 0;
+    ASSERT_TRUE(device_test::FinishesWithin<pid_t>(
+        std::chrono::seconds(30), [child, &status] { return waitpid(child, &status, 0); }, &ended));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_NE(out.Read("log").find("stopped: interrupted;"), std::string::npos) << out.Read("log");
+    // No temporary, and every picture there whole.
+    int pictures = 0;
+    for (const std::string& name : out.List("export")) {
+      EXPECT_NE(name.rfind(".glidepath-", 0), 0u) << name;
+      if (name.rfind("IMG_", 0) != 0) continue;
+      ++pictures;
+      const std::string folder = name.compare(0, 6, "IMG_90") == 0 ? "101APPLE" : "100APPLE";
+      EXPECT_TRUE(out.Read("export/" + name) == MediaFile("DCIM/" + folder + "/" + name)) << name;
+    }
+    EXPECT_GT(pictures, 0);
+    EXPECT_LT(pictures, 25) << "the export was not stopped";
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TOOL
 chmod +x "$tool"
 
 categories="audiobooks books cameraroll movies music photos playlists podcasts ringtones tvshows voicememos"
-export_options="--album --collection --convert-heic --edited --folder-pattern --hidden --index --live-still --memory --name-pattern --only-new --playlist --rule --write-tags"
+export_options="--album --collection --convert-heic --edited --folder-pattern --hidden --index --live-still --memory --name-pattern --only-new --playlist --rule --verbose --write-tags"
 failures=0
 # expect "WORDS ..." "CANDIDATES": the last word is the one being completed.
 expect() {
@@ -37,7 +37,7 @@ expect() {
   fi
 }
 
-expect "" "--version catalog export info list pair"
+expect "" "--help --version catalog export info list pair"
 expect "pair 0000" "00008110-001A"
 expect "ex" "export"
 expect "catalog 0000" "00008110-001A"
@@ -54,6 +54,8 @@ expect "export dev music dest " "$export_options"
 expect "export dev playlists dest --rule " "rename replace skip"
 expect "export dev playlists dest --rule r" "rename replace"
 expect "export dev playlists dest --playlist " ""
+expect "export dev playlists dest --playlist Mix --index " ""
+expect "export --index 2 dev " "$categories"
 expect "export dev cameraroll dest --edited " "both edited original"
 expect "export dev cameraroll dest --album " ""
 expect "export dev cameraroll dest --album Trip --index 2 " "$export_options"

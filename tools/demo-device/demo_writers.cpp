@@ -467,12 +467,16 @@ bool WriteRecordingsDatabase(const std::string& path, const std::vector<Recordin
     return false;
   }
   Statement insert = Prepare(db.get(),
-                             "INSERT INTO ZRECORDING (ZPATH, ZCUSTOMLABEL, ZDURATION) "
-                             "VALUES (?1, ?2, ?3)");
+                             "INSERT INTO ZRECORDING (ZPATH, ZCUSTOMLABEL, ZDURATION, ZDATE) "
+                             "VALUES (?1, ?2, ?3, ?4)");
   for (const Recording& recording : recordings) {
     BindText(insert.get(), 1, "/var/mobile/Media/Recordings/" + recording.file);
     if (!recording.label.empty()) BindText(insert.get(), 2, recording.label);
     sqlite3_bind_double(insert.get(), 3, recording.seconds);
+    if (recording.recorded != 0) {
+      sqlite3_bind_double(insert.get(), 4,
+                          static_cast<double>(recording.recorded - kCoreDataEpoch));
+    }
     if (!Run(insert.get())) return false;
   }
   return true;

@@ -64,6 +64,7 @@ struct Recording {
   std::string file;   // name in Recordings/
   std::string label;  // "" for a memo without a name
   double seconds = 0;
+  int64_t recorded = 0;  // Unix time; 0 leaves the date out
 };
 bool WriteRecordingsDatabase(const std::string& path, const std::vector<Recording>& recordings);
 

@@ -1,6 +1,6 @@
 // glidepath-demo-device: writes a folder device with a few of every kind of
 // item, or, with large counts, a device for benchmarks.
-//   glidepath-demo-device --out DIR [--songs N] [--photos N] [--seed N]
+//   glidepath-demo-device --out DIR [--songs N] [--photos N] [--seed N] [--song-bytes N]
 #include <glidepath/epub.h>
 #include <glidepath/local_files.h>
 #include <plist/plist.h>
@@ -29,6 +29,7 @@ struct Options {
   size_t songs = 40;
   size_t photos = 36;
   uint32_t seed = 1;
+  size_t song_bytes = 0;  // 0: the tool's own sizes
 };
 
 const char* const kGenres[] = {"Rock", "Jazz", "Pop", "Classical", "Electronic", "Folk"};
@@ -65,6 +66,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       options->photos = number;
     } else if (arg == "--seed" && ParseCount(value, &number)) {
       options->seed = static_cast<uint32_t>(number);
+    } else if (arg == "--song-bytes" && ParseCount(value, &number)) {
+      options->song_bytes = number;
     } else {
       return false;
     }
@@ -187,8 +190,10 @@ class DemoDevice {
         song.added = DemoTime(static_cast<int>(i % 200), static_cast<int>(i % 7));
       }
       song.length_ms = 120000 + random_() % 240000;
-      if (!AddItem(song, random_() % 4 == 0 ? ".m4a" : ".mp3",
-                   large ? 256 : 2048 + random_() % 4096)) {
+      const size_t bytes = options_.song_bytes != 0 ? options_.song_bytes
+                           : large                  ? 256
+                                                    : 2048 + random_() % 4096;
+      if (!AddItem(song, random_() % 4 == 0 ? ".m4a" : ".mp3", bytes)) {
         return false;
       }
     }
@@ -280,13 +285,20 @@ class DemoDevice {
   }
 
   bool WriteMemos() {
-    const std::vector<demo::Recording> memos = {{"20240312 081500.m4a", "Team meeting", 95.0},
-                                                {"20240315 193000.m4a", "", 42.5},
-                                                {"20240402 120000.m4a", "Guitar idea", 61.0}};
+    // Recorded when their names say (the recordings database keeps it), written
+    // to the device a little later.
+    std::vector<demo::Recording> memos = {{"20240312 081500.m4a", "Team meeting", 95.0},
+                                          {"20240315 193000.m4a", "", 42.5},
+                                          {"20240402 120000.m4a", "Guitar idea", 61.0}};
     std::string folder = Path("Recordings");
     if (!demo::MakeFolders(folder)) return false;
     int day = 71;
-    for (const demo::Recording& memo : memos) {
+    for (demo::Recording& memo : memos) {
+      struct tm when = {};
+      if (strptime(memo.file.c_str(), "%Y%m%d %H%M%S", &when) != nullptr) {
+        when.tm_isdst = -1;
+        memo.recorded = mktime(&when);
+      }
       demo::AudioTagValues tags;
       tags.length_ms = static_cast<uint32_t>(memo.seconds * 1000);
       if (!demo::WriteTaggedMp4(folder + "/" + memo.file, tags)) return false;
@@ -366,7 +378,9 @@ class DemoDevice {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
-    fprintf(stderr, "usage: glidepath-demo-device --out DIR [--songs N] [--photos N] [--seed N]\n");
+    fprintf(stderr,
+            "usage: glidepath-demo-device --out DIR [--songs N] [--photos N] [--seed N] "
+            "[--song-bytes N]\n");
     return 2;
   }
   while (options.out.size() > 1 && options.out.back() == '/') options.out.pop_back();

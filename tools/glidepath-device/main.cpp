@@ -1,24 +1,21 @@
-// glidepath-device: the device library from the command line.
-//   glidepath-device --version
-//   glidepath-device list [--device DIR]...
-//   glidepath-device info DEVICE
-//   glidepath-device catalog DEVICE CATEGORY
-//   glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]
-//                           [--rule rename|replace|skip] [--only-new] [--memory FILE]
-//                           [--folder-pattern PATTERN] [--name-pattern PATTERN] [--write-tags]
-//                           [--album NAME [--index N]] [--hidden] [--live-still]
-//                           [--convert-heic] [--edited original|edited|both]
-//   glidepath-device pair DEVICE
-// DEVICE is a folder or a USB device identifier. Property lists are printed
-// as XML; an error is one line on standard error and a non-zero exit.
+// glidepath-device: the device library from the command line. `--help`
+// prints the usage; DEVICE is a folder or a USB device identifier. Property
+// lists are printed as XML; an error is one line on standard error. Exit
+// status: 0 done, 1 failure, 2 usage error, 128 + the signal when Ctrl-C or
+// a termination request stopped an export.
+#include <dirent.h>
 #include <glidepath/ipod_reader.h>
 #include <glidepath/local_files.h>
 #include <glidepath/pod_device.h>
 #include <glidepath/usb_stack.h>
 #include <pthread.h>
 #include <signal.h>
+#include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -37,31 +34,59 @@
 #include "core/export/export_reader.h"
 #include "core/export/name_pattern.h"
 #include "core/pictures/camera_roll_rules.h"
+#include "core/util/zl_string_helper.h"
 #include "plist_values.h"
 
 namespace {
 
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
 constexpr const char* kUsage =
-    "usage: glidepath-device --version\n"
-    "       glidepath-device list [--device DIR]...\n"
+    "usage: glidepath-device list [--device DIR]...\n"
     "       glidepath-device info DEVICE\n"
     "       glidepath-device catalog DEVICE CATEGORY\n"
-    "       glidepath-device export DEVICE CATEGORY DEST [--playlist NAME | --collection NAME]\n"
-    "                               [--rule rename|replace|skip] [--only-new] [--memory FILE]\n"
-    "                               [--folder-pattern PATTERN] [--name-pattern PATTERN]\n"
-    "                               [--write-tags]\n"
-    "                               [--album NAME [--index N]] [--hidden] [--live-still]\n"
-    "                               [--convert-heic] [--edited original|edited|both]\n"
+    "       glidepath-device export DEVICE CATEGORY DEST [OPTION]...\n"
     "       glidepath-device pair DEVICE\n"
-    "CATEGORY: music movies tvshows podcasts audiobooks books ringtones playlists\n"
-    "          voicememos cameraroll photos\n"
-    "PATTERN:  music-like categories {artist} {album} {title} {track} {year} {genre},\n"
-    "          {track:02} pads with zeros; pictures (folders only) {year} {month} {day}\n";
+    "       glidepath-device --help | --version\n"
+    "\n"
+    "DEVICE     a folder that holds a device's media area (an ifuse or desktop\n"
+    "           mount, a copy), or the identifier of a USB device as list shows it\n"
+    "pair       asks a USB device to trust this computer and waits for the answer\n"
+    "CATEGORY   music movies tvshows podcasts audiobooks books ringtones playlists\n"
+    "           voicememos cameraroll photos\n"
+    "\n"
+    "export options:\n"
+    "  --playlist NAME           one playlist (category playlists)\n"
+    "  --collection NAME         one book collection (category books)\n"
+    "  --album NAME              one album (category cameraroll); Favourites for the\n"
+    "                            favourites\n"
+    "  --index N                 with --playlist, --collection or --album: the N-th of\n"
+    "                            the ones so named, from 1, in the device's order\n"
+    "  --rule rename|replace|skip\n"
+    "                            when a file of the name was there before: number the\n"
+    "                            new one, replace the old one, or skip (the default)\n"
+    "  --only-new                skip the items an earlier export exported\n"
+    "  --memory FILE             the export memory to use instead of the program's\n"
+    "  --folder-pattern PATTERN  folders below DEST\n"
+    "  --name-pattern PATTERN    file names\n"
+    "  --write-tags              write the catalogue's titles and tags into exported songs\n"
+    "  --hidden                  the hidden pictures too (category cameraroll)\n"
+    "  --live-still              a Live Photo's still picture only, without its motion\n"
+    "  --convert-heic            HEIC photos as JPEG files\n"
+    "  --edited original|edited|both\n"
+    "                            which version of an edited picture (default original)\n"
+    "  --verbose                 a line for every item skipped as well\n"
+    "PATTERN    music-like categories {artist} {album} {title} {track} {year} {genre},\n"
+    "           {track:02} pads with zeros; pictures (folders only) {year} {month} {day}\n"
+    "\n"
+    "Exit status: 0 done; 1 a failure (an item not exported, a device or folder that\n"
+    "cannot be used); 2 a usage error; 130 or 143 an export stopped by Ctrl-C or a\n"
+    "termination request.\n";
 
 using Getter = plist_t (*)(PodDevice*, uint32_t, uint32_t);
 using Reader = void (*)(ExportItemList&, plist_t);
 
-// The export codes are a local stand-in for the category table.
 struct CategoryName {
   const char* name;
   Getter PodDevice::*getter;
@@ -86,16 +111,15 @@ const CategoryName kCategories[] = {
     {"photos", &PodDevice::GetPhotoList, kCategoryPhotos, export_reader::GetPictureExportList},
 };
 
-const CategoryName* FindCategory(const std::string& name) {
-  for (const CategoryName& known : kCategories) {
-    if (name == known.name) return &known;
-  }
-  return nullptr;
+/// What --version prints, a line per part; the first names the program.
+std::string VersionText() {
+  return std::string("glidepath-device ") + GLIDEPATH_VERSION + "\n" +
+         glidepath::UsbLibraryVersionText() + "\n";
 }
 
 int Fail(const std::string& message) {
   fprintf(stderr, "glidepath-device: %s\n", message.c_str());
-  return 1;
+  return kExitFailure;
 }
 
 // Said when usbmuxd does not answer, in place of an empty list of devices.
@@ -114,6 +138,21 @@ std::string NotConnected(const std::string& id) {
 std::string SecureSessionFailed(const std::string& id) {
   return "the secure connection to device " + id + " failed: its TLS handshake did not succeed. " +
          SecureSessionAdvice(glidepath::UsbLibraryVersion()).utf8_string();
+}
+
+int UsageError(const std::string& message) {
+  fprintf(stderr, "glidepath-device: %s\n(glidepath-device --help shows the usage)\n",
+          message.c_str());
+  return kExitUsage;
+}
+
+const CategoryName* FindCategory(const std::string& name, std::string* error) {
+  for (const CategoryName& known : kCategories) {
+    if (name == known.name) return &known;
+  }
+  *error = "unknown category: " + name + "; the categories are";
+  for (const CategoryName& known : kCategories) *error += std::string(" ") + known.name;
+  return nullptr;
 }
 
 // Texts from a device may carry terminal control sequences: every control
@@ -147,6 +186,29 @@ void PrintXml(plist_t node) {
   free(xml);
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether a folder holds what a device's media area holds (the folders the
+// catalogues come from, or the information file of a copy made for tests).
+// Names in any case: a player's disk may spell them in capitals.
+bool HoldsDeviceMedia(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const struct dirent* entry = readdir(dir)) {
+    for (const char* name : {"iTunes_Control", "iPod_Control", "DCIM", "PhotoData", "Books",
+                             "Recordings", "DeviceInfo.plist"}) {
+      if (strcasecmp(entry->d_name, name) == 0) found = true;
+    }
+    if (found) break;
+  }
+  closedir(dir);
+  return found;
+}
+
 // One device, opened for as long as the command runs. A USB device and a
 // player in disk mode get a working folder of their own that goes away with
 // it.
@@ -159,13 +221,18 @@ class OpenDevice {
   }
 
   bool Open(const std::string& id, std::string* error) {
-    struct stat st;
-    bool folder = stat(id.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    if (!folder && id.find('/') != std::string::npos) {
+    folder_ = IsFolder(id);
+    if (!folder_ && id.find('/') != std::string::npos) {
       *error = "no such folder: " + id;
       return false;
     }
-    device_ = service_->CreateDevice(service_, id.c_str(), folder ? "path" : "usb");
+    if (folder_ && !HoldsDeviceMedia(id)) {
+      *error = id +
+               " holds no device's media area (no iTunes_Control, iPod_Control, DCIM, Books or "
+               "Recordings)";
+      return false;
+    }
+    device_ = service_->CreateDevice(service_, id.c_str(), folder_ ? "path" : "usb");
     if (device_ == nullptr) {
       *error = "cannot use device " + id;
       return false;
@@ -194,6 +261,7 @@ class OpenDevice {
   }
 
   PodDevice* get() const { return device_; }
+  bool folder() const { return folder_; }
 
   /// Says once, on standard error, that a player's database could not be
   /// read and its music is listed from the files.
@@ -218,14 +286,19 @@ class OpenDevice {
   bool told_ = false;
   PodDeviceService* service_;
   PodDevice* device_ = nullptr;
+  bool folder_ = false;
   std::string work_folder_;
 };
 
-int List(PodDeviceService* service, int argc, char** argv) {
-  for (int i = 2; i < argc; ++i) {
-    if (strcmp(argv[i], "--device") != 0 || i + 1 >= argc)
-      return Fail(std::string("bad argument: ") + argv[i]);
-    PodDeviceServiceAddFolder(service, argv[++i]);
+using Args = std::vector<std::string>;
+
+int List(PodDeviceService* service, const Args& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--device") return UsageError("list takes --device DIR, not " + args[i]);
+    if (i + 1 >= args.size()) return UsageError("--device needs a DIR");
+    const std::string& folder = args[++i];
+    if (!IsFolder(folder)) return Fail("no such folder: " + folder);
+    PodDeviceServiceAddFolder(service, folder.c_str());
   }
   plist_t list = service->GetDeviceList(service);
   if (!service->UsbmuxdAnswered(service)) fprintf(stderr, "glidepath-device: %s\n", kUsbmuxdSilent);
@@ -244,7 +317,9 @@ int List(PodDeviceService* service, int argc, char** argv) {
   return 0;
 }
 
-int Info(PodDeviceService* service, const std::string& id) {
+int Info(PodDeviceService* service, const Args& args) {
+  if (args.size() != 1) return UsageError("info takes DEVICE");
+  const std::string& id = args[0];
   OpenDevice device(service);
   std::string error;
   if (!device.Open(id, &error)) return Fail(error);
@@ -256,16 +331,17 @@ int Info(PodDeviceService* service, const std::string& id) {
   return 0;
 }
 
-int Catalog(PodDeviceService* service, const std::string& id, const std::string& category) {
-  const CategoryName* chosen = FindCategory(category);
-  if (chosen == nullptr) return Fail("unknown category: " + category);
-  OpenDevice device(service);
+int Catalog(PodDeviceService* service, const Args& args) {
+  if (args.size() != 2) return UsageError("catalog takes DEVICE CATEGORY");
   std::string error;
-  if (!device.Open(id, &error)) return Fail(error);
+  const CategoryName* chosen = FindCategory(args[1], &error);
+  if (chosen == nullptr) return UsageError(error);
+  OpenDevice device(service);
+  if (!device.Open(args[0], &error)) return Fail(error);
   device.TellUnreadable();
   plist_t catalog = (device.get()->*(chosen->getter))(device.get(), 0, 0);
   if (catalog == nullptr) {
-    fprintf(stderr, "glidepath-device: the device holds no %s\n", category.c_str());
+    fprintf(stderr, "glidepath-device: the device holds no %s\n", args[1].c_str());
     return 0;
   }
   PrintXml(catalog);
@@ -274,34 +350,73 @@ int Catalog(PodDeviceService* service, const std::string& id, const std::string&
 }
 
 // Ctrl-C or a termination request stops an export between two steps, so
-// that no partial file is left behind.
-std::atomic<bool> g_interrupted{false};
+// that no partial file is left behind; the signal's number makes the exit
+// status. A second one ends the program at once.
+std::atomic<int> g_signal{0};
 
-void OnInterrupt(int) { g_interrupted = true; }
+void OnSignal(int signal) { g_signal = signal; }
 
-void StopOnInterrupt() {
+void StopOnSignals() {
   struct sigaction action = {};
-  action.sa_handler = OnInterrupt;
-  action.sa_flags = SA_RESTART;
+  action.sa_handler = OnSignal;
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
 
+// Columns a UTF-8 text takes on a terminal: East Asian wide characters two.
+size_t Columns(uint32_t c) {
+  const bool wide = (c >= 0x1100 && c <= 0x115f) || (c >= 0x2e80 && c <= 0xa4cf) ||
+                    (c >= 0xac00 && c <= 0xd7a3) || (c >= 0xf900 && c <= 0xfaff) ||
+                    (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xff60) ||
+                    (c >= 0xffe0 && c <= 0xffe6) || (c >= 0x1f300 && c <= 0x1f64f) ||
+                    (c >= 0x20000 && c <= 0x3fffd);
+  return wide ? 2 : 1;
+}
+
+// The longest start of `text` that fits into `columns`.
+std::string FitColumns(const std::string& text, size_t columns) {
+  size_t used = 0, i = 0;
+  while (i < text.size()) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    uint32_t c = length == 1 ? lead : lead & (0x7f >> length);
+    for (size_t k = 1; k < length && i + k < text.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3f);
+    }
+    if (used + Columns(c) > columns) break;
+    used += Columns(c);
+    i += length;
+  }
+  return text.substr(0, i);
+}
+
 // Answers an export's questions from the command line: without a rule a
-// clash is skipped; every file is reported on a line of its own.
+// clash is skipped. Exported and failed items get a line each (skipped ones
+// only with --verbose); on a terminal a last line, rewritten in place,
+// follows the whole export.
 class TerminalExchange : public ExportExchange {
  public:
-  explicit TerminalExchange(const std::string& folder) : folder_(folder) {}
+  TerminalExchange(const std::string& folder, bool verbose)
+      : folder_(folder), verbose_(verbose), terminal_(isatty(STDOUT_FILENO) == 1) {}
+  ~TerminalExchange() override { ClearProgress(); }
 
-  void CurrentFile(const ExportPosition&) override {}
+  void CurrentFile(const ExportPosition& position) override {
+    title_ = Printable(position.title.utf8_string(), false);
+  }
   void FileExists(FileExistData& question) override { question.action = kCopyRuleSkip; }
-  void ProgressStep(uint32_t) override {}
-  void Finished(const ExportSummary&) override {}
-  bool StopRequested() override { return g_interrupted; }
+  void ProgressStep(const ExportProgress& progress) override {
+    progress_ = progress;
+    DrawProgress();
+  }
+  void Finished(const ExportSummary&) override { ClearProgress(); }
+  bool StopRequested() override { return g_signal != 0; }
 
   void Settled(const ExportItemInfo&, const ExportOutcome& outcome) override {
-    std::string shown = Printable(Relative(outcome.destination), false);
+    if (outcome.kind == ExportOutcome::kSkipped && !verbose_) return;
+    const std::string shown = Printable(Relative(outcome.destination), false);
+    ClearProgress();
     switch (outcome.kind) {
       case ExportOutcome::kExported:
         printf("exported: %s\n", shown.c_str());
@@ -315,7 +430,7 @@ class TerminalExchange : public ExportExchange {
         printf("failed: %s (%s)\n", shown.c_str(), DescribeFailure(outcome.failure));
         break;
     }
-    fflush(stdout);
+    DrawProgress();
   }
 
  private:
@@ -327,38 +442,79 @@ class TerminalExchange : public ExportExchange {
     return path.substr(start);
   }
 
+  void DrawProgress() {
+    if (!terminal_ || progress_.items_total == 0) return;
+    struct winsize size = {};
+    const size_t width =
+        ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+    std::string line = std::to_string(progress_.items_done) + "/" +
+                       std::to_string(progress_.items_total) + " files";
+    if (progress_.bytes_total > 0) {
+      line += ", " + ZLStringHelper::GetCapacityFromBytes(progress_.bytes_done).utf8_string() +
+              " of " + ZLStringHelper::GetCapacityFromBytes(progress_.bytes_total).utf8_string();
+    }
+    if (!title_.empty()) line += ": " + title_;
+    // One column short of the width, so that the line never wraps.
+    printf("\r%s\033[K", FitColumns(line, width - 1).c_str());
+    fflush(stdout);
+    drawn_ = true;
+  }
+
+  void ClearProgress() {
+    if (!drawn_) return;
+    fputs("\r\033[K", stdout);
+    drawn_ = false;
+  }
+
   std::string folder_;
+  bool verbose_;
+  bool terminal_;
+  bool drawn_ = false;
+  std::string title_;
+  ExportProgress progress_;
 };
 
 struct ExportOptions {
   std::string device, category, folder;
   const char* group_option = nullptr;  // --playlist or --collection
   std::string group;
+  int index = 0;  // --index among groups or albums so named, from 1; 0 when not given
   int32_t rule = kCopyRuleAsk;
   const char* folder_pattern = nullptr;
   const char* name_pattern = nullptr;
   bool only_new = false;
   bool write_tags = false;
+  bool verbose = false;
   std::string memory;  // "" for the program's own
   // Camera roll.
   const char* album = nullptr;
-  int index = 0;  // among albums of the same name, from 1; 0 when not given
   bool hidden = false;
   picture_export::PictureOptions pictures;
 };
 
+bool ParseIndex(const std::string& text, int* index) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *index = std::atoi(text.c_str());
+  return *index >= 1;
+}
+
 // Returns "" when the arguments are usable, else what is wrong with them.
-std::string ParseExport(int argc, char** argv, ExportOptions* options) {
+std::string ParseExport(const Args& args, ExportOptions* options) {
   std::vector<std::string> positional;
-  for (int i = 2; i < argc; ++i) {
-    std::string arg = argv[i];
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool has_value = i + 1 < args.size();
     if (arg == "--playlist" || arg == "--collection") {
-      if (i + 1 >= argc) return arg + " needs a NAME";
+      if (!has_value) return arg + " needs a NAME";
       if (options->group_option != nullptr) return "give one --playlist or --collection";
-      options->group_option = argv[i];
-      options->group = argv[++i];
+      options->group_option = arg == "--playlist" ? "--playlist" : "--collection";
+      options->group = args[++i];
+    } else if (arg == "--index") {
+      if (!has_value || !ParseIndex(args[++i], &options->index))
+        return "--index takes a number from 1";
     } else if (arg == "--rule") {
-      std::string rule = i + 1 < argc ? argv[++i] : "";
+      const std::string rule = has_value ? args[++i] : "";
       if (rule == "rename") {
         options->rule = kCopyRuleRename;
       } else if (rule == "replace") {
@@ -369,23 +525,19 @@ std::string ParseExport(int argc, char** argv, ExportOptions* options) {
         return "--rule takes rename, replace or skip";
       }
     } else if (arg == "--folder-pattern" || arg == "--name-pattern") {
-      if (i + 1 >= argc) return arg + " needs a PATTERN";
-      (arg == "--folder-pattern" ? options->folder_pattern : options->name_pattern) = argv[++i];
+      if (!has_value) return arg + " needs a PATTERN";
+      (arg == "--folder-pattern" ? options->folder_pattern : options->name_pattern) =
+          args[++i].c_str();
     } else if (arg == "--only-new") {
       options->only_new = true;
     } else if (arg == "--write-tags") {
       options->write_tags = true;
+    } else if (arg == "--verbose") {
+      options->verbose = true;
     } else if (arg == "--album") {
-      if (i + 1 >= argc) return "--album needs a NAME";
-      options->album = argv[++i];
-    } else if (arg == "--index") {
-      const std::string number = i + 1 < argc ? argv[++i] : "";
-      char* end = nullptr;
-      const long value = strtol(number.c_str(), &end, 10);
-      if (number.empty() || *end != '\0' || value < 1 || value > 1000000) {
-        return "--index takes a number from 1";
-      }
-      options->index = static_cast<int>(value);
+      if (!has_value) return "--album needs a NAME";
+      if (options->album != nullptr) return "give one --album";
+      options->album = args[++i].c_str();
     } else if (arg == "--hidden") {
       options->hidden = true;
     } else if (arg == "--live-still") {
@@ -393,7 +545,7 @@ std::string ParseExport(int argc, char** argv, ExportOptions* options) {
     } else if (arg == "--convert-heic") {
       options->pictures.convert_heic = true;
     } else if (arg == "--edited") {
-      const std::string which = i + 1 < argc ? argv[++i] : "";
+      const std::string which = has_value ? args[++i] : "";
       if (which == "original") {
         options->pictures.edited = kEditedOriginal;
       } else if (which == "edited") {
@@ -404,16 +556,19 @@ std::string ParseExport(int argc, char** argv, ExportOptions* options) {
         return "--edited takes original, edited or both";
       }
     } else if (arg == "--memory") {
-      if (i + 1 >= argc) return "--memory needs a FILE";
-      options->memory = argv[++i];
-    } else if (arg.compare(0, 2, "--") == 0) {
-      return "bad argument: " + arg;
+      if (!has_value) return "--memory needs a FILE";
+      options->memory = args[++i];
+    } else if (arg.compare(0, 1, "-") == 0 && arg.size() > 1) {
+      return "unknown option: " + arg;
     } else {
       positional.push_back(arg);
     }
   }
   if (positional.size() != 3) return "export takes DEVICE CATEGORY DEST";
-  if (options->index != 0 && options->album == nullptr) return "--index goes with --album";
+  if (options->album != nullptr && options->group_option != nullptr)
+    return "give one --playlist, --collection or --album";
+  if (options->index != 0 && options->group_option == nullptr && options->album == nullptr)
+    return "--index goes with --playlist, --collection or --album";
   options->device = positional[0];
   options->category = positional[1];
   options->folder = positional[2];
@@ -425,29 +580,39 @@ std::string Quoted(const wxString& name) {
 }
 
 // One playlist or book collection by name: the exact name, else the same
-// letters in any case. A name that several share is refused with the list,
-// since which one is meant cannot be told.
+// letters in any case, trailing blanks left out on both sides (they are left
+// out of the folder too). Of several so named, `index` picks one in the
+// device's order; without it they are listed, since which one is meant
+// cannot be told.
 plist_t ChooseGroup(plist_t groups, const char* key, const char* what, const std::string& wanted,
-                    std::string* error) {
-  const wxString name = wxString::FromUTF8(wanted);
+                    int index, std::string* error) {
+  const wxString name = wxString::FromUTF8(wanted).Trim(true);
   std::vector<plist_t> exact, folded;
   for (uint32_t i = 0; i < plist_array_get_size(groups); ++i) {
     plist_t group = plist_array_get_item(groups, i);
-    wxString label = wxString::FromUTF8(glidepath::DictString(group, key));
+    const wxString label = wxString::FromUTF8(glidepath::DictString(group, key)).Trim(true);
     if (label == name) exact.push_back(group);
     if (label.CmpNoCase(name) == 0) folded.push_back(group);
   }
   const std::vector<plist_t>& matches = !exact.empty() ? exact : folded;
-  if (matches.size() == 1) return matches[0];
   if (matches.empty()) {
     *error = std::string("no ") + what + " is named " + Quoted(name);
     return nullptr;
   }
+  if (index > 0) {
+    if (static_cast<size_t>(index) <= matches.size()) return matches[index - 1];
+    *error = std::to_string(matches.size()) + " " + what + (matches.size() == 1 ? " is" : "s are") +
+             " named " + Quoted(name) + ", not " + std::to_string(index);
+    return nullptr;
+  }
+  if (matches.size() == 1) return matches[0];
   *error = std::to_string(matches.size()) + " " + what + "s are named " + Quoted(name) +
-           "; give a name only one has:";
+           "; pick one with --index N:";
+  int number = 0;
   for (plist_t group : matches) {
     uint64_t items = glidepath::DictUint(group, "number");
-    *error += "\n  " + Quoted(wxString::FromUTF8(glidepath::DictString(group, key))) + " (" +
+    *error += "\n  " + std::to_string(++number) + ": " +
+              Quoted(wxString::FromUTF8(glidepath::DictString(group, key))) + " (" +
               std::to_string(items) + (items == 1 ? " item)" : " items)");
   }
   return nullptr;
@@ -525,13 +690,55 @@ std::string ReadPatterns(const ExportOptions& options, int32_t category,
 
 // The device as the memory knows it: by serial number where its information
 // has one, else by its USB identifier or folder.
-std::string DeviceKey(PodDevice* device, const std::string& id) {
-  struct stat st;
-  const bool folder = stat(id.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  plist_t info = device->GetInfo(device);
-  std::string key = ExportDeviceKey(folder ? "path" : "usb", id, info);
+std::string DeviceKey(const OpenDevice& device, const std::string& id) {
+  plist_t info = device.get()->GetInfo(device.get());
+  std::string key = ExportDeviceKey(device.folder() ? "path" : "usb", id, info);
   plist_free(info);
   return key;
+}
+
+// Why the export folder cannot take the export, as the user is told.
+std::string FolderProblem(int error) {
+  switch (error) {
+    case EROFS:
+      return "the disk is read-only";
+    case ENOTDIR:
+    case EEXIST:
+      return "its path leads to a file, not a folder";
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    default:
+      return strerror(error);
+  }
+}
+
+// The line that says why an export ended early; "" when it did not.
+std::string EndLine(const ExportSummary& summary) {
+  const char* why = nullptr;
+  switch (summary.end) {
+    case ExportEnd::kCompleted:
+      return std::string();
+    case ExportEnd::kDiskFull:
+      why = "the disk is full";
+      break;
+    case ExportEnd::kDeviceGone:
+      why = "the device was unplugged";
+      break;
+    case ExportEnd::kStopped:
+      why = "interrupted";
+      break;
+    case ExportEnd::kReadOnly:
+      why = "the export folder is on a read-only disk";
+      break;
+    case ExportEnd::kNotAFolder:
+      why = "the export folder's path leads to a file, not a folder";
+      break;
+    case ExportEnd::kNoPermission:
+      why = "permission to write into the export folder is denied";
+      break;
+  }
+  return std::string("stopped: ") + why + "; " + std::to_string(summary.not_tried) + " not tried";
 }
 
 // The closing lines before the counts: skips and failures by reason, bytes
@@ -548,41 +755,46 @@ void PrintReport(const ExportSummary& summary) {
   if (!report.file.empty()) {
     printf("report: %s\n",
            Printable(report.file.substr(report.file.rfind('/') + 1), false).c_str());
+  } else if (report.file_failed) {
+    printf("report: could not be written into the export folder\n");
   }
 }
 
-int Export(PodDeviceService* service, const ExportOptions& options) {
-  const CategoryName* chosen = FindCategory(options.category);
-  if (chosen == nullptr) return Fail("unknown category: " + options.category);
+int Export(PodDeviceService* service, const Args& args) {
+  ExportOptions options;
+  const std::string usage = ParseExport(args, &options);
+  if (!usage.empty()) return UsageError(usage);
+  std::string error;
+  const CategoryName* chosen = FindCategory(options.category, &error);
+  if (chosen == nullptr) return UsageError(error);
   ExportSettings settings;
   settings.copy_rule = options.rule;
   settings.write_tags = options.write_tags;
   const std::string pattern_error = ReadPatterns(options, chosen->export_type, &settings.patterns);
-  if (!pattern_error.empty()) return Fail(pattern_error);
+  if (!pattern_error.empty()) return UsageError(pattern_error);
   const bool playlist =
       options.group_option != nullptr && strcmp(options.group_option, "--playlist") == 0;
   if (options.group_option != nullptr && options.category != (playlist ? "playlists" : "books")) {
-    return Fail(std::string(options.group_option) + " goes with the category " +
-                (playlist ? "playlists" : "books"));
+    return UsageError(std::string(options.group_option) + " goes with the category " +
+                      (playlist ? "playlists" : "books"));
+  }
+  if (options.album != nullptr && chosen->export_type != kCategoryCameraRoll) {
+    return UsageError("--album goes with the category cameraroll");
   }
   ExportCatalogInfo request;
   request.type = chosen->export_type;
   request.folder = wxString::FromUTF8(options.folder);
-  if (request.folder.utf8_string() != options.folder) return Fail("DEST must be UTF-8 text");
+  if (request.folder.utf8_string() != options.folder) return UsageError("DEST must be UTF-8 text");
   OpenDevice device(service);
-  std::string error;
   if (!device.Open(options.device, &error)) return Fail(error);
   device.TellUnreadable();
   plist_t catalog = (device.get()->*(chosen->getter))(device.get(), 0, 0);
+  const bool grouped = catalog != nullptr && plist_get_node_type(catalog) == PLIST_ARRAY;
   if (chosen->export_type == kCategoryCameraRoll) {
     camera_roll::ApplyShowHidden(catalog, options.hidden);
   }
   settings.pictures = options.pictures;
   if (options.album != nullptr) {
-    if (chosen->export_type != kCategoryCameraRoll) {
-      plist_free(catalog);
-      return Fail("--album goes with the category cameraroll");
-    }
     plist_t album = ChooseAlbum(catalog, options.album, options.index, &error);
     if (album == nullptr) {
       plist_free(catalog);
@@ -598,10 +810,9 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
     request.left_out_trashed = left_out.trashed;
   } else if (options.group_option != nullptr) {
     const char* what = playlist ? "playlist" : "book collection";
-    plist_t group =
-        catalog != nullptr && plist_get_node_type(catalog) == PLIST_ARRAY
-            ? ChooseGroup(catalog, playlist ? "name" : "catalog", what, options.group, &error)
-            : nullptr;
+    plist_t group = grouped ? ChooseGroup(catalog, playlist ? "name" : "catalog", what,
+                                          options.group, options.index, &error)
+                            : nullptr;
     if (group == nullptr) {
       plist_free(catalog);
       return Fail(!error.empty() ? error : std::string("the device holds no ") + what + "s");
@@ -617,6 +828,7 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
       request.left_out_trashed = left_out.trashed;
     }
   }
+  if (grouped) request.groups = export_reader::GroupNames(catalog);
   plist_free(catalog);
   if (request.items.empty()) {
     fprintf(stderr, "glidepath-device: the device holds no %s\n", options.category.c_str());
@@ -624,34 +836,35 @@ int Export(PodDeviceService* service, const ExportOptions& options) {
     return 0;
   }
   const int made = export_files::MakeExportFolder(options.folder);
-  if (made != 0) return Fail("cannot make " + options.folder + ": " + strerror(made));
+  if (made != 0) return Fail("cannot export into " + options.folder + ": " + FolderProblem(made));
 
-  StopOnInterrupt();
-  TerminalExchange exchange(options.folder);
+  StopOnSignals();
   settings.memory.database = !options.memory.empty() ? options.memory : ExportMemoryFile();
-  settings.memory.device = DeviceKey(device.get(), options.device);
+  settings.memory.device = DeviceKey(device, options.device);
   settings.memory.only_new = options.only_new;
   // Without its memory "only new" would export everything again.
   if (options.only_new && !ExportMemory(settings.memory.database).ok()) {
     return Fail("cannot open the export memory " + settings.memory.database);
   }
-  ExportEngine engine(device.get(), exchange, settings);
-  const ExportSummary summary = engine.Run(request);
-  if (summary.end == ExportEnd::kDiskFull) {
-    printf("stopped: the disk is full; %d not tried\n", summary.not_tried);
-  } else if (summary.end == ExportEnd::kDeviceGone) {
-    printf("stopped: the device was unplugged; %d not tried\n", summary.not_tried);
-  } else if (summary.end == ExportEnd::kStopped) {
-    printf("stopped: interrupted; %d not tried\n", summary.not_tried);
+  ExportSummary summary;
+  {
+    TerminalExchange exchange(options.folder, options.verbose);
+    summary = ExportEngine(device.get(), exchange, settings).Run(request);
   }
+  const std::string end = EndLine(summary);
+  if (!end.empty()) printf("%s\n", end.c_str());
   PrintReport(summary);
   printf("%d exported, %d skipped, %d failed\n", summary.exported, summary.skipped, summary.failed);
-  return summary.NeedsReport() ? 1 : 0;
+  fflush(stdout);
+  if (summary.end == ExportEnd::kStopped && g_signal != 0) return 128 + g_signal;
+  return summary.NeedsReport() ? kExitFailure : 0;
 }
 
 // Asks a USB device to trust this computer and waits for its answer, as the
 // program does; Ctrl-C or a termination request stops the wait.
-int Pair(const std::string& id) {
+int Pair(PodDeviceService*, const Args& args) {
+  if (args.size() != 1) return UsageError("pair takes DEVICE");
+  const std::string& id = args[0];
   struct stat st;
   if (stat(id.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return Fail(Printable(id, false) + " is a folder: folder devices need no pairing");
@@ -710,36 +923,50 @@ int Pair(const std::string& id) {
   }
 }
 
+struct Command {
+  const char* name;
+  int (*run)(PodDeviceService* service, const Args& args);
+};
+
+const Command kCommands[] = {
+    {"list", List}, {"info", Info}, {"catalog", Catalog}, {"export", Export}, {"pair", Pair},
+};
+
+bool AsksForHelp(const Args& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-    printf("glidepath-device %s\n%s\n", GLIDEPATH_VERSION,
-           glidepath::UsbLibraryVersionText().c_str());
+  const std::string command = argc > 1 ? argv[1] : "";
+  const Args args(argv + std::min(argc, 2), argv + argc);
+  if (command == "--help" || command == "-h" || AsksForHelp(args)) {
+    fputs(kUsage, stdout);
     return 0;
+  }
+  if (command == "--version") {
+    fputs(VersionText().c_str(), stdout);
+    return 0;
+  }
+  const Command* chosen = nullptr;
+  for (const Command& known : kCommands) {
+    if (command == known.name) chosen = &known;
+  }
+  if (chosen == nullptr) {
+    if (command.empty()) {
+      return UsageError("a command is needed: list, info, catalog, export or pair");
+    }
+    return UsageError("unknown command: " + command);
   }
   // The program's folders (the export memory's) come from the toolkit's
   // standard paths, which need it started.
   wxInitializer toolkit;
-  std::string command = argc > 1 ? argv[1] : "";
   PodDeviceService* service = CreatePodDeviceService();
-  int status;
-  if (command == "pair" && argc == 3) {
-    status = Pair(argv[2]);
-  } else if (command == "list") {
-    status = List(service, argc, argv);
-  } else if (command == "info" && argc == 3) {
-    status = Info(service, argv[2]);
-  } else if (command == "catalog" && argc == 4) {
-    status = Catalog(service, argv[2], argv[3]);
-  } else if (command == "export" && argc >= 5) {
-    ExportOptions options;
-    std::string error = ParseExport(argc, argv, &options);
-    status = error.empty() ? Export(service, options) : Fail(error);
-  } else {
-    fputs(kUsage, stderr);
-    status = 2;
-  }
+  const int status = chosen->run(service, args);
   FreePodDeviceService(service);
   return status;
 }

@@ -55,6 +55,8 @@ plist_t ItemToPlist(const MediaItem& item, Category category) {
       SetString(dict, "title", item.title);
       SetUint(dict, "time", item.time_ms);
       SetUint(dict, "size", item.size);
+      // When it was recorded: the date its exported file takes.
+      SetKnown(dict, "added", item.added);
       break;
     case Category::kBooks:
       SetString(dict, "title", item.title);

@@ -97,6 +97,7 @@ bool IsRecordingName(const std::string& name) {
 struct MemoFacts {
   std::string label;
   uint64_t duration_ms = 0;
+  int64_t recorded = 0;  // Unix time, 0 when unknown
 };
 
 std::unordered_map<std::string, MemoFacts> ReadMemoTable(DeviceFiles& files) {
@@ -107,11 +108,14 @@ std::unordered_map<std::string, MemoFacts> ReadMemoTable(DeviceFiles& files) {
   if (columns.count("ZPATH") == 0) return table;
   std::string label = columns.count("ZCUSTOMLABEL") != 0 ? "ZCUSTOMLABEL" : "NULL";
   std::string duration = columns.count("ZDURATION") != 0 ? "ZDURATION" : "NULL";
-  SqliteQuery query(db, "SELECT ZPATH, " + label + ", " + duration + " FROM ZRECORDING");
+  std::string date = columns.count("ZDATE") != 0 ? "ZDATE" : "NULL";
+  SqliteQuery query(db,
+                    "SELECT ZPATH, " + label + ", " + duration + ", " + date + " FROM ZRECORDING");
   while (query.Step()) {
     MemoFacts facts;
     facts.label = query.Text(1);
     if (!query.IsNull(2)) facts.duration_ms = SecondsToMilliseconds(query.Real(2));
+    if (!query.IsNull(3) && query.Real(3) != 0) facts.recorded = FromCoreDataTime(query.Real(3));
     table[BaseName(query.Text(0))] = facts;
   }
   return table;
@@ -163,6 +167,7 @@ void ReadVoiceMemos(DeviceFiles& files, Catalogs* catalogs) {
     if (known != table.end()) {
       memo.name = known->second.label;
       memo.time_ms = known->second.duration_ms;
+      memo.added = known->second.recorded;
     } else {
       AudioTags tags;
       if (TagsOf(files, memo.path, &tags)) {

@@ -74,30 +74,23 @@ CopyResult CopyTree(MediaSource& source, const std::string& folder, const std::s
   return kCopyOk;
 }
 
-}  // namespace
-
-CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
-                          const std::string& destination, PodProgressCallback callback,
-                          bool replace) {
+// Copies a device file into `fd`, reporting progress while it runs but not
+// its end, which the caller tells once the copy is where it belongs.
+CopyResult CopyInto(MediaSource& source, const std::string& device_path, int fd,
+                    PodProgressCallback callback, uint64_t* written, uint64_t* total_out) {
+  *written = 0;
   std::string path = NormalizeDevicePath(device_path);
   if (path.empty()) return kCopyBadPath;
-  if (destination.empty()) return kCopyNoTarget;
+  if (fd < 0) return kCopyNoTarget;
   std::unique_ptr<SourceFile> in = source.Open(path);
   if (!in) return kCopyNoSource;
-
-  std::string temp;
-  int fd = CreateSiblingTemp(destination, &temp);
-  if (fd < 0) {
-    CopyResult failure = TargetFailure();
-    in->Close();
-    return failure;
-  }
 
   // A dropped link can pass for a good read; only a clean end (a read of no
   // bytes), a clean close and the full byte count make the copy trustworthy.
   // More bytes than the device reported end the copy at once, so that a file
   // that never ends cannot fill the disk.
   const uint64_t total = in->size();
+  *total_out = total;
   uint64_t done = 0;
   CopyResult result = kCopyOk;
   bool in_kernel = in->LocalFd() >= 0;
@@ -115,6 +108,30 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
   }
   bool closed = in->Close();
   if (result == kCopyOk && (!closed || done != total)) result = kCopyBroken;
+  if (result == kCopyOk) *written = done;
+  return result;
+}
+
+}  // namespace
+
+CopyResult CopyDeviceFileTo(MediaSource& source, const std::string& device_path, int fd,
+                            PodProgressCallback callback, uint64_t* written) {
+  uint64_t total = 0;
+  const CopyResult result = CopyInto(source, device_path, fd, callback, written, &total);
+  if (result == kCopyOk && callback != nullptr) callback(total, *written, 1, nullptr);
+  return result;
+}
+
+CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
+                          const std::string& destination, PodProgressCallback callback,
+                          bool replace) {
+  if (NormalizeDevicePath(device_path).empty()) return kCopyBadPath;
+  if (destination.empty()) return kCopyNoTarget;
+  std::string temp;
+  int fd = CreateSiblingTemp(destination, &temp);
+  if (fd < 0) return TargetFailure();
+  uint64_t written = 0, total = 0;
+  CopyResult result = CopyInto(source, device_path, fd, callback, &written, &total);
   if (close(fd) != 0 && result == kCopyOk) result = TargetFailure();
   if (result == kCopyOk) {
     int placed = replace ? (rename(temp.c_str(), destination.c_str()) == 0 ? 0 : errno)
@@ -125,7 +142,7 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
     unlink(temp.c_str());
     return result;
   }
-  if (callback != nullptr) callback(total, done, 1, nullptr);
+  if (callback != nullptr) callback(total, written, 1, nullptr);
   return kCopyOk;
 }
 

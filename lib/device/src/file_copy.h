@@ -32,6 +32,12 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
                           const std::string& destination, PodProgressCallback callback,
                           bool replace = true);
 
+/// Copies a device file into `fd` from its current offset; `written` gets the
+/// byte count. Only a clean end with the full count is kCopyOk; the caller
+/// closes `fd` and removes what was written on failure.
+CopyResult CopyDeviceFileTo(MediaSource& source, const std::string& device_path, int fd,
+                            PodProgressCallback callback, uint64_t* written);
+
 /// Reads up to `length` bytes from `offset` of a device file; fewer only where
 /// the file ends. As with a copy, the bytes count only after a clean close and
 /// the full count; on failure `got` is 0.

@@ -41,6 +41,16 @@ int MediaDevice::ExportFile(const char* source, const char* destination,
   return CopyDeviceFile(*media, source, destination, callback, replace);
 }
 
+int MediaDevice::ExportFileTo(const char* source, int fd, PodProgressCallback callback,
+                              uint64_t* written) {
+  if (written == nullptr) return kCopyNoTarget;
+  *written = 0;
+  MediaSource* media = open_source();
+  if (media == nullptr) return kCopyNoSource;
+  if (source == nullptr) return kCopyBadPath;
+  return CopyDeviceFileTo(*media, source, fd, callback, written);
+}
+
 int MediaDevice::ExportDirectory(const char* source, const char* destination,
                                  PodProgressCallback callback) {
   MediaSource* media = open_source();

@@ -30,6 +30,7 @@ class MediaDevice : public DeviceFiles {
   /// 0 when the file arrived whole; the destination is never left partial.
   int ExportFile(const char* source, const char* destination, PodProgressCallback callback,
                  bool replace = true);
+  int ExportFileTo(const char* source, int fd, PodProgressCallback callback, uint64_t* written);
   int ExportDirectory(const char* source, const char* destination,
                       PodProgressCallback callback = nullptr);
   int ReadFileRange(const char* source, uint64_t offset, uint32_t length, void* buffer,

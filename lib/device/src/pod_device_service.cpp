@@ -62,6 +62,11 @@ int DeviceExportFileExclusive(PodDevice* self, const char* source, const char* d
   return Impl(self)->ExportFile(source, destination, callback, false);
 }
 
+int DeviceExportFileToDescriptor(PodDevice* self, const char* source, int fd,
+                                 PodProgressCallback callback, uint64_t* written) {
+  return Impl(self)->ExportFileTo(source, fd, callback, written);
+}
+
 int DeviceExportDirectory(PodDevice* self, const char* source, const char* destination) {
   return Impl(self)->ExportDirectory(source, destination);
 }
@@ -147,6 +152,7 @@ PodDevice* ServiceCreateDevice(PodDeviceService*, const char* value, const char*
   table->GetCameraRollList = DeviceGetList<Category::kCameraRoll>;
   table->GetStatus = DeviceGetStatus;
   table->ReadFileRange = DeviceReadFileRange;
+  table->ExportFileToDescriptor = DeviceExportFileToDescriptor;
   table->Interrupt = DeviceInterrupt;
   table->impl = device.release();
   return table;

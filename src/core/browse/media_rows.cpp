@@ -68,7 +68,7 @@ class RowReader {
 
   // The items of one dictionary with an "item" array; `name_key` names the
   // key of the collection's or playlist's name, which every row carries.
-  void ReadGroup(plist_t group, const char* name_key) {
+  void ReadGroup(plist_t group, const char* name_key, int32_t group_index = -1) {
     plist_t items = plist_util::Item(group, "item");
     if (!IsArray(items)) return;
     const size_t count = plist_array_get_size(items);
@@ -81,7 +81,9 @@ class RowReader {
     const size_t start_bytes = rows_->texts_.size();
     size_t read = 0;
     ForEachElement(items, [&](plist_t item) {
-      ReadItem(item).catalog = name;
+      MediaRow& row = ReadItem(item);
+      row.catalog = name;
+      row.group = group_index;
       if (++read == kSampleRows && count > 2 * kSampleRows) {
         // Room for the whole group's texts, judged from its first rows, so
         // that the buffer is not copied over and over as it grows. A few
@@ -280,14 +282,17 @@ MediaRows ReadRows(int32_t kind, plist_t catalogue) {
     case kCategoryBooks:
     case kCategoryPlaylists: {
       const char* name_key = kind == kCategoryBooks ? "catalog" : "name";
-      ForEachElement(catalogue, [&](plist_t group) { reader.ReadGroup(group, name_key); });
+      int32_t index = 0;
+      ForEachElement(catalogue, [&](plist_t group) { reader.ReadGroup(group, name_key, index++); });
       break;
     }
+    // A node's collection or playlist lies in the device's array, which
+    // gives its place.
     case kCategoryOneBookCollection:
-      reader.ReadGroup(catalogue, "catalog");
+      reader.ReadGroup(catalogue, "catalog", plist_util::IndexInArray(catalogue));
       break;
     case kCategoryOnePlaylist:
-      reader.ReadGroup(catalogue, "name");
+      reader.ReadGroup(catalogue, "name", plist_util::IndexInArray(catalogue));
       break;
     default:
       if (kind >= kCategoryMusic && kind <= kCategoryPhotos) reader.ReadGroup(catalogue, nullptr);

@@ -43,6 +43,9 @@ struct MediaRow {
   uint32_t tags[kTagCount] = {};
   uint64_t size = 0;
   int32_t type = 0;
+  /// The place of the row's book collection or playlist among the device's,
+  /// from 0; -1 for none.
+  int32_t group = -1;
   /// Whether the Size column shows `size` (books show nothing there).
   bool sized = false;
   /// Pictures: PictureMark bits, a video's length in whole seconds (0 when

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <glib.h>
+
 namespace disk_names {
 namespace {
 
@@ -94,5 +96,20 @@ std::string Adapted(const std::string& name, NameRules rules) {
   if (IsReservedStem(adapted.substr(0, trimmed))) adapted.insert(trimmed, "_");
   return adapted;
 }
+
+std::string Folded(const std::string& name, NameRules rules) {
+  if (rules == NameRules::kPosix) return name;
+  if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) == FALSE) return name;
+  std::string folded;
+  folded.reserve(name.size());
+  for (const char* p = name.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+    char bytes[6];
+    const gint length = g_unichar_to_utf8(g_unichar_toupper(g_utf8_get_char(p)), bytes);
+    folded.append(bytes, static_cast<size_t>(length));
+  }
+  return folded;
+}
+
+int TimeStep(NameRules rules) { return rules == NameRules::kWindows ? 2 : 1; }
 
 }  // namespace disk_names

@@ -28,6 +28,15 @@ NameRules RulesFor(unsigned long fs_type, const std::string& mount_type);
 /// and blanks are dropped ("_" if nothing is left).
 std::string Adapted(const std::string& name, NameRules rules);
 
+/// The form of `name` (UTF-8) under which the file system tells names
+/// apart: as it is on Linux file systems; upper-cased letter by letter on
+/// FAT, exFAT and NTFS, which take "Hello" and "HELLO" for one name.
+std::string Folded(const std::string& name, NameRules rules);
+
+/// The coarsest step, in seconds, in which the file system keeps a file's
+/// modification time: FAT and exFAT keep even seconds.
+int TimeStep(NameRules rules);
+
 }  // namespace disk_names
 
 #endif

@@ -7,8 +7,11 @@
 
 #include <glidepath/pod_device.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -18,8 +21,10 @@
 #include <wx/string.h>
 
 #include "core/export/disk_names.h"
+#include "core/export/export_files.h"
 #include "core/export/export_memory.h"
 #include "core/export/export_naming.h"
+#include "core/export/export_plan.h"
 #include "core/export/export_report.h"
 #include "core/export/export_request.h"
 #include "core/export/name_pattern.h"
@@ -33,6 +38,21 @@ struct ExportPosition {
   int number = 0;  // from 1
   int total = 0;
   wxString title;
+};
+
+/// How far the whole export has come.
+struct ExportProgress {
+  /// Items settled (exported, skipped or failed) and all of them.
+  int items_done = 0;
+  int items_total = 0;
+  /// Bytes of the items settled and of the file being copied, and of all
+  /// the items whose size the catalogue gives.
+  uint64_t bytes_done = 0;
+  uint64_t bytes_total = 0;
+
+  /// The whole export in hundredths of a percent, 0 to 10000: by bytes where
+  /// the sizes are known, else by items.
+  uint32_t step() const;
 };
 
 /// The file-exists question and its answer.
@@ -51,6 +71,11 @@ enum class ExportEnd {
   kStopped,     // the stop flag ended it
   kDiskFull,    // the destination filled up; the remaining items were not tried
   kDeviceGone,  // the device was unplugged; the remaining items were not tried
+  // The destination cannot be written, so no item could be: the remaining
+  // items were not tried.
+  kReadOnly,      // a read-only file system
+  kNotAFolder,    // the export folder's path leads to a file
+  kNoPermission,  // writing there is not permitted
 };
 
 struct ExportSummary {
@@ -76,11 +101,18 @@ enum class ExportFailure {
   kTransfer,     // the transfer broke off or came out short
   kWrite,        // the copy could not be written here
   kDiskFull,
-  kStopped,     // the export was stopped during this item
-  kPack,        // the book folder could not be packed
-  kNameTaken,   // no free name, or a folder where a file should be replaced
-  kDeviceGone,  // the device was unplugged during or before this item
+  kStopped,       // the export was stopped during this item
+  kPack,          // the book folder could not be packed
+  kNameTaken,     // no free name, or a folder where a file should be replaced
+  kDeviceGone,    // the device was unplugged during or before this item
+  kReadOnly,      // the destination is on a read-only file system
+  kNotAFolder,    // the export folder's path leads to a file
+  kNoPermission,  // writing into the destination is not permitted
 };
+
+/// The end an item's failure puts to the whole export; kCompleted when the
+/// export goes on with the next item.
+ExportEnd EndAfter(ExportFailure failure);
 
 /// English description for the command line.
 const char* DescribeFailure(ExportFailure failure);
@@ -94,6 +126,11 @@ struct ExportOutcome {
   ExportFailure failure = ExportFailure::kNone;
   /// Skipped as exported by an earlier export; `destination` is where it went.
   bool before = false;
+  /// Bytes of the exported file.
+  uint64_t bytes = 0;
+  /// The file has the item's date; false when it has none to take or the
+  /// disk did not keep it.
+  bool dated = false;
 };
 
 /// The engine's four questions to the user, plus the stop flag it reads. The
@@ -106,8 +143,9 @@ class ExportExchange {
   virtual void CurrentFile(const ExportPosition& position) = 0;
   /// The name is taken and the copy rule is to ask: fill in the answer.
   virtual void FileExists(FileExistData& question) = 0;
-  /// Progress of the current file in hundredths of a percent, 0 to 10000.
-  virtual void ProgressStep(uint32_t step) = 0;
+  /// Progress of the whole export, at most once per progress interval
+  /// while it runs.
+  virtual void ProgressStep(const ExportProgress& progress) = 0;
   /// Once at the end, however the export ended.
   virtual void Finished(const ExportSummary& summary) = 0;
   /// True ends the export at the next check: before each item, after each
@@ -121,17 +159,25 @@ class ExportExchange {
 /// once finished, 0 for an unknown state or an empty total.
 uint32_t ExportStepValue(uint64_t total, uint64_t done, uint8_t state);
 
+/// Sets the access and modification times of the file open as `fd`, or
+/// when `fd` is -1 of `path`, a link not followed; 0 or -1 with errno set.
+int SetFileTimes(int fd, const char* path, const struct timespec times[2]);
+
 struct ExportSettings {
   /// The CopyRule of the options.
   int32_t copy_rule = 0;
-  /// Least time between two progress steps within one file: enough for a
-  /// smooth bar, rare enough to cost nothing next to the copy.
+  /// Least time between two progress reports (current file and steps):
+  /// enough for a smooth bar, rare enough to cost nothing next to the copy
+  /// even when the files are small.
   std::chrono::milliseconds progress_interval{40};
   /// Folder and name patterns; an empty one is off.
   name_pattern::NamePatterns patterns;
   /// Tells which names the destination's file system takes; tests put in
   /// their own.
   disk_names::NameRules (*name_rules)(const std::string& folder) = disk_names::DetectNameRules;
+  /// Sets a file's access and modification times (SetFileTimes); tests put
+  /// in a disk that ignores it.
+  int (*set_times)(int fd, const char* path, const struct timespec times[2]) = SetFileTimes;
   ExportMemorySettings memory;
   /// Write the catalogue's titles and tags into exported songs (a player's
   /// database knows them better than its files do).
@@ -141,6 +187,8 @@ struct ExportSettings {
   /// Threads converting HEIC photos beside the copy; 0 for one per core.
   int conversion_workers = 0;
 };
+
+class ExportLedger;
 
 class ExportEngine {
  public:
@@ -159,39 +207,65 @@ class ExportEngine {
   bool Stopped();
   /// Whether the device went away: after a failed item the rest cannot come.
   bool DeviceGone();
-  ExportOutcome ExportItem(const ExportItemInfo& item, const std::string& folder,
-                           std::string* item_folder);
-  ExportOutcome ExportFile(const ExportItemInfo& item, const std::string& folder);
-  ExportOutcome ExportBook(const ExportItemInfo& item, const std::string& folder);
+  ExportOutcome ExportItem(const ExportItemInfo& item, const ExportPlan::Entry& entry,
+                           const std::string& base);
+  /// Settles a clash with a file that was there before the export: true,
+  /// with the item's outcome, when the item ends there; else `action` is the
+  /// rule for its name.
+  bool EndsBeforeCopy(const ExportPlan::Entry& entry, const std::string& destination,
+                      int32_t* action, ExportOutcome* ended);
+  ExportOutcome ExportFile(const ExportItemInfo& item, const ExportPlan::Entry& entry);
+  ExportOutcome ExportBook(const ExportItemInfo& item, const ExportPlan::Entry& entry);
   /// Copies a HEIC photo and hands it to the conversion pool; its outcome
-  /// comes with SettleConversions.
-  void ExportConverted(const ExportItemInfo& item, const std::string& folder);
+  /// comes with SettleConversions unless it ends before the pool.
+  ExportOutcome ExportConverted(const ExportItemInfo& item, const ExportPlan::Entry& entry);
+  /// On a conversion thread: the JPEG made from the copy `heic` and given
+  /// its name without a question (a clash was settled before the copy; one
+  /// met since is numbered). A photo that does not convert keeps its own
+  /// file under its own name.
+  ExportOutcome Convert(export_files::TempFile& heic, uint64_t heic_bytes,
+                        const ExportItemInfo& item, const ExportPlan::Entry& entry,
+                        const std::string& destination, int32_t action);
   /// Counts an item's outcome; true when it ends the export.
-  bool Account(ExportSummary* summary, ExportLedger* ledger, const ExportItemInfo& item,
-               const ExportOutcome& outcome, const std::string& folder);
+  bool Account(ExportSummary* summary, const ExportCatalogInfo& request, size_t index,
+               const ExportOutcome& outcome);
   /// Counts the conversions that ended, after waiting for all when `wait`;
   /// true when one ended the export.
-  bool SettleConversions(bool wait, const ExportCatalogInfo& request, ExportSummary* summary,
-                         ExportLedger* ledger);
-  /// Copies a device file to a fresh temporary name beside `destination`.
-  ExportFailure CopyFile(const std::string& device_path, const std::string& destination,
-                         std::string* temp);
-  /// Between the copy and its rename: writes the item's tags into the
-  /// temporary copy when the settings ask for it. A copy that takes no tags
-  /// stays as it came; one whose tags could not be saved is copied again.
+  bool SettleConversions(bool wait, const ExportCatalogInfo& request, ExportSummary* summary);
+  /// Copies a device file into a fresh temporary beside `destination` and
+  /// checks that it holds every byte read; `bytes` gets their number. A
+  /// `named` temporary can be opened by its path (by the tag writer).
+  ExportFailure CopyToTemp(const std::string& device_path, const std::string& destination,
+                           bool named, export_files::TempFile* temp, uint64_t* bytes);
+  /// Between the copy and its name: writes the item's tags into the named
+  /// temporary copy. A copy that takes no tags stays as it came; one whose
+  /// tags could not be saved is copied again, untagged. `bytes` follows.
   ExportFailure TagCopy(const ExportItemInfo& item, const std::string& destination,
-                        std::string* temp);
+                        export_files::TempFile* temp, uint64_t* bytes);
+  /// The steps that follow a whole temporary copy: the final name under the
+  /// clash rule, a look that the file is there whole, the item's date.
+  /// Off the export's thread (`may_ask` false) a name taken meanwhile is
+  /// numbered without a question.
+  ExportOutcome Finish(export_files::TempFile& temp, uint64_t bytes, const ExportItemInfo& item,
+                       const ExportPlan::Entry& entry, const std::string& destination,
+                       int32_t action, bool may_ask = true);
   /// The rule for a clash on `destination`: the options' rule, the answer
   /// given with "Apply to all", or the user's answer. 0 when stopped.
   int32_t DecideClash(const std::string& destination);
-  /// Moves a finished temporary copy to its name under the clash rule.
-  ExportOutcome Place(const std::string& temp, const std::string& destination, int32_t action);
+  /// Gives a finished temporary copy its name under the clash rule.
+  ExportOutcome Place(export_files::TempFile& temp, const std::string& destination, int32_t action,
+                      const ExportPlan::Entry& entry, bool may_ask);
+  /// Whether the placed file is there with all its bytes, and its date set
+  /// and kept; `fd` is the file's while it is open, else -1.
+  ExportOutcome Check(ExportOutcome placed, int fd, uint64_t bytes, const ExportItemInfo& item);
   /// Makes an item's folder and the folders between it and the export
   /// folder once per export, sweeping out the temporaries an ended export
   /// left there. 0 or an errno value.
   int PrepareFolder(const std::string& base, const std::string& folder);
-  /// A new file's progress starts at 0.
-  void BeginSteps();
+  /// Reports the current file and the progress when the interval has passed
+  /// since the last report, or at once when `now`.
+  void Report(bool now);
+  void BeginFile();
   int OnProgress(uint64_t total, uint64_t done, uint8_t state);
 
   static int FileProgress(uint64_t total, uint64_t done, uint8_t state, void* user);
@@ -201,23 +275,39 @@ class ExportEngine {
   ExportExchange& exchange_;
   ExportSettings settings_;
   int32_t apply_to_all_rule_ = 0;
-  ExportNaming naming_;
+  disk_names::NameRules rules_ = disk_names::NameRules::kPosix;
+  ExportPlan plan_;
+  ExportLedger* ledger_ = nullptr;
   std::set<std::string> prepared_folders_;
-  uint32_t last_step_ = 0;
+  /// Folders that were empty when the export came to them: no file of
+  /// theirs was there before it.
+  std::set<std::string> empty_folders_;
+
+  ExportProgress progress_;
+  /// Size the catalogue gives for the item being exported, and the bytes of
+  /// it copied so far.
+  uint64_t item_size_ = 0;
+  uint64_t item_done_ = 0;
+  /// The current file still to be reported.
+  bool position_pending_ = false;
+  ExportPosition position_;
+  /// When progress was last reported; whether it ever was.
+  std::chrono::steady_clock::time_point last_report_;
+  bool reported_ = false;
   /// The item being exported; a converted one is counted once converted.
   size_t current_ = 0;
   bool deferred_ = false;
+  /// How the items whose file a later one shares ended, for that one's entry.
+  std::map<size_t, ExportOutcome> shared_;
   struct Converted {
     size_t index;
-    std::string folder;
     ExportOutcome outcome;
   };
   /// Conversions that ended, filled by the pool's threads.
-  std::shared_ptr<std::mutex> converted_lock_ = std::make_shared<std::mutex>();
-  std::shared_ptr<std::vector<Converted>> converted_ = std::make_shared<std::vector<Converted>>();
+  std::mutex converted_lock_;
+  std::vector<Converted> converted_;
+  /// Last, so that it goes first: its tasks use the engine.
   std::unique_ptr<WorkerPool> pool_;
-  /// When the last step was reported.
-  std::chrono::steady_clock::time_point last_step_time_;
 };
 
 #endif

@@ -25,6 +25,7 @@ ExportLedger::ExportLedger(const ExportMemorySettings& settings, const ExportCat
       start_(std::chrono::steady_clock::now()) {
   std::error_code error;
   const std::string folder = request.folder.utf8_string();
+  folder_ = folder;
   base_ = std::filesystem::absolute(folder, error).lexically_normal().string();
   if (error || base_.empty()) base_ = folder;
   if (base_.size() > 1 && base_.back() == '/') base_.pop_back();
@@ -32,13 +33,34 @@ ExportLedger::ExportLedger(const ExportMemorySettings& settings, const ExportCat
     memory_ = std::make_unique<ExportMemory>(settings_.database);
     // A memory that cannot be read remembers nothing: every item is new.
     if (!memory_->ok() || !memory_->Load(settings_.device)) memory_.reset();
+    if (memory_ != nullptr) memory_->SetBatch(settings_.batch_items, settings_.batch_time);
   }
+}
+
+void ExportLedger::Commit() {
+  if (memory_ != nullptr) memory_->Commit();
+}
+
+void ExportLedger::CommitIfDue() {
+  if (memory_ != nullptr) memory_->CommitIfDue();
 }
 
 ExportLedger::~ExportLedger() = default;
 
 std::string ExportLedger::Absolute(const std::string& path) const {
   if (path.empty() || path[0] == '/') return path;
+  // Below the export folder as the request names it: no look at the
+  // working folder for every item.
+  if (!folder_.empty() && path.compare(0, folder_.size(), folder_) == 0 &&
+      (path.size() == folder_.size() || path[folder_.size()] == '/' || folder_.back() == '/')) {
+    std::string rest = path.substr(folder_.size());
+    if (!rest.empty() && rest[0] != '/') rest.insert(rest.begin(), '/');
+    // The engine's names hold no "." or ".." and no doubled "/".
+    if (rest.find("/.") == std::string::npos && rest.find("//") == std::string::npos) {
+      return base_ + rest;
+    }
+    return std::filesystem::path(base_ + rest).lexically_normal().string();
+  }
   std::error_code error;
   const std::string absolute = std::filesystem::absolute(path, error).lexically_normal().string();
   return error ? path : absolute;
@@ -70,8 +92,8 @@ void ExportLedger::Settled(const ExportItemInfo& item, const ExportOutcome& outc
   switch (outcome.kind) {
     case ExportOutcome::kExported: {
       placed = Absolute(outcome.destination);
-      struct stat st;
-      if (stat(placed.c_str(), &st) == 0) report_.bytes += static_cast<uint64_t>(st.st_size);
+      report_.bytes += outcome.bytes;
+      if (item.fields.date > 0 && !outcome.dated) ++report_.dates_not_kept;
       if (memory_ != nullptr) memory_->Remember(settings_.device, item, placed);
       break;
     }
@@ -91,6 +113,22 @@ void ExportLedger::Settled(const ExportItemInfo& item, const ExportOutcome& outc
       break;
     }
   }
+  List(item, placed, item_folder);
+}
+
+void ExportLedger::ListAgain(const ExportItemInfo& item, const ExportOutcome& outcome,
+                             const std::string& item_folder) {
+  std::string placed;
+  if (outcome.kind == ExportOutcome::kExported || outcome.before) {
+    placed = Absolute(outcome.destination);
+  } else if (outcome.kind == ExportOutcome::kSkipped && memory_ != nullptr) {
+    if (const ExportMemory::Record* record = memory_->Find(item)) placed = record->destination;
+  }
+  List(item, placed, item_folder);
+}
+
+void ExportLedger::List(const ExportItemInfo& item, const std::string& placed,
+                        const std::string& item_folder) {
   if (!playlists_) return;
   // The playlist file lies beside its items, in the folder named as they are.
   const std::string folder = Absolute(item_folder);
@@ -102,8 +140,9 @@ void ExportLedger::Settled(const ExportItemInfo& item, const ExportOutcome& outc
     playlist_list_.push_back({folder, Join(folder, name + kExtension), {}});
   }
   if (placed.empty()) return;
-  playlist_list_[entry->second].entries.push_back(
-      {item.title.utf8_string(), playlist_file::RelativePath(folder, placed)});
+  playlist_list_[entry->second].entries.push_back({item.title.utf8_string(),
+                                                   playlist_file::RelativePath(folder, placed),
+                                                   playlist_file::Seconds(item.fields.length_ms)});
 }
 
 void ExportLedger::WritePlaylists() {
@@ -125,15 +164,20 @@ void ExportLedger::WritePlaylists() {
 }
 
 void ExportLedger::Finish(ExportSummary* summary) {
+  Commit();
   if (playlists_ && summary->end != ExportEnd::kStopped) WritePlaylists();
   report_.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   const int failures = report_.failed_count() -
                        report_.failed[static_cast<int>(FailureReason::kStopped)] +
                        report_.playlist_failures;
-  if (failures > 0 && export_files::IsFolderEntry(base_)) {
-    report_.file = WriteExportReportFile(base_, ExportReportCounts(summary->exported, report_) +
-                                                    "\n\n" + ExportReportFailures(report_));
+  if (failures > 0) {
+    if (export_files::IsFolderEntry(base_)) {
+      report_.file = WriteExportReportFile(base_, ExportReportCounts(summary->exported, report_) +
+                                                      "\n\n" + ExportReportFailures(report_));
+    }
+    // Said where the report is shown, never silently dropped.
+    report_.file_failed = report_.file.empty();
   }
   // Every item exported before: the export folder is still the one to open.
   if (summary->folder.empty() && export_files::IsFolderEntry(base_)) summary->folder = base_;

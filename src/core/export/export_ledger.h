@@ -31,6 +31,14 @@ class ExportLedger {
   /// into its playlist.
   /// `folder` is where the item goes in this export, as the engine names it.
   void Settled(const ExportItemInfo& item, const ExportOutcome& outcome, const std::string& folder);
+  /// An item that shares the file of an earlier one (the same device file
+  /// listed twice in a playlist): listed again, counted once.
+  void ListAgain(const ExportItemInfo& item, const ExportOutcome& outcome,
+                 const std::string& folder);
+  /// Commits what is remembered so far; before any question to the user.
+  void Commit();
+  /// Commits when the running batch has reached its age.
+  void CommitIfDue();
   /// Writes the playlist files (unless the export was stopped) and, when
   /// anything failed, the report file; fills the summary's report.
   void Finish(ExportSummary* summary);
@@ -45,13 +53,16 @@ class ExportLedger {
   };
 
   void WritePlaylists();
+  /// Enters the item into its playlist's file, leading to `placed`.
+  void List(const ExportItemInfo& item, const std::string& placed, const std::string& folder);
   std::string Absolute(const std::string& path) const;
   /// Below the export folder where `path` lies there.
   std::string Shown(const std::string& path) const;
 
   ExportMemorySettings settings_;
   std::unique_ptr<ExportMemory> memory_;
-  std::string base_;  // the export folder, absolute
+  std::string folder_;  // the export folder as the request names it
+  std::string base_;    // the export folder, absolute
   bool playlists_;
   std::map<std::string, size_t> playlist_index_;
   std::vector<Playlist> playlist_list_;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "core/util/zl_app_path.h"
 
@@ -170,16 +171,39 @@ ExportMemory::ExportMemory(const std::string& database) {
   sqlite3_busy_timeout(db_, kBusyMilliseconds);
   // The log keeps the file whole through a crash; without a sync per item a
   // power cut may lose the last items, never the file.
+  // Songs arrive in no order of their paths, so each batch touches pages all
+  // over the table: a cache that holds it reads none of them again.
   if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=NORMAL") ||
-      !Execute(kSchema)) {
+      !Execute("PRAGMA cache_size=-32768") || !Execute(kSchema)) {
     sqlite3_close(db_);
     db_ = nullptr;
   }
 }
 
 ExportMemory::~ExportMemory() {
+  Commit();
   sqlite3_finalize(insert_);
   sqlite3_close(db_);
+}
+
+void ExportMemory::SetBatch(int items, std::chrono::milliseconds time) {
+  batch_items_ = items > 0 ? items : 1;
+  batch_time_ = time;
+}
+
+bool ExportMemory::Commit() {
+  if (batch_count_ == 0 || db_ == nullptr) return true;
+  batch_count_ = 0;
+  if (Execute("COMMIT")) return true;
+  // A batch that cannot be committed is dropped whole, never left open.
+  Execute("ROLLBACK");
+  return false;
+}
+
+void ExportMemory::CommitIfDue() {
+  if (batch_count_ > 0 && std::chrono::steady_clock::now() - batch_start_ >= batch_time_) {
+    Commit();
+  }
 }
 
 bool ExportMemory::Execute(const char* sql) {
@@ -229,27 +253,41 @@ bool ExportMemory::Remember(const std::string& device, const ExportItemInfo& ite
       sqlite3_prepare_v2(db_,
                          "INSERT OR REPLACE INTO exported"
                          " (device, path, size, date, destination, exported_at)"
-                         " VALUES (?1, ?2, ?3, ?4, ?5, strftime('%s', 'now'))",
+                         " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                          -1, &insert_, nullptr) != SQLITE_OK) {
     sqlite3_finalize(insert_);
     insert_ = nullptr;
     return false;
   }
-  Statement insert(insert_);
-  insert.Bind(1, device);
-  insert.Bind(2, path);
-  insert.Bind(3, static_cast<int64_t>(record.size));
-  insert.Bind(4, record.date);
-  insert.Bind(5, destination);
-  // One statement outside a transaction is a transaction of its own.
-  if (insert.Step() != SQLITE_DONE) return false;
-  loaded_[path] = std::move(record);
-  return true;
+  if (batch_count_ == 0) {
+    if (!Execute("BEGIN")) return false;
+    batch_start_ = std::chrono::steady_clock::now();
+  }
+  ++batch_count_;
+  bool stored;
+  {
+    Statement insert(insert_);
+    insert.Bind(1, device);
+    insert.Bind(2, path);
+    insert.Bind(3, static_cast<int64_t>(record.size));
+    insert.Bind(4, record.date);
+    insert.Bind(5, destination);
+    // SQLite's own clock would be read and formatted again for every row.
+    insert.Bind(6, static_cast<int64_t>(time(nullptr)));
+    stored = insert.Step() == SQLITE_DONE;
+  }
+  if (stored) loaded_[path] = std::move(record);
+  if (batch_count_ >= batch_items_) {
+    stored = Commit() && stored;
+  } else {
+    CommitIfDue();
+  }
+  return stored;
 }
 
 int ExportMemory::Forget(const std::string& device) {
   loaded_.clear();
-  if (db_ == nullptr) return -1;
+  if (db_ == nullptr || !Commit()) return -1;
   Statement remove(db_, "DELETE FROM exported WHERE device = ?1");
   if (!remove.ok()) return -1;
   remove.Bind(1, device);

@@ -6,6 +6,7 @@
 #ifndef GLIDEPATH_CORE_EXPORT_EXPORT_MEMORY_H
 #define GLIDEPATH_CORE_EXPORT_EXPORT_MEMORY_H
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -25,6 +26,11 @@ struct ExportMemorySettings {
   std::string device;
   /// Skip the items remembered as exported before.
   bool only_new = false;
+  /// Items are remembered in batches, one transaction each: a crash loses at
+  /// most the running batch, and a batch ends after this many items or
+  /// once it is this old.
+  int batch_items = 500;
+  std::chrono::milliseconds batch_time{500};
 
   bool enabled() const { return !database.empty() && !device.empty(); }
 };
@@ -64,11 +70,18 @@ class ExportMemory {
   /// The record of `item` among those loaded: same path, and the same size
   /// and date where both sides know them. Null when it was not exported.
   const Record* Find(const ExportItemInfo& item) const;
-  /// Stores where `item` went, in a transaction of its own, so that a crash
-  /// or a full disk loses at most the item being exported. The record also
-  /// joins those loaded. False when it could not be written.
+  /// Stores where `item` went, in the running batch (a transaction) that
+  /// starts with it when none runs; the batch is committed once full or old
+  /// enough. The record also joins those loaded. False when it could not be
+  /// written.
   bool Remember(const std::string& device, const ExportItemInfo& item,
                 const std::string& destination);
+  /// Limits of a batch; Remember commits when either is reached.
+  void SetBatch(int items, std::chrono::milliseconds time);
+  /// Commits the running batch; false when it could not be.
+  bool Commit();
+  /// Commits the running batch when it has reached its age.
+  void CommitIfDue();
   /// Removes every record of `device`; the number removed, -1 on failure.
   int Forget(const std::string& device);
 
@@ -79,6 +92,11 @@ class ExportMemory {
   /// Remember's statement, prepared once for all the items of an export.
   sqlite3_stmt* insert_ = nullptr;
   std::unordered_map<std::string, Record> loaded_;
+  /// The running batch: its items and when it began.
+  int batch_count_ = 0;
+  std::chrono::steady_clock::time_point batch_start_;
+  int batch_items_ = 1;
+  std::chrono::milliseconds batch_time_{0};
 };
 
 #endif

@@ -10,7 +10,7 @@ std::string Utf8(const wxString& text) { return text.utf8_string(); }
 // The device file's own name, "\" counting as a separator as on the device.
 wxString DeviceName(const wxString& device_path) {
   wxString name = device_path;
-  name.Replace("\\", "/");
+  name.Replace(wxS("\\"), wxS("/"));
   return name.AfterLast('/');
 }
 
@@ -35,7 +35,7 @@ std::string Cleaned(wxString text) {
     const wxUint32 c = static_cast<wxUniChar>(*it).GetValue();
     if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) *it = '_';
   }
-  if (text.StartsWith(".")) text[0] = '_';
+  if (text.StartsWith(wxS("."))) text[0] = '_';
   return Utf8(text);
 }
 
@@ -76,6 +76,16 @@ std::string NumberedName(const std::string& name, unsigned k) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return name + number;
   return name.substr(0, dot) + number + name.substr(dot);
+}
+
+std::string NumberedNameWithin(const std::string& name, unsigned k) {
+  const std::string numbered = NumberedName(name, k);
+  if (numbered.size() <= kMaxNameBytes) return numbered;
+  const size_t dot = name.rfind('.');
+  const size_t stem = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  const size_t excess = numbered.size() - kMaxNameBytes;
+  if (excess >= stem) return std::string();
+  return NumberedName(CutUtf8(name.substr(0, stem), stem - excess) + name.substr(stem), k);
 }
 
 std::string CutUtf8(const std::string& text, size_t limit) {

@@ -33,6 +33,10 @@ std::string SubFolderName(const wxString& catalog, bool grouped);
 /// when it has none.
 std::string NumberedName(const std::string& name, unsigned k);
 
+/// The same, its stem shortened where the number would make the name longer
+/// than a name may be; "" when nothing of the stem would be left.
+std::string NumberedNameWithin(const std::string& name, unsigned k);
+
 /// The longest start of `text` of at most `limit` bytes that ends on a
 /// character boundary.
 std::string CutUtf8(const std::string& text, size_t limit);

@@ -4,29 +4,44 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <unordered_map>
 
 #include "core/export/export_names.h"
 
 ExportNaming::ExportNaming(const name_pattern::NamePatterns& patterns, int32_t category,
-                           disk_names::NameRules rules)
+                           disk_names::NameRules rules, const std::vector<wxString>& groups)
     : patterns_(patterns),
       kind_(name_pattern::KindOf(category)),
       grouped_(IsGroupedExport(category)),
-      rules_(rules) {}
+      rules_(rules) {
+  if (!grouped_) return;
+  std::vector<std::string> names;
+  for (const wxString& group : groups) {
+    names.push_back(disk_names::Adapted(export_names::SubFolderName(group, true), rules_));
+  }
+  group_folders_ = DistinctNames(std::vector<std::string>(names.size()), names, rules_);
+}
 
 std::string ExportNaming::Folder(const std::string& base, const ExportItemInfo& item) const {
   std::string folder = base;
-  auto append = [this, &folder](const std::string& name) {
+  auto append = [&folder](const std::string& name) {
     if (folder.empty() || folder.back() != '/') folder += '/';
-    folder += disk_names::Adapted(name, rules_);
+    folder += name;
   };
-  // A playlist's or collection's folder holds its items as they are named.
-  const std::string group = export_names::SubFolderName(item.catalog, grouped_);
-  if (!group.empty()) {
-    append(group);
+  // A playlist's or collection's folder holds its items as they are named;
+  // one whose place among the device's is known takes that place's number.
+  if (item.group >= 0 && static_cast<size_t>(item.group) < group_folders_.size()) {
+    append(group_folders_[item.group]);
     return folder;
   }
-  for (const std::string& name : name_pattern::Folders(patterns_, kind_, item)) append(name);
+  const std::string group = export_names::SubFolderName(item.catalog, grouped_);
+  if (!group.empty()) {
+    append(disk_names::Adapted(group, rules_));
+    return folder;
+  }
+  for (const std::string& name : name_pattern::Folders(patterns_, kind_, item)) {
+    append(disk_names::Adapted(name, rules_));
+  }
   return folder;
 }
 
@@ -41,9 +56,43 @@ std::string ExportNaming::BookFileName(const ExportItemInfo& item) const {
   return disk_names::Adapted(export_names::BookFileName(item.title, item.path), rules_);
 }
 
-int SetItemDate(const std::string& path, const ItemFields& fields) {
-  if (fields.date <= 0) return 0;
-  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(fields.date), 0}};
-  // The file was just placed; a link found under its name is not followed.
-  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+std::string NameKey(const std::string& scope, const std::string& name,
+                    disk_names::NameRules rules) {
+  return disk_names::Folded(scope, rules) + '/' + disk_names::Folded(name, rules);
+}
+
+std::vector<std::string> DistinctNames(const std::vector<std::string>& scopes,
+                                       const std::vector<std::string>& names,
+                                       disk_names::NameRules rules,
+                                       std::unordered_set<std::string>* taken) {
+  std::unordered_set<std::string> own;
+  if (taken == nullptr) taken = &own;
+  // Every name as it stands is kept free for the entry that has it, so that
+  // a numbered name never takes one an entry further on is called.
+  std::unordered_set<std::string> plain;
+  for (size_t i = 0; i < names.size(); ++i) plain.insert(NameKey(scopes[i], names[i], rules));
+  std::unordered_map<std::string, unsigned> next_number;
+  std::vector<std::string> given;
+  given.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string key = NameKey(scopes[i], names[i], rules);
+    if (taken->insert(key).second) {
+      given.push_back(names[i]);
+      continue;
+    }
+    unsigned& k = next_number[key];
+    std::string numbered;
+    for (;;) {
+      numbered = export_names::NumberedNameWithin(names[i], ++k);
+      // No shorter stem is left: the name stays shared, as a clash on disk would.
+      if (numbered.empty()) {
+        numbered = names[i];
+        break;
+      }
+      const std::string numbered_key = NameKey(scopes[i], numbered, rules);
+      if (plain.count(numbered_key) == 0 && taken->insert(numbered_key).second) break;
+    }
+    given.push_back(numbered);
+  }
+  return given;
 }

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <wx/string.h>
 
 #include "core/export/disk_names.h"
 #include "core/export/export_request.h"
@@ -14,8 +18,10 @@
 class ExportNaming {
  public:
   ExportNaming() = default;
+  /// `groups`: the names of all the device's book collections or playlists,
+  /// in catalogue order (ExportCatalogInfo::groups), or none.
   ExportNaming(const name_pattern::NamePatterns& patterns, int32_t category,
-               disk_names::NameRules rules);
+               disk_names::NameRules rules, const std::vector<wxString>& groups = {});
 
   /// The folder an item goes to: `base`, or a folder below it.
   std::string Folder(const std::string& base, const ExportItemInfo& item) const;
@@ -29,10 +35,21 @@ class ExportNaming {
   name_pattern::PatternKind kind_ = name_pattern::PatternKind::kNone;
   bool grouped_ = false;
   disk_names::NameRules rules_ = disk_names::NameRules::kPosix;
+  /// The sub-folder of each group, same-named ones numbered in catalogue order.
+  std::vector<std::string> group_folders_;
 };
 
-/// Gives an exported file the item's date as its modification time; an item
-/// without a date leaves the time of the copy. 0 or an errno value.
-int SetItemDate(const std::string& path, const ItemFields& fields);
+/// Names made distinct in order, as one export gives them: a name that an
+/// earlier entry of the same scope (a folder) already has, as the disk tells
+/// names apart, takes " (1)" before its extension, the next one " (2)" and
+/// so on, skipping numbers whose names other entries have. The keys of every
+/// name given go into `taken` when it is not null.
+std::vector<std::string> DistinctNames(const std::vector<std::string>& scopes,
+                                       const std::vector<std::string>& names,
+                                       disk_names::NameRules rules,
+                                       std::unordered_set<std::string>* taken = nullptr);
+
+/// The key under which DistinctNames keeps `name` of `scope`.
+std::string NameKey(const std::string& scope, const std::string& name, disk_names::NameRules rules);
 
 #endif

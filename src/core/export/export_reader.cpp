@@ -1,5 +1,6 @@
 #include "core/export/export_reader.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "core/export/export_memory.h"
@@ -14,14 +15,20 @@ wxString ItemTitle(plist_t item) { return plist_util::String(item, "title"); }
 
 wxString PictureItemTitle(plist_t item) { return PictureTitle(plist_util::String(item, "path")); }
 
-void AppendItems(ExportItemList& list, plist_t group, const wxString& catalog, TitleOf title_of) {
+void AppendItems(ExportItemList& list, plist_t group, const wxString& catalog, TitleOf title_of,
+                 int32_t group_index = -1) {
   plist_t items = plist_util::Item(group, "item");
   if (items == nullptr || plist_get_node_type(items) != PLIST_ARRAY) return;
   const uint32_t count = plist_array_get_size(items);
+  // Geometric, so that reserving group by group stays linear.
+  if (list.size() + count > list.capacity()) {
+    list.reserve(std::max<size_t>(list.size() + count, 2 * list.capacity()));
+  }
   for (uint32_t i = 0; i < count; ++i) {
     plist_t item = plist_array_get_item(items, i);
     list.push_back({plist_util::String(item, "path"), catalog, title_of(item),
                     plist_util::Unsigned(item, "size"), CatalogueDate(item), ReadItemFields(item)});
+    list.back().group = group_index;
     list.back().picture = ReadPictureParts(item);
   }
 }
@@ -32,8 +39,15 @@ void AppendGroups(ExportItemList& list, plist_t groups, const char* name_key) {
   const uint32_t count = plist_array_get_size(groups);
   for (uint32_t i = 0; i < count; ++i) {
     plist_t group = plist_array_get_item(groups, i);
-    AppendItems(list, group, plist_util::String(group, name_key), ItemTitle);
+    AppendItems(list, group, plist_util::String(group, name_key), ItemTitle,
+                static_cast<int32_t>(i));
   }
+}
+
+// One group of its Books or Playlists array, which gives its place.
+void AppendGroup(ExportItemList& list, plist_t group, const char* name_key) {
+  AppendItems(list, group, plist_util::String(group, name_key), ItemTitle,
+              plist_util::IndexInArray(group));
 }
 
 }  // namespace
@@ -51,7 +65,7 @@ void GetBookExportList(ExportItemList& list, plist_t catalogue) {
 }
 
 void GetSubBookExportList(ExportItemList& list, plist_t catalogue) {
-  AppendItems(list, catalogue, plist_util::String(catalogue, "catalog"), ItemTitle);
+  AppendGroup(list, catalogue, "catalog");
 }
 
 void GetPlaylistExportList(ExportItemList& list, plist_t catalogue) {
@@ -59,11 +73,29 @@ void GetPlaylistExportList(ExportItemList& list, plist_t catalogue) {
 }
 
 void GetSubPlaylistExportList(ExportItemList& list, plist_t catalogue) {
-  AppendItems(list, catalogue, plist_util::String(catalogue, "name"), ItemTitle);
+  AppendGroup(list, catalogue, "name");
 }
 
 void GetPictureExportList(ExportItemList& list, plist_t catalogue) {
   AppendItems(list, catalogue, wxString(), PictureItemTitle);
+}
+
+std::vector<wxString> GroupNames(plist_t catalogue) {
+  std::vector<wxString> names;
+  plist_t groups = catalogue;
+  if (groups != nullptr && plist_get_node_type(groups) != PLIST_ARRAY) {
+    groups = plist_util::IndexInArray(groups) >= 0 ? plist_get_parent(groups) : nullptr;
+  }
+  if (groups == nullptr) return names;
+  const uint32_t count = plist_array_get_size(groups);
+  for (uint32_t i = 0; i < count; ++i) {
+    plist_t group = plist_array_get_item(groups, i);
+    // A book collection is named under "catalog", a playlist under "name".
+    wxString name;
+    if (!plist_util::ReadString(group, "catalog", &name)) name = plist_util::String(group, "name");
+    names.push_back(name);
+  }
+  return names;
 }
 
 void AddCatalogFields(ExportItemList& list, plist_t catalogue) {

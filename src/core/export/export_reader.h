@@ -7,6 +7,8 @@
 #include <plist/plist.h>
 #include <wx/string.h>
 
+#include <vector>
+
 #include "core/export/export_request.h"
 
 namespace export_reader {
@@ -26,6 +28,10 @@ void GetPlaylistExportList(ExportItemList& list, plist_t catalogue);
 void GetSubPlaylistExportList(ExportItemList& list, plist_t catalogue);
 /// The Camera Roll or Photos dictionary: files named after their own names.
 void GetPictureExportList(ExportItemList& list, plist_t catalogue);
+
+/// The names of the book collections or playlists of the Books or Playlists
+/// array that `catalogue` is or belongs to, in catalogue order.
+std::vector<wxString> GroupNames(plist_t catalogue);
 
 /// Fills in the fields of items gathered from list rows, which carry only
 /// what the list shows, from the catalogue (a category dictionary, or the

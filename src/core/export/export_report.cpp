@@ -23,12 +23,15 @@ FailureReason ReasonOf(ExportFailure failure) {
       return FailureReason::kDiskFull;
     case ExportFailure::kFolder:
     case ExportFailure::kNameTaken:
+    case ExportFailure::kNotAFolder:
       return FailureReason::kNameRefused;
     case ExportFailure::kStopped:
       return FailureReason::kStopped;
     case ExportFailure::kNone:
     case ExportFailure::kWrite:
     case ExportFailure::kPack:
+    case ExportFailure::kReadOnly:
+    case ExportFailure::kNoPermission:
       break;
   }
   return FailureReason::kWriteError;
@@ -76,6 +79,7 @@ wxString ExportReportCounts(int exported, const ExportReport& report) {
                                    ZLStringHelper::GetCapacityFromBytes(report.bytes),
                                    // TRANSLATORS: %.1f is a number of seconds.
                                    wxString::Format(_("%.1f s"), report.seconds));
+  if (report.dates_not_kept > 0) text += "; " + wxString(_("dates could not be kept on this disk"));
   wxString skipped;
   if (report.skipped_exists > 0) {
     // TRANSLATORS: %d is a number of files skipped because a file had their name.

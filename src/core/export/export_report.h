@@ -54,6 +54,10 @@ struct ExportReport {
   bool LeftOutAny() const { return left_out_hidden + left_out_trashed + left_out_cloud > 0; }
   /// The report file left in the export folder; "" when none.
   std::string file;
+  /// A report file was due but could not be written.
+  bool file_failed = false;
+  /// Exported files whose date the disk did not keep.
+  int dates_not_kept = 0;
 
   int failed_count() const;
 };

@@ -58,6 +58,9 @@ struct ExportItemInfo {
   std::string date;
   /// For folder and name patterns and the file's date.
   ItemFields fields = {};
+  /// The place of its book collection or playlist among the device's, from
+  /// 0; -1 when not known.
+  int32_t group = -1;
   PictureParts picture = {};
 };
 
@@ -69,6 +72,10 @@ struct ExportCatalogInfo {
   /// Destination folder; filled just before the export starts.
   wxString folder;
   ExportItemList items;
+  /// The names of all the device's book collections or playlists in
+  /// catalogue order, when known: same-named ones get folders numbered by
+  /// their place, whichever of them are exported.
+  std::vector<wxString> groups;
   /// Camera roll items a whole-catalogue or album export left out.
   int left_out_hidden = 0;
   int left_out_trashed = 0;

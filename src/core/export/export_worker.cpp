@@ -7,6 +7,7 @@
 
 #include "core/app_data.h"
 #include "core/events.h"
+#include "core/util/zl_string_helper.h"
 
 wxString ExportProgressLine(const ExportPosition& position) {
   // One item reads "1 of 1 file", more read "n of m files".
@@ -14,6 +15,14 @@ wxString ExportProgressLine(const ExportPosition& position) {
       position.total < 2 ? _("Exporting %d of %d file: ") : _("Exporting %d of %d files: ");
   return wxString::Format(format, position.number, position.total < 2 ? 1 : position.total) +
          position.title;
+}
+
+wxString ExportAmountLine(const ExportProgress& progress) {
+  if (progress.bytes_total == 0) return wxString();
+  // TRANSLATORS: sizes such as "12.50MB of 1.20GB": what was exported so far
+  // of all that is to be.
+  return wxString::Format(_("%s of %s"), ZLStringHelper::GetCapacityFromBytes(progress.bytes_done),
+                          ZLStringHelper::GetCapacityFromBytes(progress.bytes_total));
 }
 
 DoExportDeviceFile::DoExportDeviceFile(ExportCatalogInfo request, PodDevice* device,
@@ -52,8 +61,9 @@ void DoExportDeviceFile::FileExists(FileExistData& question) {
   }
 }
 
-void DoExportDeviceFile::ProgressStep(uint32_t step) {
-  token_.Ask(kThreadEventUpdateProgressStep, wxString(), static_cast<int>(step));
+void DoExportDeviceFile::ProgressStep(const ExportProgress& progress) {
+  token_.Ask(kThreadEventUpdateProgressStep, ExportAmountLine(progress),
+             static_cast<int>(progress.step()));
 }
 
 void DoExportDeviceFile::Finished(const ExportSummary& summary) {

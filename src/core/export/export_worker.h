@@ -25,6 +25,9 @@ struct ExportFinished {
 
 /// The progress dialog's line for the item about to be exported, translated.
 wxString ExportProgressLine(const ExportPosition& position);
+/// The progress dialog's line for the whole export: bytes done of the
+/// total, translated; "" when no size is known.
+wxString ExportAmountLine(const ExportProgress& progress);
 
 /// The worker of one export, run by the owner's WorkerGroup. It asks the
 /// window through `token` (current file, file exists, progress step: each
@@ -46,7 +49,7 @@ class DoExportDeviceFile : private ExportExchange {
  private:
   void CurrentFile(const ExportPosition& position) override;
   void FileExists(FileExistData& question) override;
-  void ProgressStep(uint32_t step) override;
+  void ProgressStep(const ExportProgress& progress) override;
   void Finished(const ExportSummary& summary) override;
   bool StopRequested() override;
 

@@ -61,5 +61,10 @@ ItemFields ReadItemFields(plist_t item) {
   fields.date = Moment(plist_util::Unsigned(item, "added"));
   if (fields.date == 0) fields.date = Moment(plist_util::Unsigned(item, "taken"));
   if (fields.date == 0) fields.date = FromLocalText(item);
+  // Books and pictures give a date as "time", songs and memos a length.
+  plist_t time = plist_util::Item(item, "time");
+  if (time != nullptr && plist_get_node_type(time) == PLIST_UINT) {
+    fields.length_ms = plist_util::Unsigned(item, "time");
+  }
   return fields;
 }

@@ -21,6 +21,8 @@ struct ItemFields {
   /// Unix time: when a song was added or a picture taken, else the device
   /// file's own date where the catalogue gives one; 0 when unknown.
   int64_t date = 0;
+  /// Length of songs, videos and memos in milliseconds; 0 when unknown.
+  uint64_t length_ms = 0;
 };
 
 /// The fields of one catalogue item; a missing key leaves its field empty.

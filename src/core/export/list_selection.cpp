@@ -11,6 +11,7 @@ void AppendRows(ExportItemList& items, const browse::MediaList& list, Rows rows)
     item.catalog = list.Cell(row, browse::Field::kCatalog);
     item.title = list.Cell(row, browse::Field::kTitle);
     item.size = list.Row(row).size;
+    item.group = list.Row(row).group;
     items.push_back(std::move(item));
   }
 }

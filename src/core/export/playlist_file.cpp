@@ -22,10 +22,18 @@ std::string OneLine(const std::string& text) {
 
 }  // namespace
 
+int64_t Seconds(uint64_t length_ms) {
+  if (length_ms == 0) return -1;
+  // A length beyond any song's is taken as unknown rather than overflowing.
+  if (length_ms > (uint64_t{1} << 52)) return -1;
+  return static_cast<int64_t>((length_ms + 500) / 1000);
+}
+
 std::string Text(const std::vector<Entry>& entries) {
   std::string text = "#EXTM3U\n";
   for (const Entry& entry : entries) {
-    text += "#EXTINF:-1," + OneLine(entry.title) + "\n" + OneLine(entry.path) + "\n";
+    text += "#EXTINF:" + std::to_string(entry.seconds < 0 ? -1 : entry.seconds) + "," +
+            OneLine(entry.title) + "\n" + OneLine(entry.path) + "\n";
   }
   return text;
 }

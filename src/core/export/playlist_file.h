@@ -4,6 +4,7 @@
 #ifndef GLIDEPATH_CORE_EXPORT_PLAYLIST_FILE_H
 #define GLIDEPATH_CORE_EXPORT_PLAYLIST_FILE_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,15 @@ struct Entry {
   std::string title;
   /// Relative to the playlist file's folder, with "/" (UTF-8).
   std::string path;
+  /// Length in whole seconds; -1 when unknown.
+  int64_t seconds = -1;
 };
 
-/// The file's text: "#EXTM3U", then "#EXTINF:-1,<title>" and the path per entry.
+/// Whole seconds of a length in milliseconds, -1 for an unknown (0) one.
+int64_t Seconds(uint64_t length_ms);
+
+/// The file's text: "#EXTM3U", then "#EXTINF:<seconds>,<title>" and the path
+/// per entry.
 std::string Text(const std::vector<Entry>& entries);
 
 /// `file` as a path relative to `folder`; both absolute or both relative to

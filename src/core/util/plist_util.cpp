@@ -33,4 +33,10 @@ uint64_t Unsigned(plist_t dict, const char* key) {
   return value;
 }
 
+int32_t IndexInArray(plist_t node) {
+  plist_t parent = node != nullptr ? plist_get_parent(node) : nullptr;
+  if (parent == nullptr || plist_get_node_type(parent) != PLIST_ARRAY) return -1;
+  return static_cast<int32_t>(plist_array_get_item_index(node));
+}
+
 }  // namespace plist_util

@@ -16,6 +16,9 @@ plist_t Item(plist_t dict, const char* key);
 bool ReadString(plist_t dict, const char* key, wxString* text);
 wxString String(plist_t dict, const char* key);
 uint64_t Unsigned(plist_t dict, const char* key);
+/// The place of `node` in the array that holds it, from 0; -1 when no array
+/// holds it.
+int32_t IndexInArray(plist_t node);
 
 }  // namespace plist_util
 

@@ -1,6 +1,8 @@
 #ifndef GLIDEPATH_CORE_UTIL_ZL_APP_PATH_H
 #define GLIDEPATH_CORE_UTIL_ZL_APP_PATH_H
 
+#include <string>
+
 #include <wx/string.h>
 
 /// Names the program's folders and fixed files. Every path uses "/" and has
@@ -33,6 +35,11 @@ class ZLAppPath {
   /// empty value means the user's documents folder.
   static void SetDocumentsDirOverride(const wxString& folder);
   static wxString GetDocumentsDir();
+  /// The documents folder as `xdg-user-dir DOCUMENTS` finds it: what
+  /// `user-dirs.dirs` in the configuration folder names, else the
+  /// XDG_DOCUMENTS_DIR variable, else the home folder. "" without a home.
+  static std::string XdgDocumentsDir(const std::string& home, const std::string& config_home,
+                                     const std::string& documents_variable);
   /// The application folder, for tests that bring their own URL file; an
   /// empty value means the folder above the executable's.
   static void SetAppDirOverride(const wxString& folder);

@@ -20,7 +20,10 @@ wxString ZLStringHelper::GetTimeFromMilliseconds(uint64_t milliseconds) {
 
 wxString ZLStringHelper::MakeFileName(wxString& name) {
   static const wxChar kUnsafe[] = {'/', '\\', '|', '>', '<', '?', '*', '"', ':', '\t'};
-  for (wxChar c : kUnsafe) name.Replace(wxString(c), "_");
+  // Wide texts throughout: a narrow one would be converted for every call.
+  for (wxChar c : kUnsafe) {
+    if (name.find(c) != wxString::npos) name.Replace(wxString(c), wxString(wxS('_')));
+  }
   // A title of only dots would name the folder itself or its parent.
   if (!name.empty() && name.find_first_not_of('.') == wxString::npos) {
     name = wxString('_', name.length());

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,7 @@ class TestExchange : public ExportExchange {
   std::vector<ExportPosition> positions;
   std::vector<std::string> questions;
   std::vector<uint32_t> steps;
+  std::vector<ExportProgress> progress;
   std::vector<ExportSummary> finished;
   std::vector<ExportOutcome> outcomes;
 
@@ -58,10 +60,11 @@ class TestExchange : public ExportExchange {
     question.apply_to_all = answers.front().apply_to_all;
     answers.pop_front();
   }
-  void ProgressStep(uint32_t step) override {
+  void ProgressStep(const ExportProgress& reported) override {
     Called();
-    steps.push_back(step);
-    if (on_step) on_step(step);
+    steps.push_back(reported.step());
+    progress.push_back(reported);
+    if (on_step) on_step(reported.step());
   }
   void Finished(const ExportSummary& summary) override { finished.push_back(summary); }
   bool StopRequested() override {
@@ -348,22 +351,28 @@ TEST_F(ExportEngineTest, ApplyToAllLastsForOneExportOnly) {
 
 TEST_F(ExportEngineTest, RenamingNumbersFromOne) {
   DeviceFile("Music/s.mp3");
+  DeviceFile("Music/t.mp3");
   DeviceFile("Recordings/memo");
+  DeviceFile("Recordings/memo2");
   out_.Write("Export/Song.mp3", "old");
   out_.Write("Export/Song (1).mp3", "old 1");
   out_.MakeFolder("Export/Song (2).mp3");  // a folder takes a number too
   out_.Write("Export/Memo", "old memo");
   ExportSummary summary = Export(Request(kCategoryMusic, {{"Music/s.mp3", "", "Song"},
-                                                          {"Music/s.mp3", "", "Song"},
+                                                          {"Music/t.mp3", "", "Song"},
                                                           {"Recordings/memo", "", "Memo"},
-                                                          {"Recordings/memo", "", "Memo"}}),
+                                                          {"Recordings/memo2", "", "Memo"}}),
                                  kCopyRuleRename);
   EXPECT_EQ(summary.exported, 4);
+  // The second song is "Song (1)" in this export; both clash with files that
+  // were there, and Rename passes the numbers the export gives its items.
   EXPECT_EQ(Tree(),
             (std::vector<std::string>{"Memo", "Memo (1)", "Memo (2)", "Song (1).mp3",
                                       "Song (2).mp3", "Song (3).mp3", "Song (4).mp3", "Song.mp3"}));
   EXPECT_EQ(Exported("Song (1).mp3"), "old 1");
   EXPECT_EQ(Exported("Song (3).mp3"), Content("Music/s.mp3"));
+  EXPECT_EQ(Exported("Song (4).mp3"), Content("Music/t.mp3"));
+  EXPECT_EQ(Exported("Memo (1)"), Content("Recordings/memo2"));
   EXPECT_EQ(Exported("Memo (2)"), Content("Recordings/memo"));
   EXPECT_EQ(exchange_.outcomes[1].destination, Folder() + "/Song (4).mp3");
 }
@@ -389,8 +398,9 @@ TEST_F(ExportEngineTest, AClashThatAppearsDuringTheCopyIsSettledByTheRule) {
     glidepath::RemoveTree(Folder());
     exchange_ = TestExchange();
     exchange_.answers = c.answers;
-    exchange_.on_step = [this](uint32_t step) {
-      if (step == 10000 && !out_.Exists("Export/Song.mp3")) out_.Write("Export/Song.mp3", "theirs");
+    // The first report during the copy, after the one that starts the item.
+    exchange_.on_step = [this](uint32_t) {
+      if (exchange_.steps.size() == 2) out_.Write("Export/Song.mp3", "theirs");
     };
     Export(Request(kCategoryMusic, {{"Music/s.mp3", "", "Song"}}), c.rule);
     EXPECT_EQ(Tree(), c.tree) << c.rule;
@@ -406,7 +416,7 @@ TEST_F(ExportEngineTest, PlaylistsAndCollectionsGoIntoSubFolders) {
                                                               {"Music/s.mp3", "Gym", "S"},
                                                               {"Music/t.mp3", "Gym", "T"},
                                                               {"Music/t.mp3", "", "T"},
-                                                              {"Music/t.mp3", "..", "U"}}));
+                                                              {"Music/s.mp3", "..", "U"}}));
   EXPECT_EQ(summary.exported, 5);
   EXPECT_EQ(Tree(),
             (std::vector<std::string>{"Gym", "Gym/Gym.m3u8", "Gym/S.mp3", "Gym/T.mp3", "Road Trip",
@@ -462,9 +472,6 @@ TEST_F(ExportEngineTest, BookFoldersArePackedIntoEpubFiles) {
   EXPECT_EQ(Exported("Novels/Clouds.epub").compare(30, 28, "mimetypeapplication/epub+zip"), 0);
   std::string why;
   EXPECT_TRUE(PassesEpubcheck(Folder() + "/Novels/Tides (1).epub", &why)) << why;
-  // Progress of a book: 0 when it starts, 10000 once packed.
-  EXPECT_EQ(exchange_.steps[0], 0u);
-  EXPECT_EQ(exchange_.steps[1], 10000u);
 }
 
 // Runs one export for every check of the stop flag, stopping there: each ends
@@ -518,22 +525,56 @@ TEST_F(ExportEngineTest, TheStopFlagEndsTheExportAtEachOfItsChecks) {
   }
 }
 
-TEST_F(ExportEngineTest, ProgressStepsRunFromZeroToTenThousandPerFile) {
+// The steps follow the whole export: by bytes where the catalogue gives the
+// sizes, by items where it does not.
+TEST_F(ExportEngineTest, ProgressFollowsTheWholeExport) {
   DeviceFile("Music/big.mp3", 3 * 1024 * 1024);
-  DeviceFile("Music/empty.mp3");
-  phone_.Write("Music/empty.mp3", "");
-  Export(Request(kCategoryMusic, {{"Music/big.mp3", "", "Big"}, {"Music/empty.mp3", "", "Empty"}}));
-  EXPECT_EQ(exchange_.steps, (std::vector<uint32_t>{0, 3333, 6666, 10000, 0, 10000}));
+  DeviceFile("Music/small.mp3", 1024 * 1024);
+  ExportCatalogInfo sized = Request(kCategoryMusic, {{"Music/big.mp3", "", "Big", 3u << 20},
+                                                     {"Music/small.mp3", "", "Small", 1u << 20}});
+  Export(sized);
+  ASSERT_FALSE(exchange_.progress.empty());
+  EXPECT_TRUE(std::is_sorted(exchange_.steps.begin(), exchange_.steps.end()));
+  EXPECT_EQ(exchange_.steps.front(), 0u);
+  // A quarter of the bytes into the big file, three quarters once it is done.
+  EXPECT_NE(std::find(exchange_.steps.begin(), exchange_.steps.end(), 2500u),
+            exchange_.steps.end());
+  EXPECT_NE(std::find(exchange_.steps.begin(), exchange_.steps.end(), 7500u),
+            exchange_.steps.end());
+  const ExportProgress& last = exchange_.progress.back();
+  EXPECT_EQ(last.step(), 10000u);
+  EXPECT_EQ(last.items_done, 2);
+  EXPECT_EQ(last.items_total, 2);
+  EXPECT_EQ(last.bytes_done, 4u << 20);
+  EXPECT_EQ(last.bytes_total, 4u << 20);
+  ASSERT_EQ(exchange_.positions.size(), 2u);
+  EXPECT_EQ(exchange_.positions[1].number, 2);
 
-  // With the usual pace a fast copy reports less, but always its end.
+  // Without sizes, by items.
   exchange_ = TestExchange();
   glidepath::RemoveTree(Folder());
-  ExportEngine engine(device_.get(), exchange_);
-  engine.Run(Request(kCategoryMusic, {{"Music/big.mp3", "", "Big"}}));
-  ASSERT_GE(exchange_.steps.size(), 2u);
+  Export(Request(kCategoryMusic, {{"Music/big.mp3", "", "Big"}, {"Music/small.mp3", "", "S"}}));
   EXPECT_EQ(exchange_.steps.front(), 0u);
+  EXPECT_NE(std::find(exchange_.steps.begin(), exchange_.steps.end(), 5000u),
+            exchange_.steps.end());
   EXPECT_EQ(exchange_.steps.back(), 10000u);
+
+  // At the usual pace many small files make few reports, the last one whole.
+  for (int i = 0; i < 200; ++i) DeviceFile("Music/many/" + std::to_string(i) + ".mp3");
+  ExportCatalogInfo many = Request(kCategoryMusic, {});
+  for (int i = 0; i < 200; ++i) {
+    const std::string path = "Music/many/" + std::to_string(i) + ".mp3";
+    many.items.push_back(
+        {wxString::FromUTF8(path), "", wxString::Format("Many %d", i), Content(path).size()});
+  }
+  exchange_ = TestExchange();
+  glidepath::RemoveTree(Folder());
+  const ExportSummary summary = ExportEngine(device_.get(), exchange_).Run(many);
+  EXPECT_EQ(summary.exported, 200);
+  EXPECT_LT(exchange_.positions.size(), 200u);
+  EXPECT_EQ(exchange_.positions.front().title, "Many 0");
   EXPECT_TRUE(std::is_sorted(exchange_.steps.begin(), exchange_.steps.end()));
+  EXPECT_EQ(exchange_.steps.back(), 10000u);
 }
 
 TEST(ExportStepTest, StepValues) {
@@ -559,10 +600,10 @@ TEST(ExportStepTest, StepValues) {
 PodDevice g_real;
 int g_copies_until_full = 0;
 
-int CopyUntilFull(PodDevice* self, const char* source, const char* destination,
-                  PodProgressCallback callback) {
+int CopyUntilFull(PodDevice* self, const char* source, int fd, PodProgressCallback callback,
+                  uint64_t* written) {
   if (g_copies_until_full-- <= 0) return kPodExportNoSpace;
-  return g_real.ExportFileExclusive(self, source, destination, callback);
+  return g_real.ExportFileToDescriptor(self, source, fd, callback, written);
 }
 
 void ExpectStoppedByAFullDisk(const ExportSummary& summary, const TestExchange& exchange) {
@@ -600,9 +641,10 @@ TEST_F(ExportEngineTest, AFullDiskStopsTheExportWithOneFailure) {
   exchange_ = TestExchange();
   g_real = *device_.get();
   PodDevice failing = g_real;
-  failing.ExportFileExclusive = CopyUntilFull;
+  failing.ExportFileToDescriptor = CopyUntilFull;
   g_copies_until_full = 1;
   ExportSettings settings;
+  settings.progress_interval = std::chrono::milliseconds(0);
   ExportEngine engine(&failing, exchange_, settings);
   ExportSummary summary = engine.Run(request);
   ExpectStoppedByAFullDisk(summary, exchange_);
@@ -789,6 +831,127 @@ TEST_F(ExportEngineTest, TheExportFolderIsMadeWithItsParents) {
   ExportSummary summary = Export(request);
   EXPECT_EQ(summary.failed, 1);
   EXPECT_EQ(exchange_.outcomes[0].failure, ExportFailure::kFolder);
+}
+
+// A disk that takes bytes and keeps fewer, or loses a file once it has its
+// name: the item fails, nothing of it is left, and the export goes on.
+int g_short_by = 0;
+int ShortWrite(PodDevice* self, const char* source, int fd, PodProgressCallback callback,
+               uint64_t* written) {
+  const int result = g_real.ExportFileToDescriptor(self, source, fd, callback, written);
+  struct stat st;
+  if (result == kPodExportOk && fstat(fd, &st) == 0) ftruncate(fd, st.st_size - g_short_by);
+  return result;
+}
+
+TEST_F(ExportEngineTest, AShortWriteOrALostFileIsAFailure) {
+  DeviceFile("Music/a.mp3", 5000);
+  DeviceFile("Music/b.mp3", 5000);
+  g_real = *device_.get();
+  PodDevice faulty = g_real;
+  faulty.ExportFileToDescriptor = ShortWrite;
+  ExportItemInfo a{"Music/a.mp3", "", "A"};
+  ExportItemInfo b{"Music/b.mp3", "", "B"};
+  const struct {
+    const char* what;
+    int short_by;
+    int (*set_times)(int, const char*, const struct timespec[2]);
+  } cases[] = {
+      {"written short", 5000, SetFileTimes},
+      {"one byte short", 1, SetFileTimes},
+      // Gone once renamed: the disk said yes and kept nothing.
+      {"lost after its rename", 0,
+       [](int, const char* path, const struct timespec[2]) { return unlink(path); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    glidepath::RemoveTree(Folder());
+    exchange_ = TestExchange();
+    g_short_by = c.short_by;
+    a.fields.date = b.fields.date = 1600000000;
+    ExportSettings settings;
+    settings.progress_interval = std::chrono::milliseconds(0);
+    settings.set_times = c.set_times;
+    const ExportSummary summary =
+        ExportEngine(&faulty, exchange_, settings).Run(Request(kCategoryMusic, {a, b}));
+    EXPECT_EQ(summary.exported, 0);
+    EXPECT_EQ(summary.failed, 2);
+    EXPECT_EQ(summary.end, ExportEnd::kCompleted);
+    EXPECT_TRUE(summary.NeedsReport());
+    ASSERT_EQ(exchange_.outcomes.size(), 2u);
+    EXPECT_EQ(exchange_.outcomes[0].failure, ExportFailure::kWrite);
+    EXPECT_EQ(exchange_.outcomes[0].destination, Folder() + "/A.mp3");
+    EXPECT_EQ(summary.report.failed[static_cast<int>(FailureReason::kWriteError)], 2);
+    // Only the report: no temporary, no partial file under a final name.
+    EXPECT_EQ(Tree(), std::vector<std::string>{"Export report.txt"});
+  }
+}
+
+// A destination nothing can be written to ends the export at its first item
+// with the cause, as a full disk does, instead of failing every item alike.
+TEST_F(ExportEngineTest, ADestinationThatCannotBeWrittenStopsAtTheFirstItem) {
+  for (const char* name : {"a", "b", "c"}) DeviceFile(std::string("Music/") + name + ".mp3");
+  const ExportCatalogInfo three =
+      Request(kCategoryMusic,
+              {{"Music/a.mp3", "", "A"}, {"Music/b.mp3", "", "B"}, {"Music/c.mp3", "", "C"}});
+  auto expect_stopped = [&](const ExportSummary& summary, ExportEnd end, ExportFailure failure) {
+    EXPECT_EQ(summary.end, end);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(summary.not_tried, 2);
+    ASSERT_EQ(exchange_.outcomes.size(), 1u);
+    EXPECT_EQ(exchange_.outcomes[0].failure, failure);
+    // Named after the item, not the folder.
+    EXPECT_EQ(exchange_.outcomes[0].destination, Folder() + "/A.mp3");
+    EXPECT_TRUE(summary.report.file_failed);
+    EXPECT_TRUE(summary.report.file.empty());
+  };
+  {
+    SCOPED_TRACE("the export folder is a file");
+    out_.Write("Export", "a file");
+    expect_stopped(Export(three), ExportEnd::kNotAFolder, ExportFailure::kNotAFolder);
+    ASSERT_EQ(unlink(Folder().c_str()), 0);
+  }
+  out_.MakeFolder("Export");
+  if (mount("tmpfs", Folder().c_str(), "tmpfs", MS_RDONLY, "size=1m") == 0) {
+    SCOPED_TRACE("a read-only disk");
+    exchange_ = TestExchange();
+    const ExportSummary summary = Export(three);
+    umount2(Folder().c_str(), MNT_DETACH);
+    expect_stopped(summary, ExportEnd::kReadOnly, ExportFailure::kReadOnly);
+  } else {
+    std::cout << "no read-only tmpfs could be mounted\n";
+  }
+  {
+    SCOPED_TRACE("no permission");
+    // Root may write anywhere: the export runs as nobody, in a child.
+    ASSERT_EQ(chmod(out_.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Folder().c_str(), 0555), 0);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+      exchange_ = TestExchange();
+      const ExportSummary summary = Export(three);
+      const int facts[] = {
+          static_cast<int>(summary.end), summary.failed, summary.not_tried,
+          exchange_.outcomes.empty() ? -1 : static_cast<int>(exchange_.outcomes[0].failure)};
+      _exit(write(pipe_ends[1], facts, sizeof facts) == sizeof facts ? 0 : 3);
+    }
+    close(pipe_ends[1]);
+    int facts[4] = {};
+    const bool read_all = read(pipe_ends[0], facts, sizeof facts) == sizeof facts;
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    chmod(Folder().c_str(), 0755);
+    ASSERT_TRUE(read_all) << "the child could not run as another user";
+    EXPECT_EQ(facts[0], static_cast<int>(ExportEnd::kNoPermission));
+    EXPECT_EQ(facts[1], 1);
+    EXPECT_EQ(facts[2], 2);
+    EXPECT_EQ(facts[3], static_cast<int>(ExportFailure::kNoPermission));
+    EXPECT_TRUE(out_.List("Export").empty());
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "core/domain/option_data.h"
@@ -29,10 +30,14 @@ class Recorder : public ExportExchange {
  public:
   int current_files = 0;
   std::vector<ExportOutcome> outcomes;
+  std::function<void()> on_question;
 
   void CurrentFile(const ExportPosition&) override { ++current_files; }
-  void FileExists(FileExistData& question) override { question.action = kCopyRuleSkip; }
-  void ProgressStep(uint32_t) override {}
+  void FileExists(FileExistData& question) override {
+    if (on_question) on_question();
+    question.action = kCopyRuleSkip;
+  }
+  void ProgressStep(const ExportProgress&) override {}
   void Finished(const ExportSummary&) override {}
   bool StopRequested() override { return false; }
   void Settled(const ExportItemInfo&, const ExportOutcome& outcome) override {
@@ -201,31 +206,49 @@ TEST(ExportDeviceKeyTest, SerialNumberElseUsbIdentifierElseFolder) {
 PodDevice g_real;
 std::string g_stall_path, g_stall_marker;
 
-int StallingCopy(PodDevice* self, const char* source, const char* destination,
-                 PodProgressCallback callback) {
+int StallingCopy(PodDevice* self, const char* source, int fd, PodProgressCallback callback,
+                 uint64_t* written) {
   if (g_stall_path == source) {
     FILE* marker = fopen(g_stall_marker.c_str(), "w");
     if (marker != nullptr) fclose(marker);
     for (;;) pause();
   }
-  return g_real.ExportFileExclusive(self, source, destination, callback);
+  return g_real.ExportFileToDescriptor(self, source, fd, callback, written);
 }
 
-TEST_F(ExportMemoryTest, AKilledExportLosesOnlyTheItemItWasCopying) {
-  for (const char* name : {"a", "b", "c", "d"}) Song(name);
-  const ExportCatalogInfo four =
-      Request(kCategoryMusic, {Item("a"), Item("b"), Item("c"), Item("d")});
+int Remembered(const std::string& database) {
+  sqlite3* db = nullptr;
+  int count = -1;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM exported", -1, &query, nullptr) == SQLITE_OK &&
+        sqlite3_step(query) == SQLITE_ROW) {
+      count = sqlite3_column_int(query, 0);
+    }
+    sqlite3_finalize(query);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+// Items are remembered in batches: a crash loses at most the running one.
+TEST_F(ExportMemoryTest, AKilledExportLosesAtMostItsRunningBatch) {
+  for (const char* name : {"a", "b", "c", "d", "e"}) Song(name);
+  const ExportCatalogInfo five =
+      Request(kCategoryMusic, {Item("a"), Item("b"), Item("c"), Item("d"), Item("e")});
   g_real = *device_.get();
-  g_stall_path = "Music/c.mp3";
+  g_stall_path = "Music/d.mp3";
   g_stall_marker = memory_ / "stalled";
   const pid_t child = fork();
   if (child == 0) {
     PodDevice stalling = g_real;
-    stalling.ExportFileExclusive = StallingCopy;
+    stalling.ExportFileToDescriptor = StallingCopy;
     Recorder recorder;
     ExportSettings settings;
     settings.memory = Memory(true);
-    ExportEngine(&stalling, recorder, settings).Run(four);
+    settings.memory.batch_items = 2;
+    settings.memory.batch_time = std::chrono::hours(1);
+    ExportEngine(&stalling, recorder, settings).Run(five);
     _exit(0);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -246,11 +269,32 @@ TEST_F(ExportMemoryTest, AKilledExportLosesOnlyTheItemItWasCopying) {
   sqlite3_finalize(check);
   sqlite3_close(db);
 
-  // The next export takes up where the killed one stopped.
-  ExportSummary summary = Export(four, true);
-  EXPECT_EQ(summary.skipped, 2);
-  EXPECT_EQ(Exported(), (std::vector<std::string>{"c.mp3", "d.mp3"}));
-  EXPECT_EQ(out_.List("Export"), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+  // The first batch (a, b) was kept; c's batch was running and is lost, so
+  // the next export finds its file and, asking, skips it.
+  EXPECT_EQ(Remembered(memory_ / "exported.sqlite"), 2);
+  ExportSummary summary = Export(five, true);
+  EXPECT_EQ(summary.report.skipped_before, 2);
+  EXPECT_EQ(summary.report.skipped_exists, 1);
+  EXPECT_EQ(Exported(), (std::vector<std::string>{"d.mp3", "e.mp3"}));
+  EXPECT_EQ(out_.List("Export"),
+            (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3", "e.mp3"}));
+}
+
+// No transaction stays open while the user is asked: another program of
+// ours would wait on it. By then every item settled is in the file.
+TEST_F(ExportMemoryTest, TheBatchIsCommittedBeforeAnyQuestion) {
+  for (const char* name : {"a", "b", "c"}) Song(name);
+  out_.Write("Export/c.mp3", "the user's own c");
+  std::vector<int> seen;
+  recorder_ = Recorder();
+  recorder_.on_question = [&] { seen.push_back(Remembered(memory_ / "exported.sqlite")); };
+  ExportSettings settings;
+  settings.memory = Memory(false);
+  settings.memory.batch_time = std::chrono::hours(1);
+  ExportEngine(device_.get(), recorder_, settings)
+      .Run(Request(kCategoryMusic, {Item("a"), Item("b"), Item("c")}));
+  EXPECT_EQ(seen, std::vector<int>{2});
+  EXPECT_EQ(Remembered(memory_ / "exported.sqlite"), 2);
 }
 
 TEST_F(ExportMemoryTest, PlaylistFilesListTheExportedFilesInPlaylistOrder) {
@@ -259,15 +303,18 @@ TEST_F(ExportMemoryTest, PlaylistFilesListTheExportedFilesInPlaylistOrder) {
   ExportItemInfo missing = Item("s", "Mix");
   missing.path = "Music/missing.mp3";
   missing.title = "Missing";
-  ExportSummary summary = Export(
-      Request(kCategoryPlaylists, {Item("u", "Mix"), missing, Item("s", "Mix"), Item("t", "Two")}),
-      true, kCopyRuleRename);
+  ExportItemInfo timed = Item("t", "Two");
+  timed.fields.length_ms = 215400;
+  ExportSummary summary =
+      Export(Request(kCategoryPlaylists, {Item("u", "Mix"), missing, Item("s", "Mix"), timed}),
+             true, kCopyRuleRename);
   EXPECT_EQ(summary.exported, 3);
   EXPECT_EQ(summary.failed, 1);
-  // The failed item is left out; the renamed copy is the one listed.
+  // The failed item is left out; the renamed copy is the one listed. A song
+  // whose length the catalogue gives carries it in whole seconds.
   EXPECT_EQ(out_.Read("Export/Mix/Mix.m3u8"),
             "#EXTM3U\n#EXTINF:-1,u\nu (1).mp3\n#EXTINF:-1,s\ns.mp3\n");
-  EXPECT_EQ(out_.Read("Export/Two/Two.m3u8"), "#EXTM3U\n#EXTINF:-1,t\nt.mp3\n");
+  EXPECT_EQ(out_.Read("Export/Two/Two.m3u8"), "#EXTM3U\n#EXTINF:215,t\nt.mp3\n");
 
   // Exported before, into another playlist's folder or by another export:
   // the entries lead there.
@@ -281,6 +328,9 @@ TEST_F(ExportMemoryTest, PlaylistFilesListTheExportedFilesInPlaylistOrder) {
 TEST(PlaylistFileTest, TitlesStayOnTheirLineAndPathsAreRelative) {
   EXPECT_EQ(playlist_file::Text({{"Evil\n#EXTM3U\r\x1b", "a.mp3"}}),
             "#EXTM3U\n#EXTINF:-1,Evil #EXTM3U  \na.mp3\n");
+  EXPECT_EQ(playlist_file::Text({{"Song", "b.mp3", playlist_file::Seconds(179500)}}),
+            "#EXTM3U\n#EXTINF:180,Song\nb.mp3\n");
+  EXPECT_EQ(playlist_file::Seconds(0), -1);
   const struct {
     const char* folder;
     const char* file;

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
+#include <set>
 
 #include "core/domain/option_data.h"
 #include "core/export/export_engine.h"
@@ -236,6 +238,301 @@ TEST_F(ExportPatternsTest, ACopyToAFatStickNeverFailsOnAName) {
   EXPECT_EQ(summary.failed, 0);
   EXPECT_EQ(names, (std::vector<std::string>{"Mix.m3u8", "Trailing", "What_ _Yes__ _no___.mp3",
                                              "aux_.mp3"}));
+}
+
+// On a real exFAT (or FAT) stick: names that differ only in case are kept
+// apart, and the files keep the items' dates.
+TEST_F(ExportPatternsTest, AFatStickKeepsSameLetterNamesApartAndTheDates) {
+  const std::string point = out_ / "stick";
+  out_.MakeFolder("stick");
+  const std::string unmount = MountStick(out_ / "stick.img", point);
+  if (unmount.empty()) GTEST_SKIP() << "no FAT-family file system could be mounted here";
+  for (const char* path : {"Music/a.mp3", "Music/b.mp3"}) DeviceFile(path);
+  settings_.name_rules = disk_names::DetectNameRules;
+  ExportItemInfo hello = Song("Music/a.mp3", "Hello", "", "", 0);
+  ExportItemInfo shout = Song("Music/b.mp3", "HELLO", "", "", 0);
+  hello.fields.date = 1600000001;  // odd: FAT keeps even seconds
+  shout.fields.date = 1500000000;
+  ExportCatalogInfo request;
+  request.type = kCategoryMusic;
+  request.folder = wxString::FromUTF8(point + "/Export");
+  request.items = {hello, shout};
+  const ExportSummary summary = ExportEngine(device_.get(), exchange_, settings_).Run(request);
+  const std::vector<std::string> names = out_.List("stick/Export");
+  struct stat first = {}, second = {};
+  stat((point + "/Export/Hello.mp3").c_str(), &first);
+  stat((point + "/Export/HELLO (1).mp3").c_str(), &second);
+  const std::string hello_content = out_.Read("stick/Export/Hello.mp3");
+  EXPECT_EQ(system(unmount.c_str()), 0);
+  EXPECT_EQ(summary.exported, 2);
+  EXPECT_EQ(names, (std::vector<std::string>{"HELLO (1).mp3", "Hello.mp3"}));
+  EXPECT_EQ(hello_content, "content of Music/a.mp3");
+  EXPECT_LE(std::abs(first.st_mtime - 1600000001), 1);
+  EXPECT_EQ(second.st_mtime, 1500000000);
+  EXPECT_EQ(summary.report.dates_not_kept, 0);
+}
+
+// Same-named items of one export are all kept: the k-th of a name in a
+// folder is numbered " (k-1)" without a question, and only a file that was
+// there before the export meets the clash rule.
+TEST_F(ExportPatternsTest, SameNamedItemsAreAllKept) {
+  for (const char* path : {"Music/1.mp3", "Music/2.mp3", "Music/3.mp3", "Music/4.mp3"}) {
+    DeviceFile(path);
+  }
+  struct Case {
+    const char* what;
+    int32_t type;
+    std::vector<ExportItemInfo> items;
+    disk_names::NameRules (*rules)(const std::string&);
+    const char* name_pattern;
+    int32_t rule;
+    std::vector<std::string> before;  // files there before the export
+    std::vector<std::string> tree;
+    int exported;
+    int skipped;
+  };
+  const std::vector<ExportItemInfo> intros = {Song("Music/1.mp3", "Intro", "", "A", 1),
+                                              Song("Music/2.mp3", "Intro", "", "B", 1),
+                                              Song("Music/3.mp3", "Intro", "", "C", 1)};
+  const Case cases[] = {
+      {"three titles",
+       kCategoryMusic,
+       intros,
+       PosixRules,
+       "",
+       kCopyRuleAsk,
+       {},
+       {"Intro (1).mp3", "Intro (2).mp3", "Intro.mp3"},
+       3,
+       0},
+      {"a fixed name pattern",
+       kCategoryMusic,
+       intros,
+       PosixRules,
+       "{track:02} Song",
+       kCopyRuleAsk,
+       {},
+       {"01 Song (1).mp3", "01 Song (2).mp3", "01 Song.mp3"},
+       3,
+       0},
+      {"a title that looks numbered keeps its name",
+       kCategoryMusic,
+       {Song("Music/1.mp3", "Intro", "", "", 0), Song("Music/2.mp3", "Intro", "", "", 0),
+        Song("Music/3.mp3", "Intro (1)", "", "", 0)},
+       PosixRules,
+       "",
+       kCopyRuleAsk,
+       {},
+       {"Intro (1).mp3", "Intro (2).mp3", "Intro.mp3"},
+       3,
+       0},
+      {"case only, on a disk that ignores case",
+       kCategoryMusic,
+       {Song("Music/1.mp3", "Hello", "", "", 0), Song("Music/2.mp3", "HELLO", "", "", 0)},
+       WindowsRules,
+       "",
+       kCopyRuleAsk,
+       {},
+       {"HELLO (1).mp3", "Hello.mp3"},
+       2,
+       0},
+      {"case only, on a disk that tells case",
+       kCategoryMusic,
+       {Song("Music/1.mp3", "Hello", "", "", 0), Song("Music/2.mp3", "HELLO", "", "", 0)},
+       PosixRules,
+       "",
+       kCopyRuleAsk,
+       {},
+       {"HELLO.mp3", "Hello.mp3"},
+       2,
+       0},
+      {"a playlist of them, one song listed twice",
+       kCategoryOnePlaylist,
+       {Song("Music/1.mp3", "Intro", "", "", 0, "Mix"),
+        Song("Music/2.mp3", "Intro", "", "", 0, "Mix"),
+        Song("Music/1.mp3", "Intro", "", "", 0, "Mix"),
+        Song("Music/3.mp3", "Intro", "", "", 0, "Mix")},
+       PosixRules,
+       "",
+       kCopyRuleAsk,
+       {},
+       {"Mix", "Mix/Intro (1).mp3", "Mix/Intro (2).mp3", "Mix/Intro.mp3", "Mix/Mix.m3u8"},
+       3,
+       0},
+      // The files of an earlier export were there before: the rule settles
+      // each, and Rename passes the numbers this export gives.
+      {"again, skip",
+       kCategoryMusic,
+       intros,
+       PosixRules,
+       "",
+       kCopyRuleSkip,
+       {"Intro.mp3", "Intro (1).mp3", "Intro (2).mp3"},
+       {"Intro (1).mp3", "Intro (2).mp3", "Intro.mp3"},
+       0,
+       3},
+      {"again, rename",
+       kCategoryMusic,
+       intros,
+       PosixRules,
+       "",
+       kCopyRuleRename,
+       {"Intro.mp3", "Intro (1).mp3", "Intro (2).mp3"},
+       {"Intro (1).mp3", "Intro (2).mp3", "Intro (3).mp3", "Intro (4).mp3", "Intro (5).mp3",
+        "Intro.mp3"},
+       3,
+       0},
+      {"one there before, rename",
+       kCategoryMusic,
+       intros,
+       PosixRules,
+       "",
+       kCopyRuleRename,
+       {"Intro.mp3"},
+       {"Intro (1).mp3", "Intro (2).mp3", "Intro (3).mp3", "Intro.mp3"},
+       3,
+       0},
+      {"one there before, replace",
+       kCategoryMusic,
+       intros,
+       PosixRules,
+       "",
+       kCopyRuleReplace,
+       {"Intro.mp3"},
+       {"Intro (1).mp3", "Intro (2).mp3", "Intro.mp3"},
+       3,
+       0},
+      {"one there before, ask and skip",
+       kCategoryMusic,
+       intros,
+       PosixRules,
+       "",
+       kCopyRuleAsk,
+       {"Intro.mp3"},
+       {"Intro (1).mp3", "Intro (2).mp3", "Intro.mp3"},
+       2,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    glidepath::RemoveTree(Folder());
+    for (const std::string& name : c.before) out_.Write("Export/" + name, "there before");
+    exchange_ = QuietExchange();
+    settings_.name_rules = c.rules;
+    settings_.copy_rule = c.rule;
+    settings_.patterns.music_name = wxString::FromUTF8(c.name_pattern);
+    const ExportSummary summary = Export(c.type, c.items);
+    EXPECT_EQ(Tree(), c.tree);
+    EXPECT_EQ(summary.exported, c.exported);
+    EXPECT_EQ(summary.skipped, c.skipped);
+    EXPECT_EQ(summary.failed, 0);
+    // One question at most: about the file that was there.
+    EXPECT_EQ(exchange_.questions, c.rule == kCopyRuleAsk ? static_cast<int>(c.before.size()) : 0);
+    // Every item's own content, in a file of its own.
+    std::set<std::string> contents;
+    for (const ExportOutcome& outcome : exchange_.outcomes) {
+      if (outcome.kind != ExportOutcome::kExported) continue;
+      contents.insert(out_.Read(outcome.destination.substr(out_.path().size() + 1)));
+    }
+    EXPECT_EQ(static_cast<int>(contents.size()), c.exported);
+  }
+  // The playlist lists every entry, the song listed twice leading to one file.
+  settings_ = ExportSettings();
+  settings_.progress_interval = std::chrono::milliseconds(0);
+  settings_.name_rules = PosixRules;
+  glidepath::RemoveTree(Folder());
+  Export(kCategoryOnePlaylist, cases[5].items);
+  EXPECT_EQ(out_.Read("Export/Mix/Mix.m3u8"),
+            "#EXTM3U\n#EXTINF:-1,Intro\nIntro.mp3\n#EXTINF:-1,Intro\nIntro (1).mp3\n"
+            "#EXTINF:-1,Intro\nIntro.mp3\n#EXTINF:-1,Intro\nIntro (2).mp3\n");
+}
+
+// Playlists and collections of one name each get a folder and a playlist
+// file of their own, numbered in the device's order, whichever are exported.
+TEST_F(ExportPatternsTest, SameNamedPlaylistsGetTheirOwnFolders) {
+  for (const char* path : {"Music/1.mp3", "Music/2.mp3", "Music/3.mp3"}) DeviceFile(path);
+  auto in = [](const char* path, const char* playlist, int32_t group) {
+    ExportItemInfo item = Song(path, "Song", "", "", 0, playlist);
+    item.group = group;
+    return item;
+  };
+  const std::vector<wxString> groups = {"Road Trip", "Gym", "Road Trip ", "road trip"};
+  auto run = [&](int32_t type, std::vector<ExportItemInfo> items) {
+    ExportCatalogInfo request;
+    request.type = type;
+    request.folder = wxString::FromUTF8(Folder());
+    request.items = std::move(items);
+    request.groups = groups;
+    return ExportEngine(device_.get(), exchange_, settings_).Run(request);
+  };
+  run(kCategoryPlaylists, {in("Music/1.mp3", "Road Trip", 0), in("Music/2.mp3", "Gym", 1),
+                           in("Music/2.mp3", "Road Trip ", 2), in("Music/3.mp3", "road trip", 3)});
+  EXPECT_EQ(Tree(), (std::vector<std::string>{"Gym", "Gym/Gym.m3u8", "Gym/Song.mp3", "Road Trip",
+                                              "Road Trip/Road Trip.m3u8", "Road Trip/Song.mp3",
+                                              "Road Trip (1)", "Road Trip (1)/Road Trip (1).m3u8",
+                                              "Road Trip (1)/Song.mp3", "road trip",
+                                              "road trip/Song.mp3", "road trip/road trip.m3u8"}));
+  EXPECT_EQ(out_.Read("Export/Road Trip (1)/Song.mp3"), "content of Music/2.mp3");
+
+  // The second alone goes to its own folder; on a disk that ignores case
+  // the fourth is one more of the name.
+  glidepath::RemoveTree(Folder());
+  run(kCategoryOnePlaylist, {in("Music/2.mp3", "Road Trip ", 2)});
+  settings_.name_rules = WindowsRules;
+  run(kCategoryOnePlaylist, {in("Music/3.mp3", "road trip", 3)});
+  EXPECT_EQ(Tree(),
+            (std::vector<std::string>{
+                "Road Trip (1)", "Road Trip (1)/Road Trip (1).m3u8", "Road Trip (1)/Song.mp3",
+                "road trip (2)", "road trip (2)/Song.mp3", "road trip (2)/road trip (2).m3u8"}));
+}
+
+// A disk may ignore a change of the modification time alone (exfat-fuse
+// does, and says it succeeded) or every change of times: both times are set,
+// read back, and a disk that keeps none is said once in the report.
+TEST_F(ExportPatternsTest, DatesStickOrTheReportSaysSo) {
+  struct Disk {
+    const char* what;
+    int (*set_times)(int, const char*, const struct timespec[2]);
+    disk_names::NameRules (*rules)(const std::string&);
+    bool kept;
+  };
+  const Disk disks[] = {
+      {"ignores a lone modification time",
+       [](int fd, const char* path, const struct timespec times[2]) {
+         if (times[0].tv_nsec == UTIME_OMIT) return 0;
+         return SetFileTimes(fd, path, times);
+       },
+       PosixRules, true},
+      {"keeps even seconds",
+       [](int fd, const char* path, const struct timespec times[2]) {
+         struct timespec even[2] = {times[0], {times[1].tv_sec & ~time_t{1}, 0}};
+         return SetFileTimes(fd, path, even);
+       },
+       WindowsRules, true},
+      {"keeps no date", [](int, const char*, const struct timespec[2]) { return 0; }, PosixRules,
+       false},
+  };
+  DeviceFile("Music/a.mp3");
+  DeviceFile("Music/b.mp3");
+  ExportItemInfo first = Song("Music/a.mp3", "First", "", "", 0);
+  first.fields.date = 1600000001;
+  ExportItemInfo second = Song("Music/b.mp3", "Second", "", "", 0);
+  second.fields.date = 1500000000;
+  for (const Disk& disk : disks) {
+    SCOPED_TRACE(disk.what);
+    glidepath::RemoveTree(Folder());
+    settings_.set_times = disk.set_times;
+    settings_.name_rules = disk.rules;
+    const ExportSummary summary = Export(kCategoryMusic, {first, second});
+    EXPECT_EQ(summary.exported, 2);
+    EXPECT_EQ(summary.report.dates_not_kept, disk.kept ? 0 : 2);
+    EXPECT_EQ(ExportReportCounts(summary.exported, summary.report)
+                  .Contains("; dates could not be kept on this disk\n"),
+              !disk.kept);
+    if (disk.kept) {
+      EXPECT_LE(std::abs(ModifiedAt("First.mp3") - 1600000001), 1);
+    }
+  }
 }
 
 TEST_F(ExportPatternsTest, ExportedFilesTakeTheItemsDate) {

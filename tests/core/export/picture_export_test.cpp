@@ -172,7 +172,7 @@ class Answers : public ExportExchange {
  public:
   void CurrentFile(const ExportPosition&) override {}
   void FileExists(FileExistData& question) override { question.action = kCopyRuleRename; }
-  void ProgressStep(uint32_t) override {}
+  void ProgressStep(const ExportProgress&) override {}
   void Finished(const ExportSummary&) override {}
   bool StopRequested() override { return false; }
 };

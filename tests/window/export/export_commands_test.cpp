@@ -19,7 +19,10 @@
 #include <wx/treectrl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -182,6 +185,69 @@ TEST_F(ExportWindowTest, ExportAllMusicShowsProgressThenAsksToOpenTheFolder) {
   EXPECT_EQ(Exported("Yellow.mp3"), "new Yellow");
   EXPECT_TRUE(glidepath_test::Gone(progress));
   EXPECT_TRUE(frame_->IsEnabled());
+}
+
+// Holds the copy of one file, reporting no progress of it, until let go.
+struct CopyGate {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool released = false;
+  PodDevice real;
+  std::string path;
+};
+CopyGate* g_gate = nullptr;
+
+int HeldCopy(PodDevice* self, const char* source, int fd, PodProgressCallback callback,
+             uint64_t* written) {
+  CopyGate& gate = *g_gate;
+  if (gate.path == source) {
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    gate.held = true;
+    gate.changed.notify_all();
+    // Still alive: the engine may report the file it is on meanwhile.
+    while (!gate.changed.wait_for(lock, std::chrono::milliseconds(10),
+                                  [&gate] { return gate.released; })) {
+      lock.unlock();
+      callback(1, 0, 0, nullptr);
+      lock.lock();
+    }
+  }
+  return gate.real.ExportFileToDescriptor(self, source, fd, callback, written);
+}
+
+// The progress dialog follows the whole export: the file being exported
+// and, below it, the bytes done of all, with the bar at that share.
+TEST_F(ExportWindowTest, TheProgressDialogFollowsTheWholeExport) {
+  std::vector<Song> sized = kSongs;
+  for (Song& song : sized) song.size = ("new " + song.title).size();  // 8, 10, 9 bytes
+  music_ = browse_test::Music(sized);
+  AppData::current_device_list_.items[0].music_list = music_.get();
+  CopyGate gate;
+  gate.real = *device_->get();
+  gate.path = "iTunes_Control/Music/F00/Yellow.mp3";
+  g_gate = &gate;
+  device_->get()->ExportFileToDescriptor = HeldCopy;
+  MessageAnswer answer(wxID_NO);
+  Command(236);
+  wxProgressDialog* progress = wxGetApp().progress_dialog_;
+  ASSERT_NE(progress, nullptr);
+  const bool shown = WaitUntil(
+      [&] {
+        return progress->GetMessage() == "Exporting 2 of 3 files: Yellow\n0.01KB of 0.03KB" &&
+               progress->GetValue() == 8 * 10000 / 27;
+      },
+      "the second file and the amount of the whole export");
+  EXPECT_TRUE(shown) << progress->GetMessage() << " " << progress->GetValue();
+  {
+    std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.released = true;
+  }
+  gate.changed.notify_all();
+  ASSERT_TRUE(WaitUntil([&] { return !answer.shown.empty(); }, "the completion question"));
+  *device_->get() = gate.real;
+  g_gate = nullptr;
+  EXPECT_EQ(out_.List("Music"), (std::vector<std::string>{"Help.mp3", "Quiet.mp3", "Yellow.mp3"}));
 }
 
 TEST_F(ExportWindowTest, WithoutTheFinishedMessageOnlyFailuresAreSaid) {
@@ -650,6 +716,33 @@ TEST(ExportDialogLayoutTest, NothingIsClippedInAnyLanguage) {
     }
     report->Destroy();
     EXPECT_TRUE(glidepath_test::Gone(report));
+
+    // The longest headline, dates the disk did not keep, and a report that
+    // could not be saved.
+    ExportSummary stopped = summary;
+    stopped.end = ExportEnd::kNotAFolder;
+    stopped.not_tried = 40;
+    stopped.report.dates_not_kept = 2;
+    stopped.report.file.clear();
+    stopped.report.file_failed = true;
+    auto* refused = new ExportReportDialog(nullptr, stopped, false);
+    refused->Centre(wxBOTH);
+    refused->Show();
+    EXPECT_TRUE(PumpUntilIdle());
+    ExpectNothingClipped(refused, name + " stopped report", refused->failure_list());
+    EXPECT_LE(refused->GetSize().x, 800) << language;
+    if (name == "en") {
+      EXPECT_TRUE(refused->report_text().StartsWith(
+          "The export folder's path leads to a file, not a folder. The export has stopped.\n\n"
+          "Exported: 2 (1.00MB) in 3.5 s; dates could not be kept on this disk\n"))
+          << refused->report_text();
+    }
+    if (name == "en" || name == "de_DE" || name == "ja_JP") {
+      shell_test::Grab(refused).SaveFile(shots + "/export_stopped_" + name + ".png",
+                                         wxBITMAP_TYPE_PNG);
+    }
+    refused->Destroy();
+    EXPECT_TRUE(glidepath_test::Gone(refused));
   }
   wxTranslations::Set(nullptr);
   std::printf("screenshots in %s\n", shots.utf8_str().data());

@@ -79,6 +79,12 @@ struct PodDevice {
   /// other values: failure, and `got` is 0.
   int (*ReadFileRange)(PodDevice* self, const char* source, uint64_t offset, uint32_t length,
                        void* buffer, uint32_t* got);
+  /// Copies a device file into `fd`, a file the caller opened for writing,
+  /// from its current offset; `written` gets the number of bytes written.
+  /// As with ExportFile, only a clean end with the full byte count is 0; on
+  /// failure the caller removes what was written. The caller closes `fd`.
+  int (*ExportFileToDescriptor)(PodDevice* self, const char* source, int fd,
+                                PodProgressCallback callback, uint64_t* written);
   /// From any thread: breaks off the calls on the device that wait for it to
   /// answer (its connection is shut down; nothing is freed). Later calls
   /// fail and the device counts as gone. Null: nothing to break off.
