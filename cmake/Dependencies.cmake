@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every external library as one imported target, found once for the whole tree.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)

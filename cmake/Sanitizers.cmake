@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # GLIDEPATH_SANITIZE=address builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, =thread with ThreadSanitizer. Any report ends the
 # program with a failure, so a test that provokes one fails.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The test stack, found only when the tests are built.
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

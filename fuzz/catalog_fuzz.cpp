@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue builder over a device whose databases are built from the
 // input: tables (or views) named from the names the builder looks for, or
 // others, with columns and typed rows taken from the bytes, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device side of the fuzz targets that build catalogues: a database
 // made from the input (tables or views named from the names a reader looks
 // for, or others, with typed rows), and a media area held in memory.

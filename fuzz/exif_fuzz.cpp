@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The head of a JPEG file (markers, EXIF block, frame header) and the size
 // of a TIFF file, as the thumbnail maker reads them: every offset the file
 // gives is checked, so the embedded thumbnail it reports lies inside the

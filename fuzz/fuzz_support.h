@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: the toolkit brought up without a display,
 // per-user folders in a private temporary folder, a reader that takes typed
 // values from the fuzzer's bytes, and a stop that libFuzzer and the replay

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HEIF and HEIC files through the decoder's ranged reads and libheif: the
 // box walk that decides what to fetch, then the decode of the thumbnail or
 // the primary image.

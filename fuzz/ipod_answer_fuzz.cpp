@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device library's side of a player read: the reader program's answer,
 // which a reader that libgpod's parse went wrong in may fill with anything,
 // read as a binary property list in place and mapped into catalogues. Every

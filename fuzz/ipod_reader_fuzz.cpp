@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player-database reader's read path: the input becomes the database
 // of a folder laid out as a player (its first byte chooses the compressed
 // iTunesCDB or the plain iTunesDB), which is read as the reader program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DC-only JPEG pass: damaged or unusual files are refused (libjpeg
 // decodes those), and a picture it gives has the pixels its size says.
 #include "core/pictures/jpeg_eighth.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language file: the code read from it, and what the program makes of
 // that code.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names an export gives files and folders, and the device library's
 // path rules. Whatever the device calls things, a name stays one entry of
 // its folder: not empty, not "." or "..", no "/" or NUL, at most 255 bytes,

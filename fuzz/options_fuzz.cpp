@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options file as read at start-up; whatever it holds, the copy rule
 // read from it is one the export acts on, and the settings read survive
 // being saved and read again unchanged.

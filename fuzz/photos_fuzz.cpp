@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera roll over a photo library built from the input: the asset,
 // album and join tables of both iOS generations, their columns and rows, or
 // tables of other names and shapes; then the window's rule for hidden items

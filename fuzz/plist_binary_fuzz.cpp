@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Binary property lists as the device library parses them (ParsePlist with
 // its shape check first). Inputs are kept binary: the magic is put in front
 // of those that lack it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A parsed property list read as the device library reads the ones it gets
 // from a device: typed values by key, arrays of dictionaries, paths checked.
 #ifndef GLIDEPATH_FUZZ_PLIST_WALK_H

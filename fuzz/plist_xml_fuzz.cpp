@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // XML property lists as the device library parses them (ParsePlist with its
 // nesting check first); binary input belongs to the other target.
 #include <cstring>

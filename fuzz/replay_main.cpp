@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over saved inputs, without libFuzzer: every file of the
 // folders (and every file) named on the command line, in name order. A fault
 // the target finds ends the program with a failure, as under the fuzzer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skin description, read from a file as at start-up, then every value
 // it defined looked up as the windows look them up.
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The URL file of the application folder, read as the program reads it.
 #include "core/domain/domain_option.h"
 #include "fuzz_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The version file that the update check downloads, and the comparison of
 // the version it names with this program's. Input before a NUL byte, when
 // there is one, is also compared as two versions: the order must not depend

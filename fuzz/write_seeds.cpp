@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' seed inputs: small valid examples of what each
 // parser reads, made here rather than taken from elsewhere.
 // Usage: write_seeds OUTPUT_FOLDER SKIN_FILE URL_FILE
@@ -256,11 +257,11 @@ void PhotoSeeds() {
        V::Int(0), V::Int(0), V::Int(0), V::Int(1), V::Int(0)},
       {V::Int(9), V::Text("DCIM/100APPLE"), V::Text("IMG_0003.mov"), V::Int(700000200), V::Int(1),
        V::Int(0), V::Int(12), V::Int(0), V::Int(0), V::Int(1)},
-      {V::Int(10), V::Text("DCIM/100APPLE"), V::Text("IMG_0004.HEIC"), V::Int(700000300),
-       V::Int(0), V::Int(0), V::Int(0), V::Int(0), V::Int(0), V::Int(0)}};
-  const std::initializer_list<int> asset_columns = {cPk,      cDirectory, cFilename, cDateCreated,
-                                                     cKind,    cSubtype,   cDuration, cFavorite,
-                                                     cHidden, cTrashed};
+      {V::Int(10), V::Text("DCIM/100APPLE"), V::Text("IMG_0004.HEIC"), V::Int(700000300), V::Int(0),
+       V::Int(0), V::Int(0), V::Int(0), V::Int(0), V::Int(0)}};
+  const std::initializer_list<int> asset_columns = {cPk,     cDirectory, cFilename, cDateCreated,
+                                                    cKind,   cSubtype,   cDuration, cFavorite,
+                                                    cHidden, cTrashed};
   DatabaseInput ios13(3);
   ios13.Table(kZGenericAsset, asset_columns, assets);
   ios13.Table(kZGenericAlbum, {cPk, cKind, cTitle}, {{V::Int(20), V::Int(2), V::Text("Trip")}});

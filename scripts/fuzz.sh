@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang and libFuzzer (ASan and UBSan) and runs
 # them: scripts/fuzz.sh [TARGET|all] [SECONDS] (all targets, 600 s each, one
 # after the other, by default). Each target starts from the seeds the build

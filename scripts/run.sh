@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and starts it on the demo devices: a phone and an iPod
 # classic in disk mode. Extra arguments go to the program (for example
 # another --device FOLDER).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build needs (only those missing), then
 # configures and builds everything. Sourced by run.sh, test.sh and the package
 # scripts, which build a tree of their own (GLIDEPATH_SETUP_BUILD=0).

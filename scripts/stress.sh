@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs test programs over and over, two at a time beside a CPU load (one busy
 # loop per core), and prints each failure with its log: the faults that show
 # only on a loaded machine (a missing wait, a thread that outlives what it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything and runs every test; window tests run under their own
 # virtual X server (xvfb-run), started by CTest. Then, unless arguments pick
 # tests, the Debian package is built and linted, and (unless

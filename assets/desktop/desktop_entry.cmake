@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Install-time step: writes the desktop entry with the program's final path.
 # In: GLIDEPATH_INSTALL_APPDIR, desktop_entry_in, desktop_entry; CMAKE_INSTALL_PREFIX as the
 # install run sets it (DESTDIR is not part of the path the entry names).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Translation catalogue chores, run with `cmake -P`:
 #   -DMODE=extract  SOURCE_DIR=<repo> TEMPLATE=<pot>       every translatable text of src/ into the template
 #   -DMODE=update   ... PO_FILES=<a.po|b.po>               extract, then merge the template into each catalogue

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Contact sheets of the built theme members and a mock of the top and bottom of the main window,
 # for looking at the theme after a change:  preview.sh <build dir> <output dir>
 # Needs ImageMagick (convert, montage) and the DejaVu fonts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display-free list work on 50,000 songs: rows and copy with the three
 // filter lists (goal, with the view: under 1 s), one filter or one search
 // keystroke (under 0.1 s), Check All or Inverse Checked with the hint (under

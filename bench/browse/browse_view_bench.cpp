@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Browsing 50,000 songs on real controls (run under Xvfb): the public list
 // over its model with the three filter lists above it, as the content view
 // lays them out. Each step is timed from the call until the event loop has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building every catalogue of a large folder device (50,000 songs and 20,000
 // photos, written once by the demo-device tool), as detection does: open,
 // information, then the eleven lists. Goal: under 2 s.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eleven catalogue getters of a device table, in detection's order.
 #ifndef GLIDEPATH_BENCH_DEVICE_GETTERS_H
 #define GLIDEPATH_BENCH_DEVICE_GETTERS_H

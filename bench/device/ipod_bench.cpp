@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a full iPod classic (40,000 songs, twenty playlists) as detection
 // reads a player: from the start of its reading, through the reader program
 // and its answer, to every catalogue built. Goal: under 2 s.

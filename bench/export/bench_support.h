@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the export benchmarks share: an exchange that answers nothing and a
 // stopwatch.
 #ifndef GLIDEPATH_BENCH_EXPORT_BENCH_SUPPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exporting from a folder device to a local folder against cp of the same
 // files, measured side by side: every iteration copies the files once with
 // each, taking turns at going first, into fresh folders on the same disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Only new" on a device of 50,000 songs. Goals: deciding which items were
 // exported before takes under 0.2 s (one indexed query); a second export of
 // the unchanged device copies nothing and ends in under 2 s.

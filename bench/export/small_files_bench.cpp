@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Many small files at disk speed: `glidepath-device export` of 50,000 songs
 // of about 26 KB from a folder device into a fresh folder, against `cp -r` of
 // the same files into another fresh folder on the same disk. The page cache

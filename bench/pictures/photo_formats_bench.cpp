@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HEIC photos converted to JPEG and video thumbnails, the two costs a camera
 // roll of today adds.
 // - Conversion of 12-megapixel HEIC photos (4032 x 3024, written at start

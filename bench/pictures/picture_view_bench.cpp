@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device with 20,000 pictures in Camera Roll and 20,000 in Photos, through
 // the program's own main window (run under Xvfb): how long choosing the
 // device holds the window thread (goal: 0.2 s, placeholders included), how

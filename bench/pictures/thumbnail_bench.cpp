@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thumbnails of 12-megapixel photos on one core, and how much of a photo a
 // thumbnail reads. Goals: without an embedded thumbnail at least 30 a second,
 // with one at least 200 a second; photos with embedded thumbnails read under

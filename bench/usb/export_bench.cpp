@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports over USB through the real libimobiledevice from a simulated device
 // whose link carries 30 MB/s and adds 1 ms to every request. Goals: large
 // files at 27 MB/s or more (90% of the link), a library of 2 MB pictures at

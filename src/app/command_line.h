@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line as it is read before the toolkit starts, so
 // that --help and --version answer without a window or a display, and a
 // usage error ends the program with status 2.

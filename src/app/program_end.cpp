@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/program_end.h"
 
 #include <gtk/gtk.h>

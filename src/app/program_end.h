@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program ends. Every way of asking arrives here: the caption's close
 // button, File > Quit and the window manager (through the main window's
 // close handler or, while the export's progress dialog holds the window,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One program per user: two windows on one per-user folder would overwrite
 // each other's options. The first start holds a lock in the per-user folder
 // and listens on a local socket named after that folder; a later start asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef GLIDEPATH_APP_TRANSFER_FRAME_H
 #define GLIDEPATH_APP_TRANSFER_FRAME_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/app_data.h"
 
 // All shared state is defined in this one file so that it is built in this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/events.h"
 
 wxDEFINE_EVENT(wxEVT_CHECK_FOR_UPDATE, wxCommandEvent);

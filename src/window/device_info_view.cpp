@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/device_info_view.h"
 
 #include <plist/plist.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef GLIDEPATH_WINDOW_DEVICE_INFO_VIEW_H
 #define GLIDEPATH_WINDOW_DEVICE_INFO_VIEW_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window side of an export: requests from the views and the menus, the
 // folder chooser, the progress dialog and its cancel, the file-exists
 // question and the closing messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/export_pattern_panel.h"
 
 #include <wx/settings.h>

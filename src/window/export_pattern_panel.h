@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options dialog's folder and name patterns, each with a line that shows
 // what it makes of an example item while the user types.
 #ifndef GLIDEPATH_WINDOW_EXPORT_PATTERN_PANEL_H

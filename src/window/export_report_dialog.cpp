@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/export_report_dialog.h"
 
 #include <wx/button.h>

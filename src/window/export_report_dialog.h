@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The account of an export that failed in part, was skipped in part or
 // ended early: counts with their reasons, bytes and time, and the failures
 // as a list the user can select and copy. It takes the place of the

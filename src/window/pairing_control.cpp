@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/pairing_control.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The navigation pane's side of pairing: after a detection, a USB device that
 // waits for trust is asked to pair on a worker of its own, the wait is shown
 // in the status bar with Cancel and in the getting-started view, and the

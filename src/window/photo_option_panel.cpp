@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/photo_option_panel.h"
 
 #include <wx/checkbox.h>

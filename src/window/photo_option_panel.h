@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options dialog's camera roll choices: hidden photos, Live Photos,
 // HEIC conversion and edited versions.
 #ifndef GLIDEPATH_WINDOW_PHOTO_OPTION_PANEL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Camera Roll and Photos thumbnails: a grid drawn by the view itself, so
 // that 20,000 pictures cost their rows and a few hundred bitmaps instead of
 // one toolkit item and one image-list bitmap each. Only the thumbnails near

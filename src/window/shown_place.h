@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the navigation pane shows, kept across a detection that the user did
 // not ask for, so that the same device and node come back afterwards.
 #ifndef GLIDEPATH_WINDOW_SHOWN_PLACE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef GLIDEPATH_WINDOW_TOOL_BAR_H
 #define GLIDEPATH_WINDOW_TOOL_BAR_H
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Reads the running program's window through the AT-SPI tree, as a screen
 reader does: every control shown has a name, and the main window's controls
 have the names and roles below."""

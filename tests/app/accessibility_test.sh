@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the staged program on the demo device with the accessibility bridge
 # on, under a session bus of its own, and reads its window through AT-SPI.
 set -u

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window with the keyboard alone, on the demo device: the Tab walk,
 // every shortcut, the mnemonics of the skinned menus, Space in a list, and a
 // Refresh that comes back to the node shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the program ends, on its own windows and a simulated USB device: a
 // close request, File > Quit, the window manager's close while the export's
 // progress dialog is open, and SIGTERM, during a slow export, thumbnail

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the staged program with a fresh home folder and waits for its main
 # window to be mapped under its title.
 set -u

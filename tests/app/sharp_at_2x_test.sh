@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the staged program on the demo device at GDK_SCALE 1 and 2 and
 # compares the tree's icons: at 2x they are the theme's dense drawings, so
 # their edges are markedly harder than the 1x icons enlarged.

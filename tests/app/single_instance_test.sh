@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One program per per-user folder: a second start with the same home brings
 # the first window to the front (above a program of another home) and ends
 # with status 0, leaving one window; programs of other homes and the

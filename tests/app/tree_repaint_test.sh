@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the staged program in Japanese on the demo device, whose tree mixes
 # Japanese group names with Latin collection and playlist names, and checks
 # that the settled navigation tree on screen is what a full repaint draws:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The staged theme archive, skin description and URL file, checked against the member list
 // that the build itself reads (assets/theme/members.txt).
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogues of folder devices made by the tests: their layout, where each
 // category comes from, and how gaps in the device's data are filled.
 #include <ftw.h>

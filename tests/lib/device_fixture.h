@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folder devices made by the tests: a temporary folder shaped like a device's
 // media area, filled file by file.
 #ifndef GLIDEPATH_TESTS_LIB_DEVICE_FIXTURE_H

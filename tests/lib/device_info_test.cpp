@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device information of folder devices: from the property list at their root,
 // or from the file system, with the media space summed from the catalogues.
 #include <glidepath/local_files.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device list: USB devices first, then the folders the program was given,
 // then the devices the desktop or ifuse mounted.
 #include <glidepath/local_files.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // glidepath-device on a camera roll of today: what a whole export leaves out
 // and says, Live Photos, hidden photos on request, and one album by name or
 // by its place among albums of the same name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The glidepath-device tool, run as a user runs it.
 #include <glidepath/local_files.h>
 #include <gtest/gtest.h>

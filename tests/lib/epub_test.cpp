@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EPUB packer: member order and form that the container format requires,
 // every file of the book folder and nothing from outside it; and the
 // file-size helper.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies from a device: progress reports, abandoning, and the rule that a copy
 // is trusted only after a clean end, a clean close and the full byte count.
 #include <glidepath/local_files.h>

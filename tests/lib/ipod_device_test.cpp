@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Players in disk mode: found by their layout in any case, read through the
 // reader program (libgpod) into catalogues, and listed from their files when
 // the reader fails in any way. Players are written with libgpod's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device paths are outside input: what is accepted, how it is normalised and
 // what never reaches outside the device's folder.
 #include <glidepath/local_files.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera roll as the photo library enriches it: both schema generations,
 // layouts the reader does not know or that fight it, Live Photo pairing,
 // edits, hidden, recently deleted and iCloud-only items, and albums.

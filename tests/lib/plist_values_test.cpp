@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Property lists from a device are parsed only when their shape is harmless:
 // the parser recurses once per level and copies a shared object once per
 // reference, so deep nesting or heavy sharing in a small file would end the

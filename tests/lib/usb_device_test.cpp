@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB back end with the real libimobiledevice, against simulated devices
 // (usbsim.py) serving the demo device's media area. Every test ends by
 // checking that the served folder is exactly as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Trust and the secure session as they go with a device: pairing against
 // simulated devices that answer "Trust This Computer?" as a device does, a
 // TLS handshake the device refuses, usbmuxd absent, and the device tool's

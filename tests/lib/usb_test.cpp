@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The USB back end without a device: how connection failures map to Init's
 // results, how file information is read, and listing and opening against a
 // stand-in for usbmuxd on a socket of the test's own.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks the direction of the includes between the source folders.
 
 The layers, lowest first: core (no window, no application), window,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a C++ source of the tree strays from .clang-format.
 set -eu
 cd "$(dirname "$0")/../.."

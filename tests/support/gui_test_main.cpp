@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest entry for tests that need real windows: the application object
 // exists (a TransferApp, so wxGetApp() works in the windows under test) and
 // the per-user folders live in a fresh temporary folder.

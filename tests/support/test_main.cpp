@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest entry for tests without windows: the toolkit's base is up and
 // the per-user folders live in a fresh temporary folder.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera roll of a phone of today, for the demo device and the tests:
 // a Live Photo (HEIC still and its clip), a HEIC still, short HEVC and H.264
 // clips (one with its index at the start, one at the end), an edited photo

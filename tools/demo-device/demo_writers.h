@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writers of the files a demo device holds: pictures, tagged audio stand-ins,
 // book folders and the device's databases. Tests use them for fixtures too.
 #ifndef GLIDEPATH_TOOLS_DEMO_WRITERS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // glidepath-demo-device: writes a folder device with a few of every kind of
 // item, or, with large counts, a device for benchmarks.
 //   glidepath-demo-device --out DIR [--songs N] [--photos N] [--seed N] [--song-bytes N]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a player in disk mode into a folder with libgpod's own database
 // writer: the folder layout, SysInfo, the music files and the iTunesDB. A
 // build tool and a test fixture writer, never part of the program.

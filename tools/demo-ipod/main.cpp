@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // glidepath-demo-ipod --out FOLDER [--songs N]: writes the demo iPod classic
 // that the run script offers beside the demo phone, or with --songs a large
 // player (its database only) for the benchmark.

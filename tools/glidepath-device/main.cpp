@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // glidepath-device: the device library from the command line. `--help`
 // prints the usage; DEVICE is a folder or a USB device identifier. Property
 // lists are printed as XML; an error is one line on standard error. Exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "binary_plist_writer.h"
 
 namespace ipod_reader {

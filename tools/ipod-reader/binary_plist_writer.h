@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a property list in the binary form ("bplist00") as it is built,
 // each distinct string and number once. libplist's own writer takes a
 // minute over the answer of a full player; this takes a fraction of a second.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's database as libgpod reads it, turned into the property list
 // the device library expects from the reader program. Runs only inside that
 // program, never in the window's process: libgpod was not written for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // glidepath-ipod-reader FOLDER: reads the copy of a player's database laid
 // out in FOLDER and writes what it holds to standard output as a binary
 // property list. The device library runs it once per read; a crash, a hang

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Devices mounted by the desktop (gvfs) or by ifuse, and players in disk mode,
 // found in the mount table.
 #ifndef GLIDEPATH_DEVICE_AFC_MOUNTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media area of a USB device through its AFC service. Only reading calls
 // are made: nothing is ever written to a device.
 #ifndef GLIDEPATH_DEVICE_AFC_SOURCE_H

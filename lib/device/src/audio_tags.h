@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Titles and lengths from audio files' own tags.
 #ifndef GLIDEPATH_DEVICE_AUDIO_TAGS_H
 #define GLIDEPATH_DEVICE_AUDIO_TAGS_H

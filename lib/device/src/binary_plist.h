@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads a binary property list ("bplist00") in place, object by object,
 // without building a tree: the reader program's answer for a full player
 // holds some 700,000 objects, which libplist takes seconds to build. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogues of one device as plain records, and their property-list form
 // as the program reads it.
 #ifndef GLIDEPATH_DEVICE_CATALOG_H

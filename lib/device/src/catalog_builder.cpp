@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Books, pictures, voice memos and ringtones come from their folders (with the
 // databases beside them only adding dates, labels and lengths); the media
 // database part is in media_library.cpp.

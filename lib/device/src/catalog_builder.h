@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds every catalogue of a device from its media database and its book,
 // picture, ringtone and recording folders. The same builder serves folder and
 // USB devices; what differs is behind DeviceFiles.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <glidepath/device_events.h>
 #include <libimobiledevice/libimobiledevice.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device-information dictionary the program shows. Both back ends first
 // gather "facts" under the names the device's own lockdown service uses
 // (DeviceName, ProductType, TotalDiskCapacity ...) and turn them into the

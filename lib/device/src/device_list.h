@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The order of the device list: USB devices, then the folders the program
 // was given, then the mounted devices found in the mount table.
 #ifndef GLIDEPATH_DEVICE_DEVICE_LIST_H

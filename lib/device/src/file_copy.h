@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies from a device to this computer. A copy lands under a temporary name
 // beside its destination and takes the destination's name only once every
 // byte has arrived, so no partial file is ever left under the final name.

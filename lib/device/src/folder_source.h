@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media area as a folder of this computer: an ifuse or desktop mount of a
 // device, the demo device or a mirror made for tests. Every path is resolved
 // inside the folder; "..", absolute paths and links that lead outside are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A player's catalogues: from the reader program's answer, or, when its
 // database could not be read, from the music files' own tags.
 #ifndef GLIDEPATH_DEVICE_IPOD_CATALOG_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A player in disk mode (iPod classic, nano, mini, shuffle) as a device: its
 // database is read by the reader program on copies in the working folder,
 // and nothing is ever written to the player.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a player in disk mode keeps its database and facts. Its disk is
 // usually FAT, whose names match in any case, so every name is looked up
 // without regard to case and used as the disk spells it.

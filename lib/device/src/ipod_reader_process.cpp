@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ipod_reader_process.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the player-database reader program (glidepath-ipod-reader) on a
 // folder and collects its answer, with a bounded wait and a bounded answer.
 #ifndef GLIDEPATH_DEVICE_IPOD_READER_PROCESS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One device behind the C device table: the part both back ends share.
 #ifndef GLIDEPATH_DEVICE_MEDIA_DEVICE_H
 #define GLIDEPATH_DEVICE_MEDIA_DEVICE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Music, movies, TV shows, podcasts, audiobooks and playlists from the media
 // database. Its schema varies between system versions, so every table and
 // column is probed first and a missing one reads as NULL.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the catalogue builder and the copies need from a device: its media
 // area as a read-only tree of folders and files. Two kinds exist: a folder on
 // this computer and the AFC service of a USB device. Paths are relative to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rules for the paths a device hands out and the file names taken from it.
 // Device paths are outside input: they are checked here before any use.
 #ifndef GLIDEPATH_DEVICE_PATH_RULES_H

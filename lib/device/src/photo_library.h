@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the phone's photo library database says of the camera roll: per asset
 // its kind, length, favourite, hidden and recently-deleted state and date, and
 // the user's albums. Its tables and columns differ between iOS versions and

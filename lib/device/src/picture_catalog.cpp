@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera roll and the synced photos from their folders. The photo
 // library's database, where it can be read, adds dates, kinds, lengths, the
 // hidden, favourite and recently-deleted marks, the user's albums and which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading typed values out of property lists that come from outside.
 #ifndef GLIDEPATH_DEVICE_PLIST_VALUES_H
 #define GLIDEPATH_DEVICE_PLIST_VALUES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The C tables of the device library over the C++ devices.
 #include <glidepath/local_files.h>
 #include <glidepath/pod_device.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing to a connection the device has dropped raises SIGPIPE, which would
 // end the whole program. While a guard lives, the signal is held back for the
 // calling thread and any that was raised is discarded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sqlite_db.h"
 
 #include <glidepath/local_files.h>

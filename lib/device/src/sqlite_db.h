@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Read-only access to a device database. The file is opened through a URI in
 // read-only mode; a file that is read in place on a device is also opened as
 // immutable so that SQLite creates nothing beside it. Every value that comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // USB devices through usbmuxd and libimobiledevice. Written to the calls that
 // libimobiledevice 1.3.0 and the later releases share.
 #ifndef GLIDEPATH_DEVICE_USB_DEVICE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <glidepath/epub.h>
 #include <glidepath/local_files.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <glidepath/file_tool.h>
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thin wrappers of the device library's two tables.
 #ifndef GLIDEPATH_CORE_DEVICE_COMMUNICATION_H
 #define GLIDEPATH_CORE_DEVICE_COMMUNICATION_H

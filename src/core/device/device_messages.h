@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program tells about the USB device stack, shared by the detection
 // and the windows.
 #ifndef GLIDEPATH_CORE_DEVICE_DEVICE_MESSAGES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which workers are inside calls on the devices of the records, so that a
 // detection, which frees those devices, waits until the last one has left.
 #ifndef GLIDEPATH_CORE_DEVICE_DEVICE_USE_H

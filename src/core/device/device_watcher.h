@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plug and go: starts nothing itself, but tells the navigation pane when the
 // devices on offer changed (a USB device plugged in or out, an AFC mount
 // appearing or going), once things have settled and no worker is using a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/device/do_detect_device.h"
 
 #include <algorithm>

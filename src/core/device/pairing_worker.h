@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pairing with a USB device that does not trust this computer yet, on a
 // thread of its own: the device shows "Trust This Computer?" and the worker
 // waits for the answer, outside any detection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names that the destination's file system takes. FAT, exFAT and NTFS (a USB
 // stick, a disk shared with Windows) refuse more than Linux file systems do:
 // besides the characters every exported name already avoids, the device names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of one export, without windows: names from titles, sub-folders
 // for collections and playlists, the clash rule, the copy through the device
 // library, book folders packed into EPUB files, and the closing counts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-system steps of an export that must not lose or damage a file:
 // folders made without following links planted in their place, final names
 // taken without replacing what is there unless asked to.

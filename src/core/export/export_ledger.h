@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an export keeps beside the files it copies: the memory of what was
 // exported from the device, the playlist files, and the closing report.
 #ifndef GLIDEPATH_CORE_EXPORT_EXPORT_LEDGER_H

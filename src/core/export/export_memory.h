@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What was exported from which device, and where it went: one SQLite
 // database in the working folder, kept across runs. An item counts as
 // exported even after the user moved or deleted the file, until the memory

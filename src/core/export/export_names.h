@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names of exported files and folders. Titles, playlist and collection names
 // come from the device, so every name made here is one plain entry of its
 // folder: no separator, no control character, not hidden, not "." or "..",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names one export gives: sub-folders for book collections and
 // playlists or from the user's folder pattern, file names from titles or the
 // name pattern, each fitted to the destination's file system.

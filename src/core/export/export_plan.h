@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names one export gives its items, settled before the first copy, so
 // that distinct items never take each other's place: the k-th item of a
 // folder (k >= 2) whose name an earlier item of the export has is named with

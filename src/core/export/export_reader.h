@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export requests gathered from a device's catalogues: whole categories, one
 // book collection, one playlist. Each reader appends to the list it is given,
 // in catalogue order; a key that is missing reads as an empty text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The closing account of an export: what was exported, skipped and why,
 // what failed and why, bytes and time; as text for the report dialog, the
 // command line and the report file left in the export folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An export request: the category it came from, the folder it goes to and
 // the files to copy, in the order they are exported.
 #ifndef GLIDEPATH_CORE_EXPORT_EXPORT_REQUEST_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's titles and tags written into an exported song, so that a
 // music library shows what the player showed: title, artist, album artist,
 // album, genre, track, disc and year. Only into the exported copy, never

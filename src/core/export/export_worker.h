@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export's worker thread: runs the export engine away from the window
 // thread and puts the engine's questions to the window through a handshake.
 #ifndef GLIDEPATH_CORE_EXPORT_EXPORT_WORKER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a catalogue says of an item beyond its path and title: the fields the
 // folder and name patterns are made of, and the date its exported file takes.
 #ifndef GLIDEPATH_CORE_EXPORT_ITEM_FIELDS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export requests gathered from the rows a media list shows.
 #ifndef GLIDEPATH_CORE_EXPORT_LIST_SELECTION_H
 #define GLIDEPATH_CORE_EXPORT_LIST_SELECTION_H

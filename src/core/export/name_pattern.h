@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders and names made from an item's fields by the user's patterns:
 // "{artist}/{album}" and "{track:02} {title}" for songs and the other
 // music-like categories, "{year}/{month}" for pictures. A field the item

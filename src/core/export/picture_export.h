@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a camera roll export copies beside or instead of each picture: a Live
 // Photo's motion clip under the same name, the device's render of an edit,
 // HEIC stills as JPEG files; and what it leaves out (items only in iCloud).

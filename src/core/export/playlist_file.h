@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playlist files written beside an exported playlist: M3U8 (UTF-8, with the
 // extended header), one entry per item in the playlist's order, each the
 // path of the exported file relative to the playlist file.

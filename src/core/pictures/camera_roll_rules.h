@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What of the camera roll is shown: hidden items only when the user asks for
 // them, and a Favourites album made of the items the phone marks. Applied to
 // a device's Camera Roll catalogue in place, so that every reader of it (the

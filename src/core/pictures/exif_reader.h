@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the first bytes of a JPEG file say: its EXIF orientation, where its
 // embedded thumbnail lies, and its size. Every offset comes from the file,
 // so every one is checked against the bytes at hand before it is used.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a device file by ranges, so that a thumbnail costs the bytes it
 // needs rather than the whole photo.
 #ifndef GLIDEPATH_CORE_PICTURES_FILE_READER_H

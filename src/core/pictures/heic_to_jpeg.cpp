@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/pictures/heic_to_jpeg.h"
 
 #include <libheif/heif.h>

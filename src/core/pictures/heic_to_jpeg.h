@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A HEIC photo written as a JPEG file, for programs that cannot open HEIC:
 // decoded with libheif (its rotation and mirroring applied to the pixels),
 // encoded with libjpeg-turbo, with the photo's EXIF block (orientation tag

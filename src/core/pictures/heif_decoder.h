@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HEIF and HEIC pictures through libheif, reading by ranges: the boxes that
 // describe the items, then the data of the one item decoded.
 #ifndef GLIDEPATH_CORE_PICTURES_HEIF_DECODER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owning handles of libheif's objects.
 #ifndef GLIDEPATH_CORE_PICTURES_HEIF_HANDLES_H
 #define GLIDEPATH_CORE_PICTURES_HEIF_HANDLES_H

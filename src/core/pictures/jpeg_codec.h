@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG through libjpeg-turbo: decoding shrunk while decoding (its DCT
 // scaling skips most of the work of a full decode), and the small JPEG files
 // of the thumbnail cache.

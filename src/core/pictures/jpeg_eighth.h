@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A JPEG at one eighth of its size, from the DC coefficients alone: the
 // picture libjpeg-turbo gives at scale 1/8, in about 60% of its time. At
 // that scale each 8 x 8 block is one pixel, the block's average, so the

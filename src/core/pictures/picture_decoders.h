@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding whole pictures held in memory: JPEG (libjpeg-turbo), WebP
 // (libwebp), GIF (giflib), PNG and TIFF (the toolkit). HEIF reads by ranges
 // instead (heif_decoder.h).

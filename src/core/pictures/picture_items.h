@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The items of one thumbnail view without its window: their rows, what
 // became of each thumbnail load, the selection, and the window's side of a
 // loader's two exchanges (which picture next, and the result).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a device file's name says about how its thumbnail is made.
 #ifndef GLIDEPATH_CORE_PICTURES_PICTURE_KIND_H
 #define GLIDEPATH_CORE_PICTURES_PICTURE_KIND_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which picture of a thumbnail view the loader takes next, and which were
 // tried already.
 #ifndef GLIDEPATH_CORE_PICTURES_PICTURE_LOAD_ORDER_H

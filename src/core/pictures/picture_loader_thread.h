@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Camera Roll and Photos thumbnail loaders: workers that ask their view
 // for the next picture, make its thumbnail away from the window
 // thread and hand it back, one picture at a time, until every picture was

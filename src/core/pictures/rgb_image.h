@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures as plain 8-bit RGB pixels, and what a thumbnail needs done to
 // them: fitting into the square, turning upright, cropping, composing alpha.
 // No toolkit types, so that the loaders can use them on any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thumbnails kept on disk as small JPEG files, so that a later start, a
 // Refresh or a replug shows them at once instead of reading the device again.
 #ifndef GLIDEPATH_CORE_PICTURES_THUMBNAIL_CACHE_H

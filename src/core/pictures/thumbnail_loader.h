@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One thumbnail as a loader thread makes it: from the disk cache, else from
 // the device by ranged reads or, without them, from a downloaded copy that is
 // deleted at once. No toolkit window is touched, so a worker thread can call

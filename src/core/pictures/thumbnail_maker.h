@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making the thumbnail of one picture file from the fewest bytes that give it.
 #ifndef GLIDEPATH_CORE_PICTURES_THUMBNAIL_MAKER_H
 #define GLIDEPATH_CORE_PICTURES_THUMBNAIL_MAKER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thumbnail of a video (MOV, MP4, M4V; HEVC, H.264 and whatever else the
 // system's FFmpeg decodes): its first key frame, read through FFmpeg's
 // demuxer over the device's ranged reads, so that only the file's index and

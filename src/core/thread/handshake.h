@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one road between a worker thread and the window thread: the worker
 // queues a question to a window and waits for the answer, a stop, or the
 // window's end, whichever comes first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owned worker threads. Every worker belongs to a WorkerGroup, kept by the
 // part of the program that starts it (a pane, the export commands, the
 // watcher of plugged devices). When the group goes, or the program ends, it

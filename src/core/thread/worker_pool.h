@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small pool of worker threads for work that runs beside something else
 // (HEIC conversion beside the copy of other files). The pool's threads are
 // workers of a WorkerGroup of its own, which the program's end reaches too:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Crash reports: when the program dies of SIGSEGV, SIGBUS or SIGABRT it
 // writes a short report (the program's version, the signal, a backtrace)
 // into a folder of the per-user folder and then dies of the signal as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef GLIDEPATH_CORE_UTIL_STRING_UTIL_H
 #define GLIDEPATH_CORE_UTIL_STRING_UTIL_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/util/zl_string_helper.h"
 
 wxString ZLStringHelper::GetCapacityFromBytes(uint64_t bytes) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names and roles for screen readers. The toolkit here is built without its
 // own accessibility classes, so they go straight onto the ATK object of the
 // control's GTK widget, which the accessibility bridge reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #ifndef GLIDEPATH_WINDOW_BASE_ZL_BUTTON_H
 #define GLIDEPATH_WINDOW_BASE_ZL_BUTTON_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/base/zl_menu_bar.h"
 
 #include <gtk/gtk.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The saved copy of a list and what filters, the search and ticks do with it.
 #include "core/browse/media_list.h"
 

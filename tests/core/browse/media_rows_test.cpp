@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rows copied out of every kind of catalogue: which texts each column shows,
 // the data each row carries, and what gaps in a catalogue give.
 #include "core/browse/media_rows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows keep UTF-8 and lower-case it themselves, for filters and the search.
 #include "core/browse/utf8_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detection worker without windows: it fills the shared device records
 // and reports to the handler it was given, or to nobody once that is gone.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The watcher of plugged devices without windows: a fake USB source, a mount
 // table of the test's own and a temporary folder standing in for the
 // desktop's mounts.

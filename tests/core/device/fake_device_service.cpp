@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/device/fake_device_service.h"
 
 #include <condition_variable>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A device library service table that serves scripted devices, for tests of
 // detection without hardware.
 #ifndef GLIDEPATH_TESTS_CORE_DEVICE_FAKE_DEVICE_SERVICE_H

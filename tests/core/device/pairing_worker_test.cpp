@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pairing worker and its owner, against a simulated device: each new
 // state reaches the window, and the owner's end or the program's stops the
 // worker and waits for it, at once even while the device leaves a request

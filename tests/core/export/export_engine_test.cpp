@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export engine against folder devices the tests make, answering its
 // questions directly: names, clashes, sub-folders, books, the stop flag,
 // progress, hostile names and a destination that fills up.

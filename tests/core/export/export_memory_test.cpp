@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an export keeps beside its files: the memory of what was exported
 // (across runs, after the files moved, forgotten, through a crash), the
 // playlist files and the closing report.

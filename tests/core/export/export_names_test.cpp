@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names of exported files and folders from titles and device paths.
 #include "core/export/export_names.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports with folder and name patterns, onto file systems with Windows'
 // naming rules, and the dates exported files take.
 #include <glidepath/local_files.h>

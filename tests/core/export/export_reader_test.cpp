@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export requests read from catalogues: walks, keys and the names files get.
 #include "core/export/export_reader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export's worker under the group that owns it: the owner's end, while
 // the worker copies from a device that stopped answering or waits for an
 // answer that does not come, ends it as Cancel does, before the owner has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exporting from a player in disk mode: the songs come out named after the
 // player's titles and, when asked, carry the player's tags (read back here
 // with TagLib); protected songs come out untagged; the player is left as it

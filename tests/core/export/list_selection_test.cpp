@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export requests from the rows a list shows: ticked rows, or every row
 // shown when none is ticked and the command allows it.
 #include "core/export/list_selection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Folders and names from patterns, the fields read from catalogues, and the
 // names that FAT, exFAT and NTFS refuse.
 #include "core/export/name_pattern.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Camera roll exports: hidden items shown or left out, what an export brings
 // beside each photo (motion clip, edit, conversion to JPEG), what it leaves
 // out and says so, and the whole road through the engine on a folder device.

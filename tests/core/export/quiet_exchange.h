@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An export's answers for tests that only look at what lands on disk: clashes
 // are skipped (and counted), nothing stops it, and every item's outcome is
 // kept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The EXIF reader: orientation and embedded thumbnail from well-formed
 // blocks in both byte orders, nothing from blocks that point elsewhere, and
 // no read outside the bytes given, however they are cut or damaged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HEIC photos as a phone writes them, made by the tests through libheif: an
 // EXIF block with the orientation and the date taken, a colour profile, and
 // the rotation stored as the file's own transform.

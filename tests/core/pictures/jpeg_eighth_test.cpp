@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DC-only pass gives libjpeg-turbo's own picture at one eighth, for
 // every sampling, restart interval and table kind a baseline JPEG may use;
 // anything else it leaves to libjpeg.

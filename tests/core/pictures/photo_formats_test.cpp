@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // HEIC photos converted to JPEG (pixels upright, EXIF and colour profile
 // kept, read back with libexif and libjpeg) and video thumbnails through
 // FFmpeg from clips with their index at the start and at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures for the thumbnail tests and benchmarks, made in memory: banded
 // pictures whose sides can be told apart after turning, JPEGs with an EXIF
 // block of our own writing, the other formats through their encoders, and

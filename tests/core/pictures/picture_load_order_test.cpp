@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loaders' choice of the next picture: first untried at or after the
 // first visible one, else the first untried; nothing tried twice.
 #include "core/pictures/picture_load_order.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thumbnail loaders' threads against a folder device and a stand-in for
 // the view that answers them as the window does: every picture tried once,
 // the worker ending after the last one, on an empty view and on a new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fitting, turning and cropping of thumbnails.
 #include "core/pictures/rgb_image.h"
 

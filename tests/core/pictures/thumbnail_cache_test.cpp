@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The disk cache: thumbnails found again by a later start, keyed by path,
 // size and date, named by hash inside their folder, under a size cap with
 // the longest unused going first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A loader on a folder device, through the device library's copy (a
 // download deleted once its thumbnail is made) and through ranged reads:
 // what each item becomes, what is read, what stays on disk, and a new

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thumbnails from every picture type: the EXIF thumbnail where it serves,
 // upright, fitted, and from no more bytes than needed; damaged files fail
 // without harm.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Thumbnails of a simulated USB device (usbsim.py) through the real
 // libimobiledevice and the library's ranged read: what each picture becomes,
 // how much of it crosses the link, and what a cut or failing link leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the video fixtures with ffmpeg; a missing encoder is said and the
 // clips it would make are left out (their tests skip):
 //   write_clip_fixtures FOLDER

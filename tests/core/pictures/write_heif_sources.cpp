@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the JPEG pictures that heif-enc turns into the HEIF fixtures:
 //   write_heif_sources FOLDER
 // banded.jpg      1024 x 768, noisy, so that its HEIF is far larger than its

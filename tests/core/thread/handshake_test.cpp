@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The handshake between a worker and the window thread: an answer reaches
 // the worker that asked, and every wait ends: on a stop, a new generation, or
 // a window that is missing or goes away. The test's own thread plays the

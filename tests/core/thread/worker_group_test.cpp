@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owned workers: a group's end stops its workers and waits for them, a late
 // one is interrupted, and the program's end reaches every group.
 #include "core/thread/worker_group.h"

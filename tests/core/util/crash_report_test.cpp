@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Crash reports: a crash writes its report into the folder and still ends the
 // program by its signal; the next start is told of each report once.
 #include "core/util/crash_report.h"

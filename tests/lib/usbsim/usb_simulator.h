@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated USB devices of the tests (usbsim.py) as a test fixture: it
 // starts the simulator on a socket of its own, points libusbmuxd at it
 // through USBMUXD_SOCKET_ADDRESS, and stops it again.

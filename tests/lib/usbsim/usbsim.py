@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A simulated usbmuxd with devices behind it, for the USB back end's tests.
 
     usbsim.py --socket PATH --config FILE [--log FILE]

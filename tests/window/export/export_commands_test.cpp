@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Exports through the main window against a folder device: the commands,
 // the progress dialog and its cancel, the file-exists question and the
 // closing messages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Detection end to end on real windows: the worker runs against a fake device
 // table and its completion event is handled by the navigation pane.
 #include <filesystem>

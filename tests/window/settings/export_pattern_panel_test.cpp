@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options dialog's patterns: shown as stored, an example that follows
 // the typing, stored on OK, and a pattern that cannot be used kept out.
 #include "window/export_pattern_panel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/shell/shell_test_support.h"
 
 #include <gdk/gdk.h>

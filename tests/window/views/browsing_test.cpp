@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Browsing through the program's own windows: a device chosen in the
 // selector builds the tree, and choosing its nodes fills the public list and
 // the filter lists; filters, the tool bar's search entry, ticks and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera roll of a phone of today through the program's own windows on a
 // folder device with a photo library: album nodes under Camera Roll that show
 // their pictures and export into their folder, hidden photos on request, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The media list model on a real wxDataViewCtrl: the columns of each layout,
 // the rows and row data of every category, ticks by click and all at once,
 // filters and the search, and the filter lists.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Camera Roll and Photos views through the program's own windows on a
 // folder device: placeholders for every item at once, thumbnails loaded in
 // the loader, the loader following the scrolling, selection by mouse and

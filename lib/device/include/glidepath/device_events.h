@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a watcher of device changes needs from the library: the devices that
 // usbmuxd reports and its notices of them coming and going, and the devices
 // mounted as folders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Players in disk mode have their database read by a program of its own,
 // installed beside the program that uses the device library.
 #ifndef GLIDEPATH_IPOD_READER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device access library: a service table that lists and creates devices, and a
 // device table per device. Results are libplist objects owned by the caller
 // (release with plist_free); strings taken out of them are released with free.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the program needs to know of the system's USB device stack: which
 // libimobiledevice it runs on, whether usbmuxd answers, and pairing with a
 // device that does not trust this computer yet.

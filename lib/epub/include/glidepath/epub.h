@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Packs a book folder into an EPUB file.
 #ifndef GLIDEPATH_EPUB_H
 #define GLIDEPATH_EPUB_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File helpers shared by the program's workers.
 #ifndef GLIDEPATH_FILE_TOOL_H
 #define GLIDEPATH_FILE_TOOL_H

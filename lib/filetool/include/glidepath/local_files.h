@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers for files on this computer, shared by the device library and
 // the EPUB packer.
 #ifndef GLIDEPATH_LOCAL_FILES_H

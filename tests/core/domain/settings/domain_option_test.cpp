@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/domain/domain_option.h"
 
 #include <gtest/gtest.h>
