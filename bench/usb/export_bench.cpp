@@ -153,13 +153,11 @@ void BM_ExportPhotos(benchmark::State& state) {
   state.SetLabel("120 photos of 2 MB; goal: 27 MB/s");
 }
 // Argument: the next file read ahead (1) or not (0, as before).
-BENCHMARK(BM_ExportPhotos)
-    ->ArgName("ahead")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+void AheadOrNot(benchmark::internal::Benchmark* bench) {
+  bench->ArgName("ahead")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+  bench->UseRealTime();
+}
+BENCHMARK(BM_ExportPhotos)->Apply(AheadOrNot);
 
 void BM_ExportSongs(benchmark::State& state) {
   std::vector<std::pair<std::string, size_t>> files;
@@ -167,13 +165,7 @@ void BM_ExportSongs(benchmark::State& state) {
   ExportAll(state, files);
   state.SetLabel("9 songs of 30 MB; goal: 28.5 MB/s");
 }
-BENCHMARK(BM_ExportSongs)
-    ->ArgName("ahead")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseRealTime();
+BENCHMARK(BM_ExportSongs)->Apply(AheadOrNot);
 
 }  // namespace
 
