@@ -44,6 +44,15 @@ class MediaSource {
   /// Lists a folder ("" is the root of the media area), without "." and "..".
   virtual bool List(const std::string& folder, std::vector<SourceEntry>* entries) = 0;
   virtual bool Stat(const std::string& path, SourceEntry* entry) = 0;
+  /// Stats many paths: `entries` and `found` come back as long as `paths`,
+  /// `found[i]` saying whether the i-th was stat'ed. A source whose requests
+  /// wait on a link may keep several in flight; the order is kept either way.
+  virtual void StatAll(const std::vector<std::string>& paths, std::vector<SourceEntry>* entries,
+                       std::vector<char>* found) {
+    entries->assign(paths.size(), SourceEntry());
+    found->assign(paths.size(), 0);
+    for (size_t i = 0; i < paths.size(); ++i) (*found)[i] = Stat(paths[i], &(*entries)[i]);
+  }
   virtual std::unique_ptr<SourceFile> Open(const std::string& path) = 0;
   /// The file's own path on this computer, when the source has one.
   virtual bool LocalPath(const std::string& path, std::string* local) = 0;

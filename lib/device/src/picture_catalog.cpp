@@ -52,39 +52,79 @@ struct Walked {
   std::set<std::string> folders;
 };
 
-void WalkPictures(MediaSource& source, const PhotoLibrary& library, const std::string& folder,
-                  int depth, Walked* walked) {
-  std::vector<SourceEntry> entries;
-  if (depth > kPictureDepth || !source.List(folder, &entries)) return;
-  walked->folders.insert(folder);
-  for (SourceEntry& entry : entries) {
-    if (entry.name[0] == '.') continue;
-    std::string path = JoinPath(folder, entry.name);
-    auto known = library.assets.find(path);
-    // Over USB every stat is a round trip; the database saves it.
-    bool from_table = !entry.has_stat && known != library.assets.end() &&
-                      known->second.created != 0 && known->second.size != 0 &&
-                      IsPictureName(entry.name);
-    if (!from_table && !StatIfNeeded(source, path, &entry)) continue;
-    if (!from_table && entry.kind == SourceEntry::kFolder) {
-      WalkPictures(source, library, path, depth + 1, walked);
-      continue;
+void AddPicture(const PhotoLibrary& library, const std::string& path, uint64_t size, int64_t mtime,
+                Walked* walked) {
+  MediaItem picture;
+  picture.path = path;
+  picture.size = size;
+  int64_t when = mtime;
+  auto known = library.assets.find(path);
+  if (known != library.assets.end()) {
+    const PhotoAsset& asset = known->second;
+    if (asset.created != 0) when = asset.created;
+    picture.taken = asset.created;
+    picture.time_ms = asset.kind == kAssetKindVideo ? asset.duration_ms : 0;
+    picture.favorite = asset.favorite;
+    picture.hidden = asset.hidden;
+  }
+  picture.date = FormatLocalTime(static_cast<std::time_t>(when));
+  walked->items.push_back(std::move(picture));
+}
+
+struct Folder {
+  std::string path;
+  int depth;
+};
+
+// A stat'ed entry: a folder to list next, or a picture.
+void Place(const PhotoLibrary& library, const std::string& path, const SourceEntry& entry,
+           int depth, std::vector<Folder>* next, Walked* walked) {
+  if (entry.kind == SourceEntry::kFolder) {
+    next->push_back({path, depth + 1});
+  } else if (entry.kind == SourceEntry::kFile && IsPictureName(BaseName(path))) {
+    AddPicture(library, path, entry.size, entry.mtime, walked);
+  }
+}
+
+// Lists `top` and the folders below it, a level at a time. Over USB every
+// request is a round trip: a picture whose date and size the library gives
+// costs none, and the entries it does not know are stat'ed as one batch per
+// level, which the source may keep in flight together.
+void WalkPictures(MediaSource& source, const PhotoLibrary& library, const std::string& top,
+                  Walked* walked) {
+  std::vector<Folder> folders = {{top, 1}};
+  while (!folders.empty()) {
+    std::vector<Folder> next;
+    std::vector<std::string> unstated;
+    std::vector<int> depths;
+    for (const Folder& folder : folders) {
+      std::vector<SourceEntry> entries;
+      if (folder.depth > kPictureDepth || !source.List(folder.path, &entries)) continue;
+      walked->folders.insert(folder.path);
+      for (const SourceEntry& entry : entries) {
+        if (entry.name[0] == '.') continue;
+        std::string path = JoinPath(folder.path, entry.name);
+        if (entry.has_stat) {
+          Place(library, path, entry, folder.depth, &next, walked);
+          continue;
+        }
+        auto known = library.assets.find(path);
+        if (known != library.assets.end() && known->second.created != 0 &&
+            known->second.size != 0 && IsPictureName(entry.name)) {
+          AddPicture(library, path, known->second.size, 0, walked);
+          continue;
+        }
+        unstated.push_back(std::move(path));
+        depths.push_back(folder.depth);
+      }
     }
-    if ((!from_table && entry.kind != SourceEntry::kFile) || !IsPictureName(entry.name)) continue;
-    MediaItem picture;
-    picture.path = path;
-    picture.size = from_table ? known->second.size : entry.size;
-    int64_t when = entry.mtime;
-    if (known != library.assets.end()) {
-      const PhotoAsset& asset = known->second;
-      if (asset.created != 0) when = asset.created;
-      picture.taken = asset.created;
-      picture.time_ms = asset.kind == kAssetKindVideo ? asset.duration_ms : 0;
-      picture.favorite = asset.favorite;
-      picture.hidden = asset.hidden;
+    std::vector<SourceEntry> stats;
+    std::vector<char> found;
+    source.StatAll(unstated, &stats, &found);
+    for (size_t i = 0; i < unstated.size(); ++i) {
+      if (found[i]) Place(library, unstated[i], stats[i], depths[i], &next, walked);
     }
-    picture.date = FormatLocalTime(static_cast<std::time_t>(when));
-    walked->items.push_back(std::move(picture));
+    folders = std::move(next);
   }
 }
 
@@ -233,8 +273,8 @@ PhotoLibrary OpenPhotoLibrary(DeviceFiles& files) {
 void ReadPictures(DeviceFiles& files, Catalogs* catalogs) {
   const PhotoLibrary library = OpenPhotoLibrary(files);
   Walked roll;
-  WalkPictures(files.source(), library, media_paths::kCameraFolder, 1, &roll);
-  WalkPictures(files.source(), library, media_paths::kCloudPhotoFolder, 1, &roll);
+  WalkPictures(files.source(), library, media_paths::kCameraFolder, &roll);
+  WalkPictures(files.source(), library, media_paths::kCloudPhotoFolder, &roll);
   SortByPath(&roll.items);
   PairLivePhotos(library, &roll.items);
   catalogs->trashed = LeaveOutTrashed(library, &roll.items);
@@ -245,7 +285,7 @@ void ReadPictures(DeviceFiles& files, Catalogs* catalogs) {
   catalogs->camera_roll = std::move(roll.items);
 
   Walked synced;
-  WalkPictures(files.source(), library, media_paths::kSyncedPhotoFolder, 1, &synced);
+  WalkPictures(files.source(), library, media_paths::kSyncedPhotoFolder, &synced);
   SortByPath(&synced.items);
   catalogs->photos = std::move(synced.items);
 }
