@@ -535,9 +535,9 @@ TEST_F(UsbDeviceTest, UnplugDuringCatalogueReadingEndsCleanly) {
   ExpectUnplugEndsCatalogueReading({kPhone, media()}, 20);
 }
 
-// A camera roll with more pictures than the library fully knows than one
-// batch of stats holds, so that their stats go over several connections; the
-// library and the folders disagree here and there. Written once per test.
+// A camera roll with more pictures the library does not fully know, and more
+// edited ones, than one batch holds, so that their stats and listings go over
+// several connections; the library and the folders disagree here and there.
 void WriteLargeCameraRoll(const TempFolder& media) {
   std::vector<demo::LibraryAsset> assets;
   for (int i = 0; i < 300; ++i) {
@@ -561,6 +561,16 @@ void WriteLargeCameraRoll(const TempFolder& media) {
     asset.size = i % 2 == 0 ? content.size() : 0;
     assets.push_back(asset);
   }
+  // Renders of edited pictures, more than one batch of listings; one whose
+  // first render is a folder, and one with an empty Adjustments folder.
+  for (int i = 0; i < 100; i += 1 + (i % 5 == 3)) {
+    char adjustments[96];
+    snprintf(adjustments, sizeof adjustments,
+             "PhotoData/Mutations/DCIM/100APPLE/IMG_%04d/Adjustments", i);
+    media.Write(std::string(adjustments) + "/FullSizeRender.jpg", std::string(70 + i, 'r'));
+    if (i == 10) media.Write(std::string(adjustments) + "/FullSizeRender.heic/x", "not a render");
+  }
+  media.Write("PhotoData/Mutations/DCIM/100APPLE/IMG_0150/Adjustments/Adjustments.plist", "");
   // A folder named like a picture, and synced photos the library never knows.
   media.Write("DCIM/102APPLE/IMG_0400.JPG/IMG_0401.JPG", "inside");
   for (int i = 0; i < 80; ++i) {
@@ -591,6 +601,14 @@ TEST_F(UsbDeviceTest, ALargeCameraRollPartlyInTheLibraryMatchesTheFolderDevice) 
   // a picture.
   EXPECT_EQ(device_test::Items(roll.get()).size(), 286u);
   EXPECT_EQ(device_test::Items(synced.get()).size(), 80u);
+  size_t edited = 0;
+  for (plist_t item : device_test::Items(roll.get())) {
+    const std::string render = device_test::StringValue(item, "edited");
+    if (render.empty()) continue;
+    ++edited;
+    EXPECT_EQ(render.substr(render.rfind('/')), "/FullSizeRender.jpg");
+  }
+  EXPECT_EQ(edited, 80u);
   EXPECT_EQ(usb->GetStatus(usb.get()), POD_STATUS_READY);
   EXPECT_TRUE(sim.WriteAttempts().empty());
 }

@@ -16,9 +16,10 @@
 namespace glidepath {
 namespace {
 
-// Stats of a batch this long are spread over this many connections in all.
+// Stats or listings of a batch this long are spread over this many
+// connections in all.
 constexpr size_t kSpreadFrom = 64;
-constexpr size_t kStatConnections = 8;
+constexpr size_t kConnections = 8;
 
 // Errors that mean the connection itself is gone, not just one request.
 bool IsLinkError(afc_error_t error) {
@@ -135,12 +136,17 @@ AfcSource::~AfcSource() {
 }
 
 bool AfcSource::List(const std::string& folder, std::vector<SourceEntry>* entries) {
+  return ListWith(client_, folder, entries);
+}
+
+bool AfcSource::ListWith(afc_client_t client, const std::string& folder,
+                         std::vector<SourceEntry>* entries) {
   entries->clear();
   std::string path = AfcPath(folder);
   if (path.empty()) return false;
   SigpipeGuard guard;
   char** names = nullptr;  // must be null going in
-  if (!Check(afc_read_directory(client_, path.c_str(), &names)) || names == nullptr) {
+  if (!Check(afc_read_directory(client, path.c_str(), &names)) || names == nullptr) {
     return false;
   }
   for (size_t i = 0; names[i] != nullptr; ++i) {
@@ -171,13 +177,10 @@ bool AfcSource::StatWith(afc_client_t client, const std::string& path, SourceEnt
   return ok;
 }
 
-void AfcSource::StatAll(const std::vector<std::string>& paths, std::vector<SourceEntry>* entries,
-                        std::vector<char>* found) {
-  entries->assign(paths.size(), SourceEntry());
-  found->assign(paths.size(), 0);
+void AfcSource::Spread(size_t count, const std::function<void(afc_client_t, size_t)>& one) {
   std::vector<afc_client_t> helpers;
-  if (paths.size() >= kSpreadFrom && more_connections_ && !lost_) {
-    helpers = more_connections_(kStatConnections - 1);
+  if (count >= kSpreadFrom && more_connections_ && !lost_) {
+    helpers = more_connections_(kConnections - 1);
     std::lock_guard<std::mutex> lock(helpers_mutex_);
     for (afc_client_t helper : helpers) {
       const int fd = AfcSocket(helper);
@@ -186,13 +189,11 @@ void AfcSource::StatAll(const std::vector<std::string>& paths, std::vector<Sourc
       if (interrupted_) shutdown(fd, SHUT_RDWR);
     }
   }
-  // Each connection takes the next path not yet taken; a broken link ends
+  // Each connection takes the next index not yet taken; a broken link ends
   // them all.
   std::atomic<size_t> next{0};
   auto work = [&](afc_client_t client) {
-    for (size_t i = next++; i < paths.size() && !lost_; i = next++) {
-      (*found)[i] = StatWith(client, paths[i], &(*entries)[i]);
-    }
+    for (size_t i = next++; i < count && !lost_; i = next++) one(client, i);
   };
   std::vector<std::thread> threads;
   for (afc_client_t helper : helpers) threads.emplace_back(work, helper);
@@ -204,6 +205,24 @@ void AfcSource::StatAll(const std::vector<std::string>& paths, std::vector<Sourc
   }
   SigpipeGuard guard;
   for (afc_client_t helper : helpers) afc_client_free(helper);
+}
+
+void AfcSource::StatAll(const std::vector<std::string>& paths, std::vector<SourceEntry>* entries,
+                        std::vector<char>* found) {
+  entries->assign(paths.size(), SourceEntry());
+  found->assign(paths.size(), 0);
+  Spread(paths.size(), [&](afc_client_t client, size_t i) {
+    (*found)[i] = StatWith(client, paths[i], &(*entries)[i]);
+  });
+}
+
+void AfcSource::ListAll(const std::vector<std::string>& folders,
+                        std::vector<std::vector<SourceEntry>>* lists, std::vector<char>* listed) {
+  lists->assign(folders.size(), {});
+  listed->assign(folders.size(), 0);
+  Spread(folders.size(), [&](afc_client_t client, size_t i) {
+    (*listed)[i] = ListWith(client, folders[i], &(*lists)[i]);
+  });
 }
 
 std::unique_ptr<SourceFile> AfcSource::Open(const std::string& path) {

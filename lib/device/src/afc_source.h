@@ -27,6 +27,8 @@ class AfcSource : public MediaSource {
   /// for its own answers, so that the link's delay is paid once per batch.
   void StatAll(const std::vector<std::string>& paths, std::vector<SourceEntry>* entries,
                std::vector<char>* found) override;
+  void ListAll(const std::vector<std::string>& folders,
+               std::vector<std::vector<SourceEntry>>* lists, std::vector<char>* listed) override;
   std::unique_ptr<SourceFile> Open(const std::string& path) override;
   bool LocalPath(const std::string&, std::string*) override { return false; }
 
@@ -45,6 +47,10 @@ class AfcSource : public MediaSource {
 
  private:
   bool StatWith(afc_client_t client, const std::string& path, SourceEntry* entry);
+  bool ListWith(afc_client_t client, const std::string& folder, std::vector<SourceEntry>* entries);
+  /// Calls `one` for every index below `count`, over further connections
+  /// as well when the run is long.
+  void Spread(size_t count, const std::function<void(afc_client_t, size_t)>& one);
 
   afc_client_t client_;
   // The connection's socket; -1 when it could not be found.

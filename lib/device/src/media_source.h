@@ -53,6 +53,13 @@ class MediaSource {
     found->assign(paths.size(), 0);
     for (size_t i = 0; i < paths.size(); ++i) (*found)[i] = Stat(paths[i], &(*entries)[i]);
   }
+  /// Lists many folders in the same way: `listed[i]` says whether the i-th was.
+  virtual void ListAll(const std::vector<std::string>& folders,
+                       std::vector<std::vector<SourceEntry>>* lists, std::vector<char>* listed) {
+    lists->assign(folders.size(), {});
+    listed->assign(folders.size(), 0);
+    for (size_t i = 0; i < folders.size(); ++i) (*listed)[i] = List(folders[i], &(*lists)[i]);
+  }
   virtual std::unique_ptr<SourceFile> Open(const std::string& path) = 0;
   /// The file's own path on this computer, when the source has one.
   virtual bool LocalPath(const std::string& path, std::string* local) = 0;

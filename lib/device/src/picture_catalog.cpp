@@ -88,20 +88,29 @@ void Place(const PhotoLibrary& library, const std::string& path, const SourceEnt
 
 // Lists `top` and the folders below it, a level at a time. Over USB every
 // request is a round trip: a picture whose date and size the library gives
-// costs none, and the entries it does not know are stat'ed as one batch per
-// level, which the source may keep in flight together.
+// costs none, and a level's listings and the stats of the entries the
+// library does not know go as one batch each, which the source may keep in
+// flight together.
 void WalkPictures(MediaSource& source, const PhotoLibrary& library, const std::string& top,
                   Walked* walked) {
   std::vector<Folder> folders = {{top, 1}};
   while (!folders.empty()) {
+    folders.erase(std::remove_if(folders.begin(), folders.end(),
+                                 [](const Folder& folder) { return folder.depth > kPictureDepth; }),
+                  folders.end());
+    std::vector<std::string> paths;
+    for (const Folder& folder : folders) paths.push_back(folder.path);
+    std::vector<std::vector<SourceEntry>> lists;
+    std::vector<char> listed;
+    source.ListAll(paths, &lists, &listed);
     std::vector<Folder> next;
     std::vector<std::string> unstated;
     std::vector<int> depths;
-    for (const Folder& folder : folders) {
-      std::vector<SourceEntry> entries;
-      if (folder.depth > kPictureDepth || !source.List(folder.path, &entries)) continue;
+    for (size_t f = 0; f < folders.size(); ++f) {
+      const Folder& folder = folders[f];
+      if (!listed[f]) continue;
       walked->folders.insert(folder.path);
-      for (const SourceEntry& entry : entries) {
+      for (const SourceEntry& entry : lists[f]) {
         if (entry.name[0] == '.') continue;
         std::string path = JoinPath(folder.path, entry.name);
         if (entry.has_stat) {
@@ -205,36 +214,75 @@ void AddCloudOnly(const PhotoLibrary& library, const Walked& walked,
 
 // The device keeps the render of an edited picture under
 // PhotoData/Mutations/<its folder>/<its stem>/Adjustments/FullSizeRender.*.
-// One listing per camera folder, and one per edited picture.
+// One listing per camera folder, and one per edited picture, each kind as a
+// batch; the renders' stats as a third.
 void FindEdits(MediaSource& source, std::vector<MediaItem>* items) {
-  std::unordered_map<std::string, std::set<std::string>> edited_stems;
-  for (MediaItem& item : *items) {
-    if (item.cloud || !StartsWith(item.path, std::string(media_paths::kCameraFolder) + "/")) {
-      continue;
-    }
+  const std::string camera = std::string(media_paths::kCameraFolder) + "/";
+  std::vector<std::string> folders;
+  std::unordered_map<std::string, size_t> folder_index;
+  for (const MediaItem& item : *items) {
+    if (item.cloud || !StartsWith(item.path, camera)) continue;
     const std::string folder = FolderOf(item.path);
-    auto stems = edited_stems.find(folder);
-    if (stems == edited_stems.end()) {
-      stems = edited_stems.emplace(folder, std::set<std::string>()).first;
-      std::vector<SourceEntry> entries;
-      if (source.List(JoinPath(media_paths::kEditFolder, folder), &entries)) {
-        for (const SourceEntry& entry : entries) stems->second.insert(entry.name);
+    if (folder_index.emplace(folder, folders.size()).second) folders.push_back(folder);
+  }
+  std::vector<std::string> mutations;
+  for (const std::string& folder : folders) {
+    mutations.push_back(JoinPath(media_paths::kEditFolder, folder));
+  }
+  std::vector<std::vector<SourceEntry>> lists;
+  std::vector<char> listed;
+  source.ListAll(mutations, &lists, &listed);
+  std::vector<std::set<std::string>> edited_stems(folders.size());
+  for (size_t f = 0; f < folders.size(); ++f) {
+    for (const SourceEntry& entry : lists[f]) edited_stems[f].insert(entry.name);
+  }
+
+  std::vector<MediaItem*> edited;
+  std::vector<std::string> adjustments;
+  for (MediaItem& item : *items) {
+    if (item.cloud || !StartsWith(item.path, camera)) continue;
+    const size_t f = folder_index.at(FolderOf(item.path));
+    const std::string stem = StemOf(BaseName(item.path));
+    if (edited_stems[f].count(stem) == 0) continue;
+    edited.push_back(&item);
+    adjustments.push_back(JoinPath(JoinPath(mutations[f], stem), "Adjustments"));
+  }
+  source.ListAll(adjustments, &lists, &listed);
+
+  // The renders each listing offers, in its order; the first that is a file wins.
+  struct Render {
+    size_t edit;
+    std::string path;
+    SourceEntry entry;
+  };
+  std::vector<Render> renders;
+  std::vector<std::string> unstated;
+  std::vector<size_t> unstated_render;
+  for (size_t e = 0; e < edited.size(); ++e) {
+    if (!listed[e]) continue;
+    for (const SourceEntry& entry : lists[e]) {
+      if (StemOf(entry.name) != kRenderName || !IsPictureName(entry.name)) continue;
+      renders.push_back({e, JoinPath(adjustments[e], entry.name), entry});
+      if (!entry.has_stat) {
+        unstated.push_back(renders.back().path);
+        unstated_render.push_back(renders.size() - 1);
       }
     }
-    const std::string stem = StemOf(BaseName(item.path));
-    if (stems->second.count(stem) == 0) continue;
-    const std::string adjustments =
-        JoinPath(JoinPath(JoinPath(media_paths::kEditFolder, folder), stem), "Adjustments");
-    std::vector<SourceEntry> entries;
-    if (!source.List(adjustments, &entries)) continue;
-    for (SourceEntry& entry : entries) {
-      if (StemOf(entry.name) != kRenderName || !IsPictureName(entry.name)) continue;
-      const std::string path = JoinPath(adjustments, entry.name);
-      if (!StatIfNeeded(source, path, &entry) || entry.kind != SourceEntry::kFile) continue;
-      item.edited = path;
-      item.edited_size = entry.size;
-      break;
-    }
+  }
+  std::vector<SourceEntry> stats;
+  std::vector<char> found;
+  source.StatAll(unstated, &stats, &found);
+  std::vector<char> usable(renders.size(), 1);
+  for (size_t i = 0; i < unstated.size(); ++i) {
+    Render& render = renders[unstated_render[i]];
+    usable[unstated_render[i]] = found[i];
+    if (found[i]) render.entry = stats[i];
+  }
+  for (size_t r = 0; r < renders.size(); ++r) {
+    MediaItem& item = *edited[renders[r].edit];
+    if (!usable[r] || renders[r].entry.kind != SourceEntry::kFile || !item.edited.empty()) continue;
+    item.edited = renders[r].path;
+    item.edited_size = renders[r].entry.size;
   }
 }
 
