@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "catalog_builder.h"
 #include "path_rules.h"
@@ -91,7 +92,8 @@ void Place(const PhotoLibrary& library, const std::string& path, const SourceEnt
 // costs none, and a level's listings and the stats of the entries the
 // library does not know go as one batch each, which the source may keep in
 // flight together.
-void WalkPictures(MediaSource& source, const PhotoLibrary& library, const std::string& top,
+void WalkPictures(MediaSource& source, const PhotoLibrary& library,
+                  const std::unordered_set<std::string>& library_folders, const std::string& top,
                   Walked* walked) {
   std::vector<Folder> folders = {{top, 1}};
   while (!folders.empty()) {
@@ -115,6 +117,12 @@ void WalkPictures(MediaSource& source, const PhotoLibrary& library, const std::s
         std::string path = JoinPath(folder.path, entry.name);
         if (entry.has_stat) {
           Place(library, path, entry, folder.depth, &next, walked);
+          continue;
+        }
+        // A folder the library keeps pictures in is listed without a stat; if
+        // it is not one after all, its listing fails as the stat would have.
+        if (library_folders.count(path) != 0 && !IsPictureName(entry.name)) {
+          next.push_back({path, folder.depth + 1});
           continue;
         }
         auto known = library.assets.find(path);
@@ -214,15 +222,25 @@ void AddCloudOnly(const PhotoLibrary& library, const Walked& walked,
 
 // The device keeps the render of an edited picture under
 // PhotoData/Mutations/<its folder>/<its stem>/Adjustments/FullSizeRender.*.
-// One listing per camera folder, and one per edited picture, each kind as a
-// batch; the renders' stats as a third.
+// One listing of the edited camera folders, one per such folder and one per
+// edited picture, each kind as a batch; the renders' stats as a fourth.
 void FindEdits(MediaSource& source, std::vector<MediaItem>* items) {
   const std::string camera = std::string(media_paths::kCameraFolder) + "/";
+  // Only the camera folders that have edits at all are listed further.
+  std::vector<SourceEntry> with_edits;
+  std::set<std::string> edited_folders;
+  if (source.List(JoinPath(media_paths::kEditFolder, media_paths::kCameraFolder), &with_edits)) {
+    for (const SourceEntry& entry : with_edits) edited_folders.insert(entry.name);
+  }
   std::vector<std::string> folders;
   std::unordered_map<std::string, size_t> folder_index;
   for (const MediaItem& item : *items) {
     if (item.cloud || !StartsWith(item.path, camera)) continue;
     const std::string folder = FolderOf(item.path);
+    if (folder.size() > camera.size()) {
+      const std::string below = folder.substr(camera.size());
+      if (edited_folders.count(below.substr(0, below.find('/'))) == 0) continue;
+    }
     if (folder_index.emplace(folder, folders.size()).second) folders.push_back(folder);
   }
   std::vector<std::string> mutations;
@@ -241,7 +259,9 @@ void FindEdits(MediaSource& source, std::vector<MediaItem>* items) {
   std::vector<std::string> adjustments;
   for (MediaItem& item : *items) {
     if (item.cloud || !StartsWith(item.path, camera)) continue;
-    const size_t f = folder_index.at(FolderOf(item.path));
+    auto found_folder = folder_index.find(FolderOf(item.path));
+    if (found_folder == folder_index.end()) continue;
+    const size_t f = found_folder->second;
     const std::string stem = StemOf(BaseName(item.path));
     if (edited_stems[f].count(stem) == 0) continue;
     edited.push_back(&item);
@@ -310,6 +330,17 @@ std::vector<ItemGroup> Albums(const PhotoLibrary& library, const std::vector<Med
   return albums;
 }
 
+// The folders the library's assets are in, and those above them.
+std::unordered_set<std::string> LibraryFolders(const PhotoLibrary& library) {
+  std::unordered_set<std::string> folders;
+  for (const auto& asset : library.assets) {
+    for (std::string folder = FolderOf(asset.first); !folder.empty(); folder = FolderOf(folder)) {
+      if (!folders.insert(folder).second) break;
+    }
+  }
+  return folders;
+}
+
 PhotoLibrary OpenPhotoLibrary(DeviceFiles& files) {
   SqliteDb db;
   if (!files.OpenDatabase(media_paths::kPhotosDatabase, &db)) return PhotoLibrary();
@@ -320,9 +351,10 @@ PhotoLibrary OpenPhotoLibrary(DeviceFiles& files) {
 
 void ReadPictures(DeviceFiles& files, Catalogs* catalogs) {
   const PhotoLibrary library = OpenPhotoLibrary(files);
+  const std::unordered_set<std::string> library_folders = LibraryFolders(library);
   Walked roll;
-  WalkPictures(files.source(), library, media_paths::kCameraFolder, &roll);
-  WalkPictures(files.source(), library, media_paths::kCloudPhotoFolder, &roll);
+  WalkPictures(files.source(), library, library_folders, media_paths::kCameraFolder, &roll);
+  WalkPictures(files.source(), library, library_folders, media_paths::kCloudPhotoFolder, &roll);
   SortByPath(&roll.items);
   PairLivePhotos(library, &roll.items);
   catalogs->trashed = LeaveOutTrashed(library, &roll.items);
@@ -333,7 +365,7 @@ void ReadPictures(DeviceFiles& files, Catalogs* catalogs) {
   catalogs->camera_roll = std::move(roll.items);
 
   Walked synced;
-  WalkPictures(files.source(), library, media_paths::kSyncedPhotoFolder, &synced);
+  WalkPictures(files.source(), library, library_folders, media_paths::kSyncedPhotoFolder, &synced);
   SortByPath(&synced.items);
   catalogs->photos = std::move(synced.items);
 }
