@@ -3,18 +3,24 @@
 // roll of today adds.
 // - Conversion of 12-megapixel HEIC photos (4032 x 3024, written at start
 //   through libheif): at least 3 a second with one worker whose libheif
-//   decodes on one thread; the pool of two workers beside it.
+//   decodes on one thread; the pool of two workers beside it. HeicDecode
+//   is libheif's decode alone (libde265 and the file's transform, to the
+//   4:2:0 planes the conversion hands to libjpeg): the part of a conversion
+//   that is not the program's own.
 // - Video thumbnails from a folder device of 10-second 1080p HEVC clips
 //   (made at start with ffmpeg), one worker, no cache: at least 20 a second.
 #include <benchmark/benchmark.h>
+#include <libheif/heif.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/pictures/heic_to_jpeg.h"
+#include "core/pictures/heif_handles.h"
 #include "core/pictures/thumbnail_loader.h"
 #include "core/thread/worker_pool.h"
 #include "demo_photos.h"
@@ -67,6 +73,31 @@ void Convert(benchmark::State& state) {
 // Time is the process's CPU time, the conversions' threads included: on a loaded machine
 // the wall clock says little of what an idle core does.
 BENCHMARK(Convert)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void HeicDecode(benchmark::State& state) {
+  const std::string& heic = Heic();
+  for (auto _ : state) {
+    std::unique_ptr<heif_context, pictures::ContextFree> context(heif_context_alloc());
+    heif_context_set_max_decoding_threads(context.get(), 1);
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    if (heif_context_read_from_file(context.get(), heic.c_str(), nullptr).code != heif_error_Ok ||
+        heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok) {
+      state.SkipWithError("the photo does not open");
+      return;
+    }
+    const heif_error decoded =
+        heif_decode_image(handle, &image, heif_colorspace_YCbCr, heif_chroma_420, nullptr);
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    if (decoded.code != heif_error_Ok) {
+      state.SkipWithError("the photo does not decode");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(HeicDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 constexpr int kClips = 12;
 

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/pictures/jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -97,6 +100,113 @@ struct StringSink {
   }
 };
 
+// The rows of one call of jpeg_write_raw_data: 16 of luma and 8 of each
+// colour plane. libjpeg reads whole 8 x 8 blocks: rows past the bottom
+// repeat the last one, and a plane whose width is not whole blocks goes
+// through a copy with its last column repeated, as libjpeg does with the
+// rows it is given.
+class RawBands {
+ public:
+  explicit RawBands(const YcbcrPlanes& planes) : planes_(planes) {
+    for (int c = 0; c < 3; ++c) {
+      width_[c] = c == 0 ? planes.width : (planes.width + 1) / 2;
+      height_[c] = c == 0 ? planes.height : (planes.height + 1) / 2;
+      padded_[c] = (static_cast<size_t>(width_[c]) + 7) / 8 * 8;
+      if (padded_[c] != static_cast<size_t>(width_[c])) scratch_[c].resize(padded_[c] * Lines(c));
+      image_[c] = rows_[c];
+    }
+  }
+
+  static int Lines(int component) { return component == 0 ? 16 : 8; }
+
+  JSAMPIMAGE Band(int band) {
+    for (int c = 0; c < 3; ++c) {
+      for (int i = 0; i < Lines(c); ++i) {
+        const int y = std::min(band * Lines(c) + i, height_[c] - 1);
+        const uint8_t* source = planes_.plane[c] + size_t(y) * planes_.stride[c];
+        if (scratch_[c].empty()) {
+          rows_[c][i] = const_cast<uint8_t*>(source);
+          continue;
+        }
+        uint8_t* row = scratch_[c].data() + size_t(i) * padded_[c];
+        std::memcpy(row, source, size_t(width_[c]));
+        std::memset(row + width_[c], source[width_[c] - 1], padded_[c] - size_t(width_[c]));
+        rows_[c][i] = row;
+      }
+    }
+    return image_;
+  }
+
+ private:
+  const YcbcrPlanes& planes_;
+  int width_[3];
+  int height_[3];
+  size_t padded_[3];
+  std::vector<uint8_t> scratch_[3];
+  JSAMPROW rows_[3][16];
+  JSAMPARRAY image_[3];
+};
+
+// A baseline JPEG of RGB rows, or of 4:2:0 planes when `bands` is given.
+// Everything with a destructor is made before the jump point and not
+// resized after it.
+std::string Encode(const uint8_t* rgb, size_t stride, RawBands* bands, int width, int height,
+                   int quality, const JpegExtras& extras) {
+  const std::string exif =
+      extras.exif.empty() ? std::string() : std::string("Exif\0\0", 6) + extras.exif;
+  jpeg_compress_struct info;
+  ErrorJump error;
+  StringSink sink;
+  info.err = &error.manager;
+  UseErrorJump(&error.manager);
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_compress(&info);
+    return std::string();
+  }
+  jpeg_create_compress(&info);
+  sink.manager.init_destination = StringSink::Start;
+  sink.manager.empty_output_buffer = StringSink::Flush;
+  sink.manager.term_destination = StringSink::Finish;
+  info.dest = &sink.manager;
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = bands != nullptr ? JCS_YCbCr : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  if (bands != nullptr) {
+    // The sampling of the planes as given: luma 2 x 2 to each colour sample.
+    info.raw_data_in = TRUE;
+    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 2;
+    for (int c = 1; c < 3; ++c)
+      info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  }
+  // An EXIF block's own APP1 takes the place of the JFIF header.
+  info.write_JFIF_header = exif.empty() ? TRUE : FALSE;
+  jpeg_start_compress(&info, TRUE);
+  if (!exif.empty()) {
+    jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
+                      static_cast<unsigned>(exif.size()));
+  }
+  if (!extras.icc.empty()) {
+    jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(extras.icc.data()),
+                           static_cast<unsigned>(extras.icc.size()));
+  }
+  if (bands != nullptr) {
+    for (int band = 0; info.next_scanline < info.image_height; ++band) {
+      if (jpeg_write_raw_data(&info, bands->Band(band), 16) != 16) break;
+    }
+  } else {
+    while (info.next_scanline < info.image_height) {
+      JSAMPROW row = const_cast<uint8_t*>(rgb + size_t(info.next_scanline) * stride);
+      jpeg_write_scanlines(&info, &row, 1);
+    }
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return std::move(sink.bytes);
+}
+
 }  // namespace
 
 bool DecodeJpeg(const uint8_t* data, size_t size, int min_long_side, RgbImage* image) {
@@ -178,47 +288,19 @@ std::string EncodeJpeg(const RgbImage& image, int quality) {
 std::string EncodeJpegRows(const uint8_t* rows, int width, int height, size_t stride, int quality,
                            const JpegExtras& extras) {
   if (rows == nullptr || width <= 0 || height <= 0) return std::string();
-  // Made before the jump point: a jump back past it would skip its release.
-  const std::string exif =
-      extras.exif.empty() ? std::string() : std::string("Exif\0\0", 6) + extras.exif;
-  jpeg_compress_struct info;
-  ErrorJump error;
-  StringSink sink;
-  info.err = &error.manager;
-  UseErrorJump(&error.manager);
-  if (setjmp(error.jump) != 0) {
-    jpeg_destroy_compress(&info);
-    return std::string();
+  return Encode(rows, stride, nullptr, width, height, quality, extras);
+}
+
+std::string EncodeJpegPlanes(const YcbcrPlanes& planes, int quality, const JpegExtras& extras) {
+  if (planes.width <= 0 || planes.height <= 0) return std::string();
+  const int widths[3] = {planes.width, (planes.width + 1) / 2, (planes.width + 1) / 2};
+  for (int c = 0; c < 3; ++c) {
+    if (planes.plane[c] == nullptr || planes.stride[c] < static_cast<size_t>(widths[c])) {
+      return std::string();
+    }
   }
-  jpeg_create_compress(&info);
-  sink.manager.init_destination = StringSink::Start;
-  sink.manager.empty_output_buffer = StringSink::Flush;
-  sink.manager.term_destination = StringSink::Finish;
-  info.dest = &sink.manager;
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  // An EXIF block's own APP1 takes the place of the JFIF header.
-  info.write_JFIF_header = exif.empty() ? TRUE : FALSE;
-  jpeg_start_compress(&info, TRUE);
-  if (!exif.empty()) {
-    jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
-                      static_cast<unsigned>(exif.size()));
-  }
-  if (!extras.icc.empty()) {
-    jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(extras.icc.data()),
-                           static_cast<unsigned>(extras.icc.size()));
-  }
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(rows + size_t(info.next_scanline) * stride);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return std::move(sink.bytes);
+  RawBands bands(planes);
+  return Encode(nullptr, 0, &bands, planes.width, planes.height, quality, extras);
 }
 
 }  // namespace pictures
