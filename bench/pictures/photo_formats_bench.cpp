@@ -4,9 +4,9 @@
 // - Conversion of 12-megapixel HEIC photos (4032 x 3024, written at start
 //   through libheif): at least 3 a second with one worker whose libheif
 //   decodes on one thread; the pool of two workers beside it. HeicDecode
-//   is libheif's decode alone (libde265 and the file's transform, to the
-//   4:2:0 planes the conversion hands to libjpeg): the part of a conversion
-//   that is not the program's own.
+//   is libheif's decode alone (libde265, libheif's own turn to RGB planes
+//   and the file's transform), the part of a conversion that is not the
+//   program's own.
 // - Video thumbnails from a folder device of 10-second 1080p HEVC clips
 //   (made at start with ffmpeg), one worker, no cache: at least 20 a second.
 #include <benchmark/benchmark.h>
@@ -87,7 +87,7 @@ void HeicDecode(benchmark::State& state) {
       return;
     }
     const heif_error decoded =
-        heif_decode_image(handle, &image, heif_colorspace_YCbCr, heif_chroma_420, nullptr);
+        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_444, nullptr);
     heif_image_release(image);
     heif_image_handle_release(handle);
     if (decoded.code != heif_error_Ok) {

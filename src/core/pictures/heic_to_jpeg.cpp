@@ -61,40 +61,23 @@ std::string ReadProfile(heif_image_handle* handle) {
 
 using Image = std::unique_ptr<heif_image, ImageFree>;
 
-// The planes of a decoded picture when a JPEG can take them as they are:
-// 8 bits, 4:2:0, full-range BT.601, which is how libheif reads a picture
-// whose decoded image names no other encoding. Anything else goes through
-// libheif's own conversion to RGB.
-bool JpegPlanes(heif_image* image, YcbcrPlanes* planes) {
-  if (heif_image_get_colorspace(image) != heif_colorspace_YCbCr ||
-      heif_image_get_chroma_format(image) != heif_chroma_420) {
+// The three colour planes of a decoded picture, when they hold 8 bits.
+bool EightBitPlanes(heif_image* image, RgbPlanes* planes) {
+  if (heif_image_get_colorspace(image) != heif_colorspace_RGB ||
+      heif_image_get_chroma_format(image) != heif_chroma_444) {
     return false;
   }
-  const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
-  for (heif_channel channel : channels) {
-    if (heif_image_get_bits_per_pixel_range(image, channel) != 8) return false;
-  }
-  heif_color_profile_nclx* nclx = nullptr;
-  if (heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx != nullptr) {
-    const heif_matrix_coefficients matrix = nclx->matrix_coefficients;
-    const bool full_range = nclx->full_range_flag != 0;
-    heif_nclx_color_profile_free(nclx);
-    if (!full_range || (matrix != heif_matrix_coefficients_unspecified &&
-                        matrix != heif_matrix_coefficients_ITU_R_BT_470_6_System_B_G &&
-                        matrix != heif_matrix_coefficients_ITU_R_BT_601_6)) {
-      return false;
-    }
-  }
-  planes->width = heif_image_get_width(image, heif_channel_Y);
-  planes->height = heif_image_get_height(image, heif_channel_Y);
+  planes->width = heif_image_get_width(image, heif_channel_R);
+  planes->height = heif_image_get_height(image, heif_channel_R);
   if (planes->width <= 0 || planes->height <= 0) return false;
+  const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
   for (int c = 0; c < 3; ++c) {
-    const int width = c == 0 ? planes->width : (planes->width + 1) / 2;
-    const int height = c == 0 ? planes->height : (planes->height + 1) / 2;
     int stride = 0;
     const uint8_t* plane = heif_image_get_plane_readonly(image, channels[c], &stride);
-    if (plane == nullptr || stride < width || heif_image_get_width(image, channels[c]) < width ||
-        heif_image_get_height(image, channels[c]) < height) {
+    if (plane == nullptr || stride < planes->width ||
+        heif_image_get_bits_per_pixel_range(image, channels[c]) != 8 ||
+        heif_image_get_width(image, channels[c]) != planes->width ||
+        heif_image_get_height(image, channels[c]) != planes->height) {
       return false;
     }
     planes->plane[c] = plane;
@@ -104,23 +87,21 @@ bool JpegPlanes(heif_image* image, YcbcrPlanes* planes) {
 }
 
 // Decodes the primary image with the file's transform applied (libheif
-// turns and mirrors the pixels as the file says): as 4:2:0 planes when the
-// JPEG can take them, which spares a conversion to RGB and back, else as
-// RGB rows.
-bool Decode(heif_image_handle* handle, Image* image, YcbcrPlanes* planes) {
-  std::unique_ptr<heif_decoding_options, DecodingOptionsFree> options(
-      heif_decoding_options_alloc());
-  if (!options) return false;
-  options->convert_hdr_to_8bit = 1;
+// turns and mirrors the pixels as the file says). libheif turns the
+// decoded YCbCr into RGB planes before anything else, and asking for
+// interleaved RGB (or for the YCbCr back) costs a second pass over the
+// picture: the planes are taken as they are, and only a picture of more
+// than 8 bits is asked for again as interleaved 8-bit RGB.
+bool Decode(heif_image_handle* handle, Image* image, RgbPlanes* planes) {
   heif_image* decoded = nullptr;
-  if (heif_decode_image(handle, &decoded, heif_colorspace_YCbCr, heif_chroma_420, options.get())
-          .code != heif_error_Ok) {
+  if (heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_444, nullptr).code !=
+      heif_error_Ok) {
     return false;
   }
   image->reset(decoded);
-  if (JpegPlanes(decoded, planes)) return true;
+  if (EightBitPlanes(decoded, planes)) return true;
   image->reset();
-  *planes = YcbcrPlanes();
+  *planes = RgbPlanes();
   decoded = nullptr;
   if (heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
           .code != heif_error_Ok) {
@@ -130,7 +111,7 @@ bool Decode(heif_image_handle* handle, Image* image, YcbcrPlanes* planes) {
   return true;
 }
 
-std::string Encode(heif_image* image, const YcbcrPlanes& planes, int quality,
+std::string Encode(heif_image* image, const RgbPlanes& planes, int quality,
                    const JpegExtras& extras) {
   if (planes.plane[0] != nullptr) return EncodeJpegPlanes(planes, quality, extras);
   const int width = heif_image_get_width(image, heif_channel_interleaved);
@@ -184,7 +165,7 @@ bool ConvertHeicToJpeg(const std::string& source, const std::string& destination
   // A block too large for one segment is left out rather than cut.
   if (extras.exif.size() > kMaxExifBytes) extras.exif.clear();
   Image image;
-  YcbcrPlanes planes;
+  RgbPlanes planes;
   if (!Decode(handle.get(), &image, &planes)) return false;
   const std::string jpeg = Encode(image.get(), planes, conversion.quality, extras);
   image.reset();

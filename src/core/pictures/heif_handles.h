@@ -18,9 +18,6 @@ struct HandleFree {
 struct ImageFree {
   void operator()(heif_image* image) const { heif_image_release(image); }
 };
-struct DecodingOptionsFree {
-  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
-};
 
 }  // namespace pictures
 

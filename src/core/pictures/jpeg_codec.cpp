@@ -5,7 +5,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -100,58 +99,43 @@ struct StringSink {
   }
 };
 
-// The rows of one call of jpeg_write_raw_data: 16 of luma and 8 of each
-// colour plane. libjpeg reads whole 8 x 8 blocks: rows past the bottom
-// repeat the last one, and a plane whose width is not whole blocks goes
-// through a copy with its last column repeated, as libjpeg does with the
-// rows it is given.
-class RawBands {
+// Rows of RGB planes interleaved for libjpeg a band at a time.
+class InterleavedBands {
  public:
-  explicit RawBands(const YcbcrPlanes& planes) : planes_(planes) {
-    for (int c = 0; c < 3; ++c) {
-      width_[c] = c == 0 ? planes.width : (planes.width + 1) / 2;
-      height_[c] = c == 0 ? planes.height : (planes.height + 1) / 2;
-      padded_[c] = (static_cast<size_t>(width_[c]) + 7) / 8 * 8;
-      if (padded_[c] != static_cast<size_t>(width_[c])) scratch_[c].resize(padded_[c] * Lines(c));
-      image_[c] = rows_[c];
-    }
-  }
+  static constexpr int kRows = 16;
 
-  static int Lines(int component) { return component == 0 ? 16 : 8; }
+  explicit InterleavedBands(const RgbPlanes& planes)
+      : planes_(planes), buffer_(size_t(planes.width) * 3 * kRows) {}
 
-  JSAMPIMAGE Band(int band) {
-    for (int c = 0; c < 3; ++c) {
-      for (int i = 0; i < Lines(c); ++i) {
-        const int y = std::min(band * Lines(c) + i, height_[c] - 1);
-        const uint8_t* source = planes_.plane[c] + size_t(y) * planes_.stride[c];
-        if (scratch_[c].empty()) {
-          rows_[c][i] = const_cast<uint8_t*>(source);
-          continue;
-        }
-        uint8_t* row = scratch_[c].data() + size_t(i) * padded_[c];
-        std::memcpy(row, source, size_t(width_[c]));
-        std::memset(row + width_[c], source[width_[c] - 1], padded_[c] - size_t(width_[c]));
-        rows_[c][i] = row;
+  // Fills rows `first` on (at most kRows) and points `rows` at them.
+  int Band(int first, JSAMPROW* rows) {
+    const int count = std::min(kRows, planes_.height - first);
+    for (int i = 0; i < count; ++i) {
+      uint8_t* out = buffer_.data() + size_t(i) * size_t(planes_.width) * 3;
+      const size_t y = size_t(first + i);
+      const uint8_t* r = planes_.plane[0] + y * planes_.stride[0];
+      const uint8_t* g = planes_.plane[1] + y * planes_.stride[1];
+      const uint8_t* b = planes_.plane[2] + y * planes_.stride[2];
+      for (int x = 0; x < planes_.width; ++x, out += 3) {
+        out[0] = r[x];
+        out[1] = g[x];
+        out[2] = b[x];
       }
+      rows[i] = buffer_.data() + size_t(i) * size_t(planes_.width) * 3;
     }
-    return image_;
+    return count;
   }
 
  private:
-  const YcbcrPlanes& planes_;
-  int width_[3];
-  int height_[3];
-  size_t padded_[3];
-  std::vector<uint8_t> scratch_[3];
-  JSAMPROW rows_[3][16];
-  JSAMPARRAY image_[3];
+  const RgbPlanes& planes_;
+  std::vector<uint8_t> buffer_;
 };
 
-// A baseline JPEG of RGB rows, or of 4:2:0 planes when `bands` is given.
+// A baseline JPEG of RGB rows, or of RGB planes when `bands` is given.
 // Everything with a destructor is made before the jump point and not
 // resized after it.
-std::string Encode(const uint8_t* rgb, size_t stride, RawBands* bands, int width, int height,
-                   int quality, const JpegExtras& extras) {
+std::string Encode(const uint8_t* rgb, size_t stride, InterleavedBands* bands, int width,
+                   int height, int quality, const JpegExtras& extras) {
   const std::string exif =
       extras.exif.empty() ? std::string() : std::string("Exif\0\0", 6) + extras.exif;
   jpeg_compress_struct info;
@@ -171,16 +155,9 @@ std::string Encode(const uint8_t* rgb, size_t stride, RawBands* bands, int width
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
   info.input_components = 3;
-  info.in_color_space = bands != nullptr ? JCS_YCbCr : JCS_RGB;
+  info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
-  if (bands != nullptr) {
-    // The sampling of the planes as given: luma 2 x 2 to each colour sample.
-    info.raw_data_in = TRUE;
-    info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 2;
-    for (int c = 1; c < 3; ++c)
-      info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-  }
   // An EXIF block's own APP1 takes the place of the JFIF header.
   info.write_JFIF_header = exif.empty() ? TRUE : FALSE;
   jpeg_start_compress(&info, TRUE);
@@ -193,8 +170,10 @@ std::string Encode(const uint8_t* rgb, size_t stride, RawBands* bands, int width
                            static_cast<unsigned>(extras.icc.size()));
   }
   if (bands != nullptr) {
-    for (int band = 0; info.next_scanline < info.image_height; ++band) {
-      if (jpeg_write_raw_data(&info, bands->Band(band), 16) != 16) break;
+    JSAMPROW rows[InterleavedBands::kRows];
+    while (info.next_scanline < info.image_height) {
+      const int count = bands->Band(static_cast<int>(info.next_scanline), rows);
+      if (jpeg_write_scanlines(&info, rows, static_cast<JDIMENSION>(count)) == 0) break;
     }
   } else {
     while (info.next_scanline < info.image_height) {
@@ -291,15 +270,14 @@ std::string EncodeJpegRows(const uint8_t* rows, int width, int height, size_t st
   return Encode(rows, stride, nullptr, width, height, quality, extras);
 }
 
-std::string EncodeJpegPlanes(const YcbcrPlanes& planes, int quality, const JpegExtras& extras) {
+std::string EncodeJpegPlanes(const RgbPlanes& planes, int quality, const JpegExtras& extras) {
   if (planes.width <= 0 || planes.height <= 0) return std::string();
-  const int widths[3] = {planes.width, (planes.width + 1) / 2, (planes.width + 1) / 2};
   for (int c = 0; c < 3; ++c) {
-    if (planes.plane[c] == nullptr || planes.stride[c] < static_cast<size_t>(widths[c])) {
+    if (planes.plane[c] == nullptr || planes.stride[c] < static_cast<size_t>(planes.width)) {
       return std::string();
     }
   }
-  RawBands bands(planes);
+  InterleavedBands bands(planes);
   return Encode(nullptr, 0, &bands, planes.width, planes.height, quality, extras);
 }
 

@@ -40,19 +40,18 @@ struct JpegExtras {
 std::string EncodeJpegRows(const uint8_t* rows, int width, int height, size_t stride, int quality,
                            const JpegExtras& extras);
 
-/// A picture in the form a JPEG stores it: full-range BT.601 YCbCr, the
-/// colour planes (Cb, Cr) at half the size both ways, (width + 1) / 2 by
-/// (height + 1) / 2 samples.
-struct YcbcrPlanes {
+/// An RGB picture held as three planes, one per colour, as libheif
+/// decodes HEIC photos.
+struct RgbPlanes {
   int width = 0;
   int height = 0;
   const uint8_t* plane[3] = {};
   size_t stride[3] = {};
 };
 
-/// A baseline JPEG of 4:2:0 planes, which go to libjpeg as they are: no
-/// colour conversion or shrinking of its own. Empty on failure.
-std::string EncodeJpegPlanes(const YcbcrPlanes& planes, int quality, const JpegExtras& extras);
+/// A baseline JPEG of RGB planes, interleaved a band of rows at a time for
+/// libjpeg (no copy of the whole picture); empty on failure.
+std::string EncodeJpegPlanes(const RgbPlanes& planes, int quality, const JpegExtras& extras);
 
 }  // namespace pictures
 
