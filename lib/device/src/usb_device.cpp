@@ -166,6 +166,7 @@ class UsbDevice : public MediaDevice {
     {
       std::lock_guard<std::mutex> lock(source_mutex_);
       source_.reset(new AfcSource(afc));
+      source_->SetConnectionMaker([this](size_t count) { return OpenMoreAfc(count); });
     }
     work_folder_ = folder;
     facts_ = std::move(facts);
@@ -175,6 +176,31 @@ class UsbDevice : public MediaDevice {
       return POD_STATUS_GONE;
     }
     return POD_STATUS_READY;
+  }
+
+  // Further AFC connections in one new lockdown session, which ends once
+  // their services are started, as the first one's did.
+  std::vector<afc_client_t> OpenMoreAfc(size_t count) {
+    std::vector<afc_client_t> clients;
+    SigpipeGuard guard;
+    lockdownd_client_t lockdown = nullptr;
+    if (device_ == nullptr ||
+        lockdownd_client_new_with_handshake(device_, &lockdown, kLabel) != LOCKDOWN_E_SUCCESS) {
+      return clients;
+    }
+    while (clients.size() < count) {
+      lockdownd_service_descriptor_t service = nullptr;
+      if (lockdownd_start_service(lockdown, AFC_SERVICE_NAME, &service) != LOCKDOWN_E_SUCCESS) {
+        break;
+      }
+      afc_client_t afc = nullptr;
+      const afc_error_t error = afc_client_new(device_, service, &afc);
+      lockdownd_service_descriptor_free(service);
+      if (error != AFC_E_SUCCESS) break;
+      clients.push_back(afc);
+    }
+    lockdownd_client_free(lockdown);
+    return clients;
   }
 
   // Copies the databases with their write-ahead logs; a missing one is fine,
