@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ std::vector<std::string> Names(std::mt19937& random, size_t count) {
 }
 
 }  // namespace
+
+size_t Songs() {
+  const char* text = std::getenv("GLIDEPATH_BENCH_SONGS");
+  const long songs = text != nullptr ? std::atol(text) : 0;
+  return songs > 0 ? static_cast<size_t>(songs) : kSongs;
+}
 
 plist_t MakeMusicCatalogue(size_t songs) {
   std::mt19937 random(7);

@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         {"Scroll to the last row (animated)", 1000,
          [&] { list->EnsureVisible(model->GetItem(model->GetCount() - 1)); }, nullptr},
     };
-    std::printf("%zu songs, times in ms  %12s %9s %9s %8s\n", browse_bench::kSongs, "busy",
+    std::printf("%zu songs, times in ms  %12s %9s %9s %8s\n", browse_bench::Songs(), "busy",
                 "longest", "cpu", "goal");
     for (const Step& step : steps) {
       Report(step.name.c_str(), Measure(loop, step.run), step.goal_ms);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// "Only new" on a device of 50,000 songs. Goals: deciding which items were
-// exported before takes under 0.2 s (one indexed query); a second export of
-// the unchanged device copies nothing and ends in under 2 s.
+// "Only new" on a device of 50,000 songs (GLIDEPATH_BENCH_SONGS sets another
+// count: 200000 for the largest libraries). Goals: deciding which items were
+// exported before takes under 0.2 s (one indexed query) at 50,000; a second
+// export of the unchanged device copies nothing and ends in under 2 s, at
+// 200,000 songs too.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <glidepath/local_files.h>
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench_support.h"
@@ -19,7 +22,11 @@
 
 namespace {
 
-constexpr int kSongs = 50000;
+const int kSongs = [] {
+  const char* text = std::getenv("GLIDEPATH_BENCH_SONGS");
+  const int songs = text != nullptr ? std::atoi(text) : 0;
+  return songs > 0 ? songs : 50000;
+}();
 const std::string g_root = GLIDEPATH_EXPORT_BENCH_DIR;
 
 std::string SongPath(int i) {
@@ -40,10 +47,10 @@ ExportCatalogInfo Request(const std::string& folder) {
   return request;
 }
 
-// 50,000 small songs, written once: the time goes into the bookkeeping, not
-// into bytes.
+// Small songs, written once per count: the time goes into the bookkeeping,
+// not into bytes.
 std::string Device() {
-  const std::string device = g_root + "/only-new-device";
+  const std::string device = g_root + "/only-new-device-" + std::to_string(kSongs);
   const std::string stamp = device + "/.complete";
   if (glidepath::IsRegularFile(stamp)) return device;
   glidepath::RemoveTree(device);

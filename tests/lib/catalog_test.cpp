@@ -38,6 +38,15 @@ std::vector<std::string> Titles(const FolderDevice& device, GetterSlot slot) {
   return Column(catalogue.get(), "title");
 }
 
+std::string Xml(plist_t node) {
+  char* xml = nullptr;
+  uint32_t length = 0;
+  if (node != nullptr) plist_to_xml(node, &xml, &length);
+  std::string text = xml != nullptr ? std::string(xml, length) : std::string();
+  free(xml);
+  return text;
+}
+
 void SetTime(const std::string& path, time_t when) {
   struct timeval times[2] = {{when, 0}, {when, 0}};
   ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
@@ -185,6 +194,33 @@ TEST_F(FullDeviceTest, EveryCategoryHasItsLayout) {
       }
     }
   }
+}
+
+// Once every whole list was handed out, the device lets go of its own copy:
+// what is asked afterwards is read again and comes out the same.
+TEST_F(FullDeviceTest, ListsAskedAgainAfterAllWereHandedOutAreTheSame) {
+  const GetterSlot getters[] = {
+      &PodDevice::GetMusicList,     &PodDevice::GetPlaylistList,  &PodDevice::GetMovieList,
+      &PodDevice::GetPodcastList,   &PodDevice::GetTVShowList,    &PodDevice::GetAudiobookList,
+      &PodDevice::GetVoiceMemoList, &PodDevice::GetRingtoneList,  &PodDevice::GetPhotoList,
+      &PodDevice::GetBookList,      &PodDevice::GetCameraRollList};
+  FolderDevice device(dir_.path());
+  PlistHandle info_before(device->GetInfo(device.get()));
+  std::vector<std::string> first;
+  for (GetterSlot getter : getters) first.push_back(Xml(Fetch(device, getter).get()));
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < std::size(getters); ++i) {
+      EXPECT_EQ(Xml(Fetch(device, getters[i]).get()), first[i]) << round << " " << i;
+    }
+  }
+  PlistHandle window(device->GetMusicList(device.get(), 1, 1));
+  EXPECT_EQ(Column(window.get(), "title"), std::vector<std::string>{"song a"});
+  // The space each kind takes is summed from the catalogues read again.
+  PlistHandle info_after(device->GetInfo(device.get()));
+  for (const char* key : {"Audio", "Video", "Photos"}) {
+    EXPECT_EQ(UintValue(info_after.get(), key), UintValue(info_before.get(), key)) << key;
+  }
+  EXPECT_GT(UintValue(info_after.get(), "Audio"), 0u);
 }
 
 TEST_F(FullDeviceTest, MediaDatabaseItemsGoToTheirLists) {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <unordered_map>
 
 namespace demo {
 namespace {
@@ -154,18 +155,18 @@ bool Run(sqlite3_stmt* stmt) {
 
 // Names of artists, albums and genres get one row each, keyed by a number.
 int64_t NameId(sqlite3* db, const char* table, const char* key, const std::string& name,
-               std::vector<std::string>* known) {
-  for (size_t i = 0; i < known->size(); ++i) {
-    if ((*known)[i] == name) return static_cast<int64_t>(i + 1);
-  }
-  known->push_back(name);
+               std::unordered_map<std::string, int64_t>* known) {
+  auto found = known->find(name);
+  if (found != known->end()) return found->second;
+  const int64_t id = static_cast<int64_t>(known->size() + 1);
+  known->emplace(name, id);
   std::string sql =
       std::string("INSERT INTO ") + table + " (" + key + ", " + table + ") VALUES (?1, ?2)";
   Statement insert = Prepare(db, sql.c_str());
-  sqlite3_bind_int64(insert.get(), 1, static_cast<int64_t>(known->size()));
+  sqlite3_bind_int64(insert.get(), 1, id);
   BindText(insert.get(), 2, name);
   Run(insert.get());
-  return static_cast<int64_t>(known->size());
+  return id;
 }
 
 std::string XmlEscape(const std::string& text) {
@@ -399,7 +400,8 @@ bool WriteMediaLibrary(const std::string& path, const std::vector<LibrarySong>& 
       !Exec(db.get(), library) || !Exec(db.get(), "BEGIN")) {
     return false;
   }
-  std::vector<std::string> artists, albums, genres, folders;
+  std::unordered_map<std::string, int64_t> artists, albums, genres;
+  std::vector<std::string> folders;
   Statement item = Prepare(db.get(),
                            "INSERT INTO item (item_pid, media_type, base_location_id, "
                            "item_artist_pid, album_artist_pid, album_pid, genre_id, track_number) "

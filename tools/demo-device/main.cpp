@@ -8,6 +8,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,20 +175,59 @@ class DemoDevice {
     return true;
   }
 
+  // A large library as people have them: an album per dozen songs, an
+  // artist per three albums, a few dozen genres, titles of two to four words.
+  struct LargeLibrary {
+    std::vector<std::string> genres, artists, albums;
+  };
+
+  std::string Words(size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+      if (i > 0) text += ' ';
+      text += random_() % 2 == 0 ? kWords1[random_() % 12] : kWords2[random_() % 12];
+    }
+    return text;
+  }
+
+  LargeLibrary MakeLargeLibrary() {
+    LargeLibrary library;
+    for (size_t i = 0; i < 60; ++i) {
+      library.genres.push_back(std::string(kWords1[i % 12]) + " " + kGenres[i % 6]);
+    }
+    const size_t albums = std::max<size_t>(12, options_.songs / 12);
+    for (size_t i = 0; i < albums / 3 + 1; ++i) {
+      library.artists.push_back(Words(2) + " " + std::to_string(i + 1));
+    }
+    for (size_t i = 0; i < albums; ++i) library.albums.push_back(Words(1 + random_() % 3));
+    // A few names beyond ASCII, as real libraries hold.
+    library.artists[0] = kArtists[3];
+    library.artists[1] = kArtists[5];
+    return library;
+  }
+
   bool WriteMedia() {
     const bool large = options_.songs > 1000;
-    size_t album_tracks[12] = {};
+    const LargeLibrary shelves = large ? MakeLargeLibrary() : LargeLibrary();
+    std::vector<size_t> album_tracks(large ? shelves.albums.size() : 12);
     for (size_t i = 0; i < options_.songs; ++i) {
       demo::LibrarySong song;
-      size_t album = random_() % 12;
-      song.title = SongTitle(i);
-      song.album = kAlbums[album];
-      song.artist = kArtists[album % 8];
-      song.genre = kGenres[album % 6];
+      size_t album = random_() % album_tracks.size();
+      if (large) {
+        song.title = i < 2 ? SongTitle(i) : Words(2 + random_() % 3);
+        song.album = shelves.albums[album];
+        song.artist = shelves.artists[album % shelves.artists.size()];
+        song.genre = shelves.genres[(album * 7) % shelves.genres.size()];
+      } else {
+        song.title = SongTitle(i);
+        song.album = kAlbums[album];
+        song.artist = kArtists[album % 8];
+        song.genre = kGenres[album % 6];
+      }
       // The second song lacks what a song ripped without a lookup lacks.
       if (i != 1) {
         song.track = static_cast<uint32_t>(++album_tracks[album]);
-        song.year = static_cast<uint32_t>(1994 + album * 2);
+        song.year = static_cast<uint32_t>(1994 + (album % 12) * 2);
         song.added = DemoTime(static_cast<int>(i % 200), static_cast<int>(i % 7));
       }
       song.length_ms = 120000 + random_() % 240000;
@@ -223,15 +263,23 @@ class DemoDevice {
       item.added = DemoTime(150, 4);
       if (!AddItem(item, other.extension, 8192)) return false;
     }
-    // Two playlists that share one song.
+    // Two playlists that share one song; a large library has a few dozen
+    // more, of tens to thousands of songs.
     std::vector<demo::LibraryPlaylist> playlists;
+    for (size_t p = 0; large && p < 30; ++p) {
+      demo::LibraryPlaylist list{Words(2) + " " + std::to_string(p + 1), {}};
+      const size_t length = std::min<size_t>(options_.songs, 20 + (random_() % 40) * (p + 1) * 4);
+      for (size_t i = 0; i < length; ++i) list.songs.push_back(random_() % options_.songs);
+      playlists.push_back(std::move(list));
+    }
     if (options_.songs >= 2) {
       size_t half = std::min<size_t>(options_.songs / 2, 6);
       demo::LibraryPlaylist road{"Road Trip", {}}, calm{"Evening Calm", {}};
       for (size_t i = 0; i < half; ++i) road.songs.push_back(i);
       for (size_t i = half - 1; i < std::min(options_.songs, 2 * half); ++i)
         calm.songs.push_back(i);
-      playlists = {road, calm};
+      playlists.push_back(road);
+      playlists.push_back(calm);
     }
     return demo::MakeFolders(Path("iTunes_Control/iTunes")) &&
            demo::WriteMediaLibrary(Path("iTunes_Control/iTunes/MediaLibrary.sqlitedb"), library_,

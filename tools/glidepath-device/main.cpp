@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -159,10 +160,13 @@ const CategoryName* FindCategory(const std::string& name, std::string* error) {
 // Texts from a device may carry terminal control sequences: every control
 // character is shown as U+FFFD, so that none reaches the terminal. Tabs and
 // line breaks are kept where they lay out the output, and replaced inside
-// the fields of a line.
-std::string Printable(const std::string& text, bool keep_layout) {
-  const char kReplacement[] = "\xef\xbf\xbd";
-  std::string out;
+// the fields of a line. `emit` gets the runs of bytes shown as they are and
+// the replacements between them, so that a catalogue of many thousands of
+// items is written out without a copy.
+template <typename Emit>
+void ForEachPrintableRun(std::string_view text, bool keep_layout, Emit emit) {
+  static constexpr char kReplacement[] = "\xef\xbf\xbd";
+  size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     bool layout = c == '\t' || c == '\n' || c == '\r';
@@ -170,12 +174,20 @@ std::string Printable(const std::string& text, bool keep_layout) {
     bool c1 = c == 0xc2 && i + 1 < text.size() &&
               (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80;
     if ((c < 0x20 && !(layout && keep_layout)) || c == 0x7f || c1) {
-      out += kReplacement;
+      emit(text.data() + run, i - run);
+      emit(kReplacement, sizeof kReplacement - 1);
       if (c1) ++i;
-    } else {
-      out.push_back(static_cast<char>(c));
+      run = i + 1;
     }
   }
+  emit(text.data() + run, text.size() - run);
+}
+
+std::string Printable(const std::string& text, bool keep_layout) {
+  std::string out;
+  out.reserve(text.size());
+  ForEachPrintableRun(text, keep_layout,
+                      [&out](const char* bytes, size_t size) { out.append(bytes, size); });
   return out;
 }
 
@@ -183,7 +195,11 @@ void PrintXml(plist_t node) {
   char* xml = nullptr;
   uint32_t length = 0;
   plist_to_xml(node, &xml, &length);
-  if (xml != nullptr) fputs(Printable(std::string(xml, length), true).c_str(), stdout);
+  if (xml != nullptr) {
+    // Up to the first NUL, as a C string reads.
+    ForEachPrintableRun(std::string_view(xml, strnlen(xml, length)), true,
+                        [](const char* bytes, size_t size) { fwrite(bytes, 1, size, stdout); });
+  }
   free(xml);
 }
 

@@ -26,6 +26,7 @@ enum class Category {
   kCameraRoll,
   kPhotos,
 };
+constexpr int kCatalogCategories = 11;
 
 struct MediaItem {
   std::string title;

@@ -17,7 +17,10 @@ std::shared_ptr<const Catalogs> MediaDevice::EnsureCatalogs() {
     auto built = std::make_shared<const Catalogs>(ReadCatalogs());
     // Catalogues read from a device that went away half-way are not kept:
     // they would show it with parts missing.
-    if (Status() != POD_STATUS_GONE) catalogs_ = std::move(built);
+    if (Status() != POD_STATUS_GONE) {
+      catalogs_ = std::move(built);
+      handed_out_ = 0;
+    }
   }
   return catalogs_;
 }
@@ -73,7 +76,20 @@ int MediaDevice::ReadFileRange(const char* source, uint64_t offset, uint32_t len
 
 plist_t MediaDevice::GetCatalog(Category category, uint32_t first, uint32_t count) {
   std::shared_ptr<const Catalogs> catalogs = EnsureCatalogs();
-  return catalogs ? CatalogToPlist(*catalogs, category, first, count) : nullptr;
+  if (!catalogs) return nullptr;
+  plist_t list = CatalogToPlist(*catalogs, category, first, count);
+  if (first == 0 && count == 0) {
+    // A large library's catalogues take hundreds of megabytes: once the
+    // program holds every list, a second copy here only costs memory. A
+    // later request reads the device again.
+    constexpr uint32_t kEvery = (1u << kCatalogCategories) - 1;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (catalogs_ == catalogs) {
+      handed_out_ |= 1u << static_cast<int>(category);
+      if (handed_out_ == kEvery) catalogs_.reset();
+    }
+  }
+  return list;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <plist/plist.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,10 @@ class MediaDevice : public DeviceFiles {
 
   std::mutex mutex_;
   std::shared_ptr<const Catalogs> catalogs_;
+  /// The categories whose whole list was handed out from `catalogs_`, a bit
+  /// each: once every one was, the caller holds them all, and the library's
+  /// own copy is dropped rather than kept beside them.
+  uint32_t handed_out_ = 0;
 };
 
 /// A folder that holds a device's media area; `value` is outside input.

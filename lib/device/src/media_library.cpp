@@ -204,7 +204,8 @@ bool ReadItems(SqliteDb& db, const Schema& schema, MusicFileIndex& index,
   SqliteQuery count(db, "SELECT count(*) FROM item_extra");
   if (count.Step()) rows->reserve(static_cast<size_t>(std::max<int64_t>(0, count.Int(0))));
   while (query.Step()) {
-    LibraryRow row;
+    // Items are large: each is filled where it stays rather than moved in.
+    LibraryRow& row = rows->emplace_back();
     row.pid = query.Int(0);
     std::string location = query.Text(2);
     if (!query.IsNull(7) && !query.Text(7).empty()) {
@@ -213,7 +214,10 @@ bool ReadItems(SqliteDb& db, const Schema& schema, MusicFileIndex& index,
       const std::string* found = index.Find(location);
       if (found != nullptr) row.item.path = *found;
     }
-    if (row.item.path.empty()) continue;  // not on the device
+    if (row.item.path.empty()) {  // not on the device
+      rows->pop_back();
+      continue;
+    }
     ClassifiedItem classified =
         ClassifyMediaItem(!query.IsNull(6), query.Int(6), !query.IsNull(5), query.Int(5), location);
     row.media_class = classified.media_class;
@@ -230,7 +234,6 @@ bool ReadItems(SqliteDb& db, const Schema& schema, MusicFileIndex& index,
     row.item.year = Ordinal(query.Int(13));
     // 0 is the database's "never" as for its other dates.
     if (!query.IsNull(14) && query.Real(14) != 0) row.item.added = FromCoreDataTime(query.Real(14));
-    rows->push_back(std::move(row));
   }
   return true;
 }
