@@ -213,6 +213,8 @@ TEST_F(PictureViewsTest, ChoosingTheDeviceAgainWhileItLoadsStartsOver) {
   ChooseDevice(second);
   ASSERT_EQ(Items().size(), 2u);
   EXPECT_EQ(Items().look(0), ItemLook::kPlaceholder);
+  // The new device's summary is shown: its loaders wait for a thumbnail view.
+  ShowPhotos();
   ASSERT_TRUE(WaitUntil(AllTried, "the new pictures to be tried"));
   EXPECT_EQ(Items().look(0), ItemLook::kVideo);
   EXPECT_EQ(Items().look(1), ItemLook::kThumbnail);
