@@ -145,15 +145,18 @@ class LoaderView : public wxEvtHandler {
 
   /// Answers the loaders until every one of `workers` has ended.
   void Serve(const WorkerGroup& workers) {
-    while (workers.running() > 0) {
+    for (;;) {
+      int pending = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait_for(lock, std::chrono::milliseconds(5), [this] { return queued_ > 0; });
+        pending = queued_;
         queued_ = 0;
       }
-      ProcessPendingEvents();
+      // One event a call; a call without one is a fault of the toolkit's.
+      for (int i = 0; i < pending; ++i) ProcessPendingEvents();
+      if (pending == 0 && workers.running() == 0) break;
     }
-    ProcessPendingEvents();
   }
 
   pictures::PictureItems items;
