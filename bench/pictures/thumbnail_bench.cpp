@@ -250,7 +250,8 @@ void BM_AllThumbnailsOfAView(benchmark::State& state) {
       static_cast<double>(state.iterations()) * static_cast<double>(count) / 40000.0,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-// Wall time: the loaders' threads are what is measured.
+// Wall time, the goal's; CPU of the whole process, which should not grow with
+// the loaders (no time lost to waiting on each other).
 BENCHMARK(BM_AllThumbnailsOfAView)
     ->ArgNames({"loaders", "embedded"})
     ->Args({1, 1})
@@ -259,6 +260,7 @@ BENCHMARK(BM_AllThumbnailsOfAView)
     ->Args({0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
+    ->MeasureProcessCPUTime()
     ->Iterations(2);
 
 }  // namespace
