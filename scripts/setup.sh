@@ -12,7 +12,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libwxgtk3.2-dev libgtk-3-dev libx11-dev libplist-dev libglib2.0-dev libexpat1-dev libsqlite3-dev
   libimobiledevice-dev libusbmuxd-dev libcurl4-openssl-dev libtag1-dev libjpeg62-turbo-dev
-  libheif-dev libheif-examples libwebp-dev libgif-dev
+  libheif-dev libheif-examples libde265-dev libwebp-dev libgif-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg libexif-dev
   zlib1g-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev
   librsvg2-bin zip unzip gettext ca-certificates clang-format

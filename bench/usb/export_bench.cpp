@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Exports over USB through the real libimobiledevice from a simulated device
-// whose link carries 30 MB/s and adds 1 ms to every request. Goals: large
-// files at 27 MB/s or more (90% of the link), a library of 2 MB pictures at
-// 20 MB/s or more.
+// whose link carries 30 MB/s and adds 1 ms to every request. One file at a
+// time through the device table (BM_LargeFile, BM_PictureLibrary), and whole
+// exports through the export engine as the window and glidepath-device run
+// them, with the next file read on a second connection (BM_Export*). Goals:
+// 2 MB photos at 27 MB/s or more, songs of 30 MB at 28.5 MB/s or more.
 #include <benchmark/benchmark.h>
 #include <glidepath/pod_device.h>
 
@@ -11,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "../export/bench_support.h"
+#include "core/category.h"
+#include "core/export/export_engine.h"
 #include "device_fixture.h"
 #include "usb_simulator.h"
 
@@ -22,7 +27,9 @@ constexpr const char* kUdid = "00008030-0000BE4C40000001";
 constexpr double kLinkRate = 30e6;
 constexpr size_t kLargeSize = 96u << 20;
 constexpr size_t kPictureSize = 2u << 20;
-constexpr int kPictures = 40;
+constexpr int kPictures = 120;
+constexpr size_t kSongSize = 30u << 20;
+constexpr int kSongs = 9;
 
 std::string RandomBytes(size_t size, uint32_t seed) {
   std::mt19937 random(seed);
@@ -37,6 +44,11 @@ std::string PictureName(int index) {
   return name;
 }
 
+std::string SongName(int index) {
+  return "iTunes_Control/Music/F0" + std::to_string(index) + "/SONG" + std::to_string(index) +
+         ".m4a";
+}
+
 // The media area, the simulator and the opened device, made once.
 struct Setup {
   Setup()
@@ -48,6 +60,9 @@ struct Setup {
                {"latency_ms", "1"}}}}) {
     media.Write("DCIM/100APPLE/IMG_9000.MOV", RandomBytes(kLargeSize, 1));
     for (int i = 0; i < kPictures; ++i) media.Write(PictureName(i), RandomBytes(kPictureSize, i));
+    for (int i = 0; i < kSongs; ++i) {
+      media.Write(SongName(i), RandomBytes(kSongSize, static_cast<uint32_t>(1000 + i)));
+    }
     service = CreatePodDeviceService();
     device = service->CreateDevice(service, kUdid, "usb");
     opened = sim.ready() && device->Init(device, work.path().c_str()) == 0;
@@ -101,6 +116,56 @@ void BM_PictureLibrary(benchmark::State& state) {
   ExportEach(state, files);
 }
 BENCHMARK(BM_PictureLibrary)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Exports the files as one export into a fresh folder per iteration.
+void ExportAll(benchmark::State& state, const std::vector<std::pair<std::string, size_t>>& files) {
+  Setup& setup = Shared();
+  if (!setup.opened) return state.SkipWithError("the simulated device did not open");
+  ExportCatalogInfo request;
+  request.type = kCategoryMusic;
+  for (const auto& file : files) {
+    request.items.emplace_back(wxString::FromUTF8(file.first), wxString(),
+                               wxString::FromUTF8(file.first.substr(file.first.rfind('/') + 1)),
+                               file.second);
+  }
+  double bytes = 0;
+  for (auto _ : state) {
+    TempFolder out;
+    request.folder = wxString::FromUTF8(out.path());
+    QuietExchange exchange;
+    ExportSettings settings;
+    settings.read_ahead = state.range(0) != 0;
+    const ExportSummary summary = ExportEngine(setup.device, exchange, settings).Run(request);
+    if (summary.exported != static_cast<int>(files.size())) {
+      return state.SkipWithError("export failed");
+    }
+    for (const auto& file : files) bytes += static_cast<double>(file.second);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+  state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
+  state.counters["link_share"] = benchmark::Counter(bytes / kLinkRate, benchmark::Counter::kIsRate);
+}
+
+void BM_ExportPhotos(benchmark::State& state) {
+  std::vector<std::pair<std::string, size_t>> files;
+  for (int i = 0; i < kPictures; ++i) files.emplace_back(PictureName(i), kPictureSize);
+  ExportAll(state, files);
+  state.SetLabel("120 photos of 2 MB; goal: 27 MB/s");
+}
+// Argument: the next file read ahead (1) or not (0, as before).
+void AheadOrNot(benchmark::internal::Benchmark* bench) {
+  bench->ArgName("ahead")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+  bench->UseRealTime();
+}
+BENCHMARK(BM_ExportPhotos)->Apply(AheadOrNot);
+
+void BM_ExportSongs(benchmark::State& state) {
+  std::vector<std::pair<std::string, size_t>> files;
+  for (int i = 0; i < kSongs; ++i) files.emplace_back(SongName(i), kSongSize);
+  ExportAll(state, files);
+  state.SetLabel("9 songs of 30 MB; goal: 28.5 MB/s");
+}
+BENCHMARK(BM_ExportSongs)->Apply(AheadOrNot);
 
 }  // namespace
 

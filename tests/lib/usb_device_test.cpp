@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "demo_writers.h"
 #include "device_fixture.h"
 #include "file_copy.h"
 #include "plist_values.h"
@@ -511,15 +512,16 @@ TEST_F(UsbDeviceTest, AStalledDevicePulledOutOrInterruptedEndsTheCopy) {
   }
 }
 
-// Unplugged while the catalogues are read: the reading ends, nothing half
-// read is shown, and the device is known to be gone.
-TEST_F(UsbDeviceTest, UnplugDuringCatalogueReadingEndsCleanly) {
-  OpenedDevice opened({{kPhone, media()}});
+// Unplugged at the `after`-th request from now while the catalogues are
+// read: the reading ends, nothing half read is shown, and the device is
+// known to be gone.
+void ExpectUnplugEndsCatalogueReading(const SimDevice& phone, int after) {
+  OpenedDevice opened({phone});
   ASSERT_TRUE(opened.Open());
   UsbSimulator& sim = opened.sim;
   FolderDevice& device = opened.device;
-  sim.Set(kPhone, "vanish_service", "\"afc\"");
-  sim.Set(kPhone, "vanish_at", std::to_string(sim.Stats(kPhone)["afc_requests"] + 20));
+  sim.Set(phone.udid, "vanish_service", "\"afc\"");
+  sim.Set(phone.udid, "vanish_at", std::to_string(sim.Stats(phone.udid)["afc_requests"] + after));
   plist_t roll = nullptr;
   ASSERT_TRUE(device_test::FinishesWithin<plist_t>(
       std::chrono::seconds(60), [&device] { return device->GetCameraRollList(device.get(), 0, 0); },
@@ -527,6 +529,96 @@ TEST_F(UsbDeviceTest, UnplugDuringCatalogueReadingEndsCleanly) {
   EXPECT_EQ(roll, nullptr);
   EXPECT_EQ(device->GetStatus(device.get()), POD_STATUS_GONE);
   EXPECT_EQ(device->GetMusicList(device.get(), 0, 0), nullptr);
+}
+
+TEST_F(UsbDeviceTest, UnplugDuringCatalogueReadingEndsCleanly) {
+  ExpectUnplugEndsCatalogueReading({kPhone, media()}, 20);
+}
+
+// A camera roll with more pictures the library does not fully know, and more
+// edited ones, than one batch holds, so that their stats and listings go over
+// several connections; the library and the folders disagree here and there.
+void WriteLargeCameraRoll(const TempFolder& media) {
+  std::vector<demo::LibraryAsset> assets;
+  for (int i = 0; i < 300; ++i) {
+    char path[64];
+    snprintf(path, sizeof path, "DCIM/%dAPPLE/IMG_%04d.%s", 100 + i / 200, i,
+             i % 7 == 6 ? "MOV" : "JPG");
+    const std::string content(100 + i, static_cast<char>('a' + i % 26));
+    // Every fifth is in the library only (its original in iCloud); every
+    // fourth the library does not know; of the rest it knows the date of all
+    // and the size of every other one.
+    if (i % 5 != 4) media.Write(path, content);
+    if (i % 4 == 3) continue;
+    demo::LibraryAsset asset;
+    const std::string whole = path;
+    asset.folder = whole.substr(0, whole.rfind('/'));
+    asset.file = whole.substr(whole.rfind('/') + 1);
+    asset.taken = 1600000000 + i * 3600;
+    asset.kind = i % 7 == 6 ? 1 : 0;
+    asset.duration = asset.kind == 1 ? 4.5 : 0;
+    asset.favorite = i % 11 == 0;
+    asset.size = i % 2 == 0 ? content.size() : 0;
+    assets.push_back(asset);
+  }
+  // Renders of edited pictures, more than one batch of listings; one whose
+  // first render is a folder, and one with an empty Adjustments folder.
+  for (int i = 0; i < 100; i += 1 + (i % 5 == 3)) {
+    char adjustments[96];
+    snprintf(adjustments, sizeof adjustments,
+             "PhotoData/Mutations/DCIM/100APPLE/IMG_%04d/Adjustments", i);
+    media.Write(std::string(adjustments) + "/FullSizeRender.jpg", std::string(70 + i, 'r'));
+    if (i == 10) media.Write(std::string(adjustments) + "/FullSizeRender.heic/x", "not a render");
+  }
+  media.Write("PhotoData/Mutations/DCIM/100APPLE/IMG_0150/Adjustments/Adjustments.plist", "");
+  // A folder named like a picture, and synced photos the library never knows.
+  media.Write("DCIM/102APPLE/IMG_0400.JPG/IMG_0401.JPG", "inside");
+  for (int i = 0; i < 80; ++i) {
+    media.Write("PhotoData/Sync/100SYNCD/IMG_" + std::to_string(5000 + i) + ".JPG",
+                std::string(50 + i, 's'));
+  }
+  ASSERT_TRUE(demo::WritePhotoLibrary(media / "PhotoData/Photos.sqlite", demo::PhotoSchema::kIos16,
+                                      assets, {}));
+}
+
+TEST_F(UsbDeviceTest, ALargeCameraRollPartlyInTheLibraryMatchesTheFolderDevice) {
+  TempFolder media;
+  WriteLargeCameraRoll(media);
+  UsbSimulator sim({{kPhone, media.path(), "trusted", {{"latency_ms", "1"}}}});
+  ASSERT_TRUE(sim.ready());
+  FolderDevice folder(media.path());
+  ASSERT_EQ(folder->Init(folder.get(), ""), 0);
+  TempFolder work;
+  FolderDevice usb(kPhone, "usb");
+  ASSERT_EQ(usb->Init(usb.get(), work.path().c_str()), 0);
+  for (Getter PodDevice::*getter : {&PodDevice::GetCameraRollList, &PodDevice::GetPhotoList}) {
+    const std::string expected = CatalogXml(folder, getter);
+    EXPECT_EQ(CatalogXml(usb, getter), expected);
+  }
+  glidepath::PlistHandle roll(usb->GetCameraRollList(usb.get(), 0, 0));
+  glidepath::PlistHandle synced(usb->GetPhotoList(usb.get(), 0, 0));
+  // 240 files, 45 known in iCloud only and the one in the folder named like
+  // a picture.
+  EXPECT_EQ(device_test::Items(roll.get()).size(), 286u);
+  EXPECT_EQ(device_test::Items(synced.get()).size(), 80u);
+  size_t edited = 0;
+  for (plist_t item : device_test::Items(roll.get())) {
+    const std::string render = device_test::StringValue(item, "edited");
+    if (render.empty()) continue;
+    ++edited;
+    EXPECT_EQ(render.substr(render.rfind('/')), "/FullSizeRender.jpg");
+  }
+  EXPECT_EQ(edited, 80u);
+  EXPECT_EQ(usb->GetStatus(usb.get()), POD_STATUS_READY);
+  EXPECT_TRUE(sim.WriteAttempts().empty());
+}
+
+// Unplugged while the stats of a large camera roll are in flight on several
+// connections: every one of them ends as well.
+TEST_F(UsbDeviceTest, UnplugWhileManyStatsAreInFlightEndsCleanly) {
+  TempFolder media;
+  WriteLargeCameraRoll(media);
+  ExpectUnplugEndsCatalogueReading({kPhone, media.path(), "trusted", {{"latency_ms", "1"}}}, 40);
 }
 
 // Nothing the library does asks the device to change anything.

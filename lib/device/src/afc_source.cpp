@@ -8,12 +8,18 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "path_rules.h"
 #include "sigpipe_guard.h"
 
 namespace glidepath {
 namespace {
+
+// Stats or listings of a batch this long are spread over this many
+// connections in all.
+constexpr size_t kSpreadFrom = 64;
+constexpr size_t kConnections = 8;
 
 // Errors that mean the connection itself is gone, not just one request.
 bool IsLinkError(afc_error_t error) {
@@ -114,6 +120,9 @@ void AfcSource::Interrupt() {
   // Shut down, not closed: the client still owns the descriptor, and no
   // other file can take its number while the client lives.
   if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
+  std::lock_guard<std::mutex> lock(helpers_mutex_);
+  interrupted_ = true;
+  for (int helper : helper_sockets_) shutdown(helper, SHUT_RDWR);
 }
 
 bool AfcSource::Check(afc_error_t error) {
@@ -127,12 +136,17 @@ AfcSource::~AfcSource() {
 }
 
 bool AfcSource::List(const std::string& folder, std::vector<SourceEntry>* entries) {
+  return ListWith(client_, folder, entries);
+}
+
+bool AfcSource::ListWith(afc_client_t client, const std::string& folder,
+                         std::vector<SourceEntry>* entries) {
   entries->clear();
   std::string path = AfcPath(folder);
   if (path.empty()) return false;
   SigpipeGuard guard;
   char** names = nullptr;  // must be null going in
-  if (!Check(afc_read_directory(client_, path.c_str(), &names)) || names == nullptr) {
+  if (!Check(afc_read_directory(client, path.c_str(), &names)) || names == nullptr) {
     return false;
   }
   for (size_t i = 0; names[i] != nullptr; ++i) {
@@ -148,15 +162,67 @@ bool AfcSource::List(const std::string& folder, std::vector<SourceEntry>* entrie
 }
 
 bool AfcSource::Stat(const std::string& path, SourceEntry* entry) {
+  return StatWith(client_, path, entry);
+}
+
+bool AfcSource::StatWith(afc_client_t client, const std::string& path, SourceEntry* entry) {
   std::string afc_path = AfcPath(path);
   if (afc_path.empty()) return false;
   SigpipeGuard guard;
   char** info = nullptr;
-  if (!Check(afc_get_file_info(client_, afc_path.c_str(), &info))) return false;
+  if (!Check(afc_get_file_info(client, afc_path.c_str(), &info))) return false;
   entry->name = BaseName(afc_path);
   bool ok = ParseAfcFileInfo(info, entry);
   afc_dictionary_free(info);
   return ok;
+}
+
+void AfcSource::Spread(size_t count, const std::function<void(afc_client_t, size_t)>& one) {
+  std::vector<afc_client_t> helpers;
+  if (count >= kSpreadFrom && more_connections_ && !lost_) {
+    helpers = more_connections_(kConnections - 1);
+    std::lock_guard<std::mutex> lock(helpers_mutex_);
+    for (afc_client_t helper : helpers) {
+      const int fd = AfcSocket(helper);
+      if (fd < 0) continue;
+      helper_sockets_.push_back(fd);
+      if (interrupted_) shutdown(fd, SHUT_RDWR);
+    }
+  }
+  // Each connection takes the next index not yet taken; a broken link ends
+  // them all.
+  std::atomic<size_t> next{0};
+  auto work = [&](afc_client_t client) {
+    for (size_t i = next++; i < count && !lost_; i = next++) one(client, i);
+  };
+  std::vector<std::thread> threads;
+  for (afc_client_t helper : helpers) threads.emplace_back(work, helper);
+  work(client_);
+  for (std::thread& thread : threads) thread.join();
+  {
+    std::lock_guard<std::mutex> lock(helpers_mutex_);
+    helper_sockets_.clear();
+  }
+  SigpipeGuard guard;
+  for (afc_client_t helper : helpers) afc_client_free(helper);
+}
+
+void AfcSource::StatAll(const std::vector<std::string>& paths, std::vector<SourceEntry>* entries,
+                        std::vector<char>* found) {
+  entries->assign(paths.size(), SourceEntry());
+  found->assign(paths.size(), 0);
+  Spread(paths.size(), [&](afc_client_t client, size_t i) {
+    (*found)[i] = StatWith(client, paths[i], &(*entries)[i]);
+  });
+}
+
+void AfcSource::ListAll(const std::vector<std::string>& folders,
+                        std::vector<std::vector<SourceEntry>>* lists, std::vector<char>* listed) {
+  lists->assign(folders.size(), {});
+  listed->assign(folders.size(), 0);
+  Spread(folders.size(), [&](afc_client_t client, size_t i) {
+    (*listed)[i] = ListWith(client, folders[i], &(*lists)[i]);
+  });
 }
 
 std::unique_ptr<SourceFile> AfcSource::Open(const std::string& path) {

@@ -7,6 +7,9 @@
 #include <libimobiledevice/afc.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 
 #include "media_source.h"
 
@@ -20,6 +23,12 @@ class AfcSource : public MediaSource {
 
   bool List(const std::string& folder, std::vector<SourceEntry>* entries) override;
   bool Stat(const std::string& path, SourceEntry* entry) override;
+  /// A long run of stats goes over further connections as well, each waiting
+  /// for its own answers, so that the link's delay is paid once per batch.
+  void StatAll(const std::vector<std::string>& paths, std::vector<SourceEntry>* entries,
+               std::vector<char>* found) override;
+  void ListAll(const std::vector<std::string>& folders,
+               std::vector<std::vector<SourceEntry>>* lists, std::vector<char>* listed) override;
   std::unique_ptr<SourceFile> Open(const std::string& path) override;
   bool LocalPath(const std::string&, std::string*) override { return false; }
 
@@ -31,11 +40,27 @@ class AfcSource : public MediaSource {
   /// that a call waiting for the device returns with an error now.
   void Interrupt();
 
+  /// Opens up to `count` further AFC connections to the same device, fewer
+  /// or none when it cannot; they are freed by the source.
+  using ConnectionMaker = std::function<std::vector<afc_client_t>(size_t count)>;
+  void SetConnectionMaker(ConnectionMaker maker) { more_connections_ = std::move(maker); }
+
  private:
+  bool StatWith(afc_client_t client, const std::string& path, SourceEntry* entry);
+  bool ListWith(afc_client_t client, const std::string& folder, std::vector<SourceEntry>* entries);
+  /// Calls `one` for every index below `count`, over further connections
+  /// as well when the run is long.
+  void Spread(size_t count, const std::function<void(afc_client_t, size_t)>& one);
+
   afc_client_t client_;
   // The connection's socket; -1 when it could not be found.
   int socket_ = -1;
   std::atomic<bool> lost_{false};
+  ConnectionMaker more_connections_;
+  // The further connections' sockets while they are in use, for Interrupt.
+  std::mutex helpers_mutex_;
+  std::vector<int> helper_sockets_;
+  bool interrupted_ = false;
 };
 
 /// The socket of an AFC client's connection, or -1.

@@ -77,14 +77,21 @@ CopyResult CopyTree(MediaSource& source, const std::string& folder, const std::s
 
 // Copies a device file into `fd`, reporting progress while it runs but not
 // its end, which the caller tells once the copy is where it belongs.
+// `from` bytes of it are in `fd` already, read from a file of `size` bytes.
 CopyResult CopyInto(MediaSource& source, const std::string& device_path, int fd,
-                    PodProgressCallback callback, uint64_t* written, uint64_t* total_out) {
+                    PodProgressCallback callback, uint64_t* written, uint64_t* total_out,
+                    uint64_t from = 0, uint64_t size = 0) {
   *written = 0;
   std::string path = NormalizeDevicePath(device_path);
   if (path.empty()) return kCopyBadPath;
   if (fd < 0) return kCopyNoTarget;
   std::unique_ptr<SourceFile> in = source.Open(path);
   if (!in) return kCopyNoSource;
+  // A file that changed since its head was read would come out mixed.
+  if (from > 0 && (in->size() != size || !in->Seek(from))) {
+    in->Close();
+    return kCopyBroken;
+  }
 
   // A dropped link can pass for a good read; only a clean end (a read of no
   // bytes), a clean close and the full byte count make the copy trustworthy.
@@ -92,9 +99,9 @@ CopyResult CopyInto(MediaSource& source, const std::string& device_path, int fd,
   // that never ends cannot fill the disk.
   const uint64_t total = in->size();
   *total_out = total;
-  uint64_t done = 0;
+  uint64_t done = from;
   CopyResult result = kCopyOk;
-  bool in_kernel = in->LocalFd() >= 0;
+  bool in_kernel = from == 0 && in->LocalFd() >= 0;
   std::unique_ptr<char[]> buffer;
   for (;;) {
     uint32_t got = 0;
@@ -121,6 +128,58 @@ CopyResult CopyDeviceFileTo(MediaSource& source, const std::string& device_path,
   const CopyResult result = CopyInto(source, device_path, fd, callback, written, &total);
   if (result == kCopyOk && callback != nullptr) callback(total, *written, 1, nullptr);
   return result;
+}
+
+CopyResult CopyDeviceFileRest(MediaSource& source, const std::string& device_path, int fd,
+                              uint64_t from, uint64_t size, PodProgressCallback callback,
+                              uint64_t* written) {
+  uint64_t total = 0;
+  const CopyResult result =
+      CopyInto(source, device_path, fd, callback, written, &total, from, size);
+  if (result == kCopyOk && callback != nullptr) callback(total, *written, 1, nullptr);
+  return result;
+}
+
+CopyResult ReadDeviceHead(MediaSource& source, const std::string& device_path, uint64_t limit,
+                          std::string* head, uint64_t* size, const std::atomic<bool>& cancel) {
+  head->clear();
+  *size = 0;
+  std::string path = NormalizeDevicePath(device_path);
+  if (path.empty()) return kCopyBadPath;
+  std::unique_ptr<SourceFile> in = source.Open(path);
+  if (!in) return kCopyNoSource;
+  const uint64_t file_size = in->size();
+  const uint64_t wanted = std::min(file_size, limit);
+  head->resize(wanted);
+  uint64_t done = 0;
+  CopyResult result = kCopyOk;
+  while (result == kCopyOk && done < wanted) {
+    if (cancel) {
+      result = kCopyAbandoned;
+      break;
+    }
+    uint32_t part = 0;
+    const uint32_t ask = static_cast<uint32_t>(std::min<uint64_t>(wanted - done, kCopyChunk));
+    if (!in->Read(&(*head)[done], ask, &part) || part > wanted - done || part == 0) {
+      result = kCopyBroken;
+      break;
+    }
+    done += part;
+  }
+  // A whole file counts only with its clean end, as a copy does.
+  if (result == kCopyOk && wanted == file_size) {
+    char extra = 0;
+    uint32_t part = 0;
+    if (!in->Read(&extra, 1, &part) || part != 0) result = kCopyBroken;
+  }
+  const bool closed = in->Close();
+  if (result == kCopyOk && !closed) result = kCopyBroken;
+  if (result != kCopyOk) {
+    head->clear();
+    return result;
+  }
+  *size = file_size;
+  return kCopyOk;
 }
 
 CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,

@@ -5,6 +5,7 @@
 #ifndef GLIDEPATH_DEVICE_FILE_COPY_H
 #define GLIDEPATH_DEVICE_FILE_COPY_H
 
+#include <atomic>
 #include <string>
 
 #include <glidepath/pod_device.h>
@@ -38,6 +39,21 @@ CopyResult CopyDeviceFile(MediaSource& source, const std::string& device_path,
 /// closes `fd` and removes what was written on failure.
 CopyResult CopyDeviceFileTo(MediaSource& source, const std::string& device_path, int fd,
                             PodProgressCallback callback, uint64_t* written);
+
+/// As CopyDeviceFileTo for a file whose first `from` bytes are already in
+/// `fd`: the rest is read from offset `from`, provided the file still has
+/// `size` bytes (kCopyBroken otherwise). `written` and the progress count the
+/// whole file.
+CopyResult CopyDeviceFileRest(MediaSource& source, const std::string& device_path, int fd,
+                              uint64_t from, uint64_t size, PodProgressCallback callback,
+                              uint64_t* written);
+
+/// Reads the first `limit` bytes of a device file into `head` (all of it
+/// when it is no larger; then only a clean end and close count), `size`
+/// getting the file's size. `cancel`, read between requests, breaks it off
+/// (kCopyAbandoned).
+CopyResult ReadDeviceHead(MediaSource& source, const std::string& device_path, uint64_t limit,
+                          std::string* head, uint64_t* size, const std::atomic<bool>& cancel);
 
 /// Reads up to `length` bytes from `offset` of a device file; fewer only where
 /// the file ends. As with a copy, the bytes count only after a clean close and

@@ -27,11 +27,17 @@ class MediaDevice : public DeviceFiles {
   /// Any thread: breaks off the calls that wait for the device to answer.
   /// A folder device has none to break off.
   virtual void Interrupt() {}
+  /// Whether ReadAhead does anything: a local folder needs no reading ahead.
+  virtual bool ReadsAhead() const { return false; }
+  /// Reads the head of the next file of an export on a connection of its own
+  /// (see PodDevice::ReadAhead).
+  virtual int ReadAhead(const char* /*source*/) { return kPodExportNoSource; }
   plist_t GetInfo();
   /// 0 when the file arrived whole; the destination is never left partial.
   int ExportFile(const char* source, const char* destination, PodProgressCallback callback,
                  bool replace = true);
-  int ExportFileTo(const char* source, int fd, PodProgressCallback callback, uint64_t* written);
+  virtual int ExportFileTo(const char* source, int fd, PodProgressCallback callback,
+                           uint64_t* written);
   int ExportDirectory(const char* source, const char* destination,
                       PodProgressCallback callback = nullptr);
   int ReadFileRange(const char* source, uint64_t offset, uint32_t length, void* buffer,

@@ -44,6 +44,22 @@ class MediaSource {
   /// Lists a folder ("" is the root of the media area), without "." and "..".
   virtual bool List(const std::string& folder, std::vector<SourceEntry>* entries) = 0;
   virtual bool Stat(const std::string& path, SourceEntry* entry) = 0;
+  /// Stats many paths: `entries` and `found` come back as long as `paths`,
+  /// `found[i]` saying whether the i-th was stat'ed. A source whose requests
+  /// wait on a link may keep several in flight; the order is kept either way.
+  virtual void StatAll(const std::vector<std::string>& paths, std::vector<SourceEntry>* entries,
+                       std::vector<char>* found) {
+    entries->assign(paths.size(), SourceEntry());
+    found->assign(paths.size(), 0);
+    for (size_t i = 0; i < paths.size(); ++i) (*found)[i] = Stat(paths[i], &(*entries)[i]);
+  }
+  /// Lists many folders in the same way: `listed[i]` says whether the i-th was.
+  virtual void ListAll(const std::vector<std::string>& folders,
+                       std::vector<std::vector<SourceEntry>>* lists, std::vector<char>* listed) {
+    lists->assign(folders.size(), {});
+    listed->assign(folders.size(), 0);
+    for (size_t i = 0; i < folders.size(); ++i) (*listed)[i] = List(folders[i], &(*lists)[i]);
+  }
   virtual std::unique_ptr<SourceFile> Open(const std::string& path) = 0;
   /// The file's own path on this computer, when the source has one.
   virtual bool LocalPath(const std::string& path, std::string* local) = 0;

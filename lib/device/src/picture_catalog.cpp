@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "catalog_builder.h"
 #include "path_rules.h"
@@ -52,39 +53,95 @@ struct Walked {
   std::set<std::string> folders;
 };
 
-void WalkPictures(MediaSource& source, const PhotoLibrary& library, const std::string& folder,
-                  int depth, Walked* walked) {
-  std::vector<SourceEntry> entries;
-  if (depth > kPictureDepth || !source.List(folder, &entries)) return;
-  walked->folders.insert(folder);
-  for (SourceEntry& entry : entries) {
-    if (entry.name[0] == '.') continue;
-    std::string path = JoinPath(folder, entry.name);
-    auto known = library.assets.find(path);
-    // Over USB every stat is a round trip; the database saves it.
-    bool from_table = !entry.has_stat && known != library.assets.end() &&
-                      known->second.created != 0 && known->second.size != 0 &&
-                      IsPictureName(entry.name);
-    if (!from_table && !StatIfNeeded(source, path, &entry)) continue;
-    if (!from_table && entry.kind == SourceEntry::kFolder) {
-      WalkPictures(source, library, path, depth + 1, walked);
-      continue;
+void AddPicture(const PhotoLibrary& library, const std::string& path, uint64_t size, int64_t mtime,
+                Walked* walked) {
+  MediaItem picture;
+  picture.path = path;
+  picture.size = size;
+  int64_t when = mtime;
+  auto known = library.assets.find(path);
+  if (known != library.assets.end()) {
+    const PhotoAsset& asset = known->second;
+    if (asset.created != 0) when = asset.created;
+    picture.taken = asset.created;
+    picture.time_ms = asset.kind == kAssetKindVideo ? asset.duration_ms : 0;
+    picture.favorite = asset.favorite;
+    picture.hidden = asset.hidden;
+  }
+  picture.date = FormatLocalTime(static_cast<std::time_t>(when));
+  walked->items.push_back(std::move(picture));
+}
+
+struct Folder {
+  std::string path;
+  int depth;
+};
+
+// A stat'ed entry: a folder to list next, or a picture.
+void Place(const PhotoLibrary& library, const std::string& path, const SourceEntry& entry,
+           int depth, std::vector<Folder>* next, Walked* walked) {
+  if (entry.kind == SourceEntry::kFolder) {
+    next->push_back({path, depth + 1});
+  } else if (entry.kind == SourceEntry::kFile && IsPictureName(BaseName(path))) {
+    AddPicture(library, path, entry.size, entry.mtime, walked);
+  }
+}
+
+// Lists `top` and the folders below it, a level at a time. Over USB every
+// request is a round trip: a picture whose date and size the library gives
+// costs none, and a level's listings and the stats of the entries the
+// library does not know go as one batch each, which the source may keep in
+// flight together.
+void WalkPictures(MediaSource& source, const PhotoLibrary& library,
+                  const std::unordered_set<std::string>& library_folders, const std::string& top,
+                  Walked* walked) {
+  std::vector<Folder> folders = {{top, 1}};
+  while (!folders.empty()) {
+    folders.erase(std::remove_if(folders.begin(), folders.end(),
+                                 [](const Folder& folder) { return folder.depth > kPictureDepth; }),
+                  folders.end());
+    std::vector<std::string> paths;
+    for (const Folder& folder : folders) paths.push_back(folder.path);
+    std::vector<std::vector<SourceEntry>> lists;
+    std::vector<char> listed;
+    source.ListAll(paths, &lists, &listed);
+    std::vector<Folder> next;
+    std::vector<std::string> unstated;
+    std::vector<int> depths;
+    for (size_t f = 0; f < folders.size(); ++f) {
+      const Folder& folder = folders[f];
+      if (!listed[f]) continue;
+      walked->folders.insert(folder.path);
+      for (const SourceEntry& entry : lists[f]) {
+        if (entry.name[0] == '.') continue;
+        std::string path = JoinPath(folder.path, entry.name);
+        if (entry.has_stat) {
+          Place(library, path, entry, folder.depth, &next, walked);
+          continue;
+        }
+        // A folder the library keeps pictures in is listed without a stat; if
+        // it is not one after all, its listing fails as the stat would have.
+        if (library_folders.count(path) != 0 && !IsPictureName(entry.name)) {
+          next.push_back({path, folder.depth + 1});
+          continue;
+        }
+        auto known = library.assets.find(path);
+        if (known != library.assets.end() && known->second.created != 0 &&
+            known->second.size != 0 && IsPictureName(entry.name)) {
+          AddPicture(library, path, known->second.size, 0, walked);
+          continue;
+        }
+        unstated.push_back(std::move(path));
+        depths.push_back(folder.depth);
+      }
     }
-    if ((!from_table && entry.kind != SourceEntry::kFile) || !IsPictureName(entry.name)) continue;
-    MediaItem picture;
-    picture.path = path;
-    picture.size = from_table ? known->second.size : entry.size;
-    int64_t when = entry.mtime;
-    if (known != library.assets.end()) {
-      const PhotoAsset& asset = known->second;
-      if (asset.created != 0) when = asset.created;
-      picture.taken = asset.created;
-      picture.time_ms = asset.kind == kAssetKindVideo ? asset.duration_ms : 0;
-      picture.favorite = asset.favorite;
-      picture.hidden = asset.hidden;
+    std::vector<SourceEntry> stats;
+    std::vector<char> found;
+    source.StatAll(unstated, &stats, &found);
+    for (size_t i = 0; i < unstated.size(); ++i) {
+      if (found[i]) Place(library, unstated[i], stats[i], depths[i], &next, walked);
     }
-    picture.date = FormatLocalTime(static_cast<std::time_t>(when));
-    walked->items.push_back(std::move(picture));
+    folders = std::move(next);
   }
 }
 
@@ -165,36 +222,87 @@ void AddCloudOnly(const PhotoLibrary& library, const Walked& walked,
 
 // The device keeps the render of an edited picture under
 // PhotoData/Mutations/<its folder>/<its stem>/Adjustments/FullSizeRender.*.
-// One listing per camera folder, and one per edited picture.
+// One listing of the edited camera folders, one per such folder and one per
+// edited picture, each kind as a batch; the renders' stats as a fourth.
 void FindEdits(MediaSource& source, std::vector<MediaItem>* items) {
-  std::unordered_map<std::string, std::set<std::string>> edited_stems;
-  for (MediaItem& item : *items) {
-    if (item.cloud || !StartsWith(item.path, std::string(media_paths::kCameraFolder) + "/")) {
-      continue;
-    }
+  const std::string camera = std::string(media_paths::kCameraFolder) + "/";
+  // Only the camera folders that have edits at all are listed further.
+  std::vector<SourceEntry> with_edits;
+  std::set<std::string> edited_folders;
+  if (source.List(JoinPath(media_paths::kEditFolder, media_paths::kCameraFolder), &with_edits)) {
+    for (const SourceEntry& entry : with_edits) edited_folders.insert(entry.name);
+  }
+  std::vector<std::string> folders;
+  std::unordered_map<std::string, size_t> folder_index;
+  for (const MediaItem& item : *items) {
+    if (item.cloud || !StartsWith(item.path, camera)) continue;
     const std::string folder = FolderOf(item.path);
-    auto stems = edited_stems.find(folder);
-    if (stems == edited_stems.end()) {
-      stems = edited_stems.emplace(folder, std::set<std::string>()).first;
-      std::vector<SourceEntry> entries;
-      if (source.List(JoinPath(media_paths::kEditFolder, folder), &entries)) {
-        for (const SourceEntry& entry : entries) stems->second.insert(entry.name);
+    if (folder.size() > camera.size()) {
+      const std::string below = folder.substr(camera.size());
+      if (edited_folders.count(below.substr(0, below.find('/'))) == 0) continue;
+    }
+    if (folder_index.emplace(folder, folders.size()).second) folders.push_back(folder);
+  }
+  std::vector<std::string> mutations;
+  for (const std::string& folder : folders) {
+    mutations.push_back(JoinPath(media_paths::kEditFolder, folder));
+  }
+  std::vector<std::vector<SourceEntry>> lists;
+  std::vector<char> listed;
+  source.ListAll(mutations, &lists, &listed);
+  std::vector<std::set<std::string>> edited_stems(folders.size());
+  for (size_t f = 0; f < folders.size(); ++f) {
+    for (const SourceEntry& entry : lists[f]) edited_stems[f].insert(entry.name);
+  }
+
+  std::vector<MediaItem*> edited;
+  std::vector<std::string> adjustments;
+  for (MediaItem& item : *items) {
+    if (item.cloud || !StartsWith(item.path, camera)) continue;
+    auto found_folder = folder_index.find(FolderOf(item.path));
+    if (found_folder == folder_index.end()) continue;
+    const size_t f = found_folder->second;
+    const std::string stem = StemOf(BaseName(item.path));
+    if (edited_stems[f].count(stem) == 0) continue;
+    edited.push_back(&item);
+    adjustments.push_back(JoinPath(JoinPath(mutations[f], stem), "Adjustments"));
+  }
+  source.ListAll(adjustments, &lists, &listed);
+
+  // The renders each listing offers, in its order; the first that is a file wins.
+  struct Render {
+    size_t edit;
+    std::string path;
+    SourceEntry entry;
+  };
+  std::vector<Render> renders;
+  std::vector<std::string> unstated;
+  std::vector<size_t> unstated_render;
+  for (size_t e = 0; e < edited.size(); ++e) {
+    if (!listed[e]) continue;
+    for (const SourceEntry& entry : lists[e]) {
+      if (StemOf(entry.name) != kRenderName || !IsPictureName(entry.name)) continue;
+      renders.push_back({e, JoinPath(adjustments[e], entry.name), entry});
+      if (!entry.has_stat) {
+        unstated.push_back(renders.back().path);
+        unstated_render.push_back(renders.size() - 1);
       }
     }
-    const std::string stem = StemOf(BaseName(item.path));
-    if (stems->second.count(stem) == 0) continue;
-    const std::string adjustments =
-        JoinPath(JoinPath(JoinPath(media_paths::kEditFolder, folder), stem), "Adjustments");
-    std::vector<SourceEntry> entries;
-    if (!source.List(adjustments, &entries)) continue;
-    for (SourceEntry& entry : entries) {
-      if (StemOf(entry.name) != kRenderName || !IsPictureName(entry.name)) continue;
-      const std::string path = JoinPath(adjustments, entry.name);
-      if (!StatIfNeeded(source, path, &entry) || entry.kind != SourceEntry::kFile) continue;
-      item.edited = path;
-      item.edited_size = entry.size;
-      break;
-    }
+  }
+  std::vector<SourceEntry> stats;
+  std::vector<char> found;
+  source.StatAll(unstated, &stats, &found);
+  std::vector<char> usable(renders.size(), 1);
+  for (size_t i = 0; i < unstated.size(); ++i) {
+    Render& render = renders[unstated_render[i]];
+    usable[unstated_render[i]] = found[i];
+    if (found[i]) render.entry = stats[i];
+  }
+  for (size_t r = 0; r < renders.size(); ++r) {
+    MediaItem& item = *edited[renders[r].edit];
+    if (!usable[r] || renders[r].entry.kind != SourceEntry::kFile || !item.edited.empty()) continue;
+    item.edited = renders[r].path;
+    item.edited_size = renders[r].entry.size;
   }
 }
 
@@ -222,6 +330,17 @@ std::vector<ItemGroup> Albums(const PhotoLibrary& library, const std::vector<Med
   return albums;
 }
 
+// The folders the library's assets are in, and those above them.
+std::unordered_set<std::string> LibraryFolders(const PhotoLibrary& library) {
+  std::unordered_set<std::string> folders;
+  for (const auto& asset : library.assets) {
+    for (std::string folder = FolderOf(asset.first); !folder.empty(); folder = FolderOf(folder)) {
+      if (!folders.insert(folder).second) break;
+    }
+  }
+  return folders;
+}
+
 PhotoLibrary OpenPhotoLibrary(DeviceFiles& files) {
   SqliteDb db;
   if (!files.OpenDatabase(media_paths::kPhotosDatabase, &db)) return PhotoLibrary();
@@ -232,9 +351,10 @@ PhotoLibrary OpenPhotoLibrary(DeviceFiles& files) {
 
 void ReadPictures(DeviceFiles& files, Catalogs* catalogs) {
   const PhotoLibrary library = OpenPhotoLibrary(files);
+  const std::unordered_set<std::string> library_folders = LibraryFolders(library);
   Walked roll;
-  WalkPictures(files.source(), library, media_paths::kCameraFolder, 1, &roll);
-  WalkPictures(files.source(), library, media_paths::kCloudPhotoFolder, 1, &roll);
+  WalkPictures(files.source(), library, library_folders, media_paths::kCameraFolder, &roll);
+  WalkPictures(files.source(), library, library_folders, media_paths::kCloudPhotoFolder, &roll);
   SortByPath(&roll.items);
   PairLivePhotos(library, &roll.items);
   catalogs->trashed = LeaveOutTrashed(library, &roll.items);
@@ -245,7 +365,7 @@ void ReadPictures(DeviceFiles& files, Catalogs* catalogs) {
   catalogs->camera_roll = std::move(roll.items);
 
   Walked synced;
-  WalkPictures(files.source(), library, media_paths::kSyncedPhotoFolder, 1, &synced);
+  WalkPictures(files.source(), library, library_folders, media_paths::kSyncedPhotoFolder, &synced);
   SortByPath(&synced.items);
   catalogs->photos = std::move(synced.items);
 }

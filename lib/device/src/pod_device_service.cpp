@@ -76,6 +76,8 @@ int DeviceGetStatus(PodDevice* self) { return Impl(self)->Status(); }
 
 void DeviceInterrupt(PodDevice* self) { Impl(self)->Interrupt(); }
 
+int DeviceReadAhead(PodDevice* self, const char* source) { return Impl(self)->ReadAhead(source); }
+
 int DeviceReadFileRange(PodDevice* self, const char* source, uint64_t offset, uint32_t length,
                         void* buffer, uint32_t* got) {
   return Impl(self)->ReadFileRange(source, offset, length, buffer, got);
@@ -155,6 +157,7 @@ PodDevice* ServiceCreateDevice(PodDeviceService*, const char* value, const char*
   table->ReadFileRange = DeviceReadFileRange;
   table->ExportFileToDescriptor = DeviceExportFileToDescriptor;
   table->Interrupt = DeviceInterrupt;
+  if (device->ReadsAhead()) table->ReadAhead = DeviceReadAhead;
   table->impl = device.release();
   return table;
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -72,13 +74,105 @@ class UsbDevice : public MediaDevice {
     return InitResultForStatus(status_);
   }
 
+  // The reading ahead's connection does not count: a file it could not read
+  // is read again on the first, which tells whether the device is gone.
   int Status() override {
     return source_ && source_->lost() ? static_cast<int>(POD_STATUS_GONE) : status_;
   }
 
   void Interrupt() override {
     std::lock_guard<std::mutex> lock(source_mutex_);
+    interrupted_ = true;
     if (source_) source_->Interrupt();
+    if (ahead_source_) ahead_source_->Interrupt();
+  }
+
+  bool ReadsAhead() const override { return true; }
+
+  int ReadAhead(const char* source) override {
+    std::unique_lock<std::mutex> lock(ahead_mutex_);
+    // Whatever was read or is being read is dropped either way; a reading
+    // under way ends at its next request (dropping never waits for it).
+    ahead_cancel_ = true;
+    if (source == nullptr) {
+      if (!ahead_.busy) ahead_ = Ahead();
+      return kCopyOk;
+    }
+    ahead_done_.wait(lock, [this] { return !ahead_.busy; });
+    ahead_ = Ahead();
+    ahead_cancel_ = false;
+    const std::string path = NormalizeDevicePath(source);
+    if (path.empty()) return kCopyBadPath;
+    ahead_.path = path;
+    ahead_.busy = true;
+    lock.unlock();
+    std::string head;
+    uint64_t size = 0;
+    AfcSource* ahead = AheadSource();
+    CopyResult result = ahead == nullptr ? kCopyBroken
+                                         : ReadDeviceHead(*ahead, path, POD_READ_AHEAD_BYTES, &head,
+                                                          &size, ahead_cancel_);
+    lock.lock();
+    ahead_.busy = false;
+    if (ahead_cancel_) {
+      ahead_ = Ahead();
+      result = kCopyAbandoned;
+    } else {
+      ahead_.result = result;
+      ahead_.head = std::move(head);
+      ahead_.size = size;
+    }
+    ahead_done_.notify_all();
+    return result;
+  }
+
+  int ExportFileTo(const char* source, int fd, PodProgressCallback callback,
+                   uint64_t* written) override {
+    if (written != nullptr) *written = 0;
+    Ahead ahead;
+    if (source != nullptr && written != nullptr && fd >= 0) {
+      const std::string path = NormalizeDevicePath(source);
+      std::unique_lock<std::mutex> lock(ahead_mutex_);
+      if (!path.empty() && ahead_.path == path) {
+        // Its reading is under way: waited for, the caller still asked
+        // whether to go on, as during any copy.
+        // Another file's reading may take the place meanwhile: only this
+        // file's own bytes are taken.
+        while (!ahead_done_.wait_for(lock, std::chrono::milliseconds(50), [this, &path] {
+          return !ahead_.busy || ahead_.path != path;
+        })) {
+          lock.unlock();
+          const bool abandon = callback != nullptr && callback(0, 0, 0, nullptr) == -1;
+          lock.lock();
+          if (abandon) {
+            ahead_cancel_ = true;
+            return kCopyAbandoned;
+          }
+        }
+        if (ahead_.path == path) {
+          ahead = std::move(ahead_);
+          ahead_ = Ahead();
+        }
+      }
+    }
+    // A reading ahead that failed is tried again here: the file's own
+    // failure, or the unplug, is then met as on any copy.
+    if (ahead.path.empty() || ahead.result != kCopyOk) {
+      return MediaDevice::ExportFileTo(source, fd, callback, written);
+    }
+    *written = 0;
+    if (!WriteAll(fd, ahead.head.data(), ahead.head.size())) {
+      return errno == ENOSPC || errno == EDQUOT ? kCopyNoSpace : kCopyNoTarget;
+    }
+    const uint64_t have = ahead.head.size();
+    if (have < ahead.size) {
+      if (source_ == nullptr) return kCopyNoSource;
+      return CopyDeviceFileRest(*source_, ahead.path, fd, have, ahead.size, callback, written);
+    }
+    if (callback != nullptr && callback(have, have, 0, nullptr) == -1) return kCopyAbandoned;
+    *written = have;
+    if (callback != nullptr) callback(have, have, 1, nullptr);
+    return kCopyOk;
   }
 
   bool OpenDatabase(const std::string& device_path, SqliteDb* db) override {
@@ -142,20 +236,11 @@ class UsbDevice : public MediaDevice {
     plist_free(global);
     plist_free(usage);
 
-    lockdownd_service_descriptor_t service = nullptr;
-    error = lockdownd_start_service(lockdown, AFC_SERVICE_NAME, &service);
-    // The device drops an idle lockdown connection; the AFC one stays.
-    lockdownd_client_free(lockdown);
-    if (error != LOCKDOWN_E_SUCCESS) {
-      Close();
-      return StatusForLockdown(error);
-    }
     afc_client_t afc = nullptr;
-    afc_error_t afc_error = afc_client_new(device_, service, &afc);
-    lockdownd_service_descriptor_free(service);
-    if (afc_error != AFC_E_SUCCESS) {
+    const int started = StartAfc(lockdown, &afc);
+    if (started != POD_STATUS_READY) {
       Close();
-      return afc_error == AFC_E_MUX_ERROR ? POD_STATUS_GONE : POD_STATUS_FAILED;
+      return started;
     }
     if (DictItem(facts.get(), "TotalDiskCapacity") == nullptr) {
       plist_dict_set_item(facts.get(), "TotalDiskCapacity",
@@ -166,6 +251,7 @@ class UsbDevice : public MediaDevice {
     {
       std::lock_guard<std::mutex> lock(source_mutex_);
       source_.reset(new AfcSource(afc));
+      source_->SetConnectionMaker([this](size_t count) { return OpenMoreAfc(count); });
     }
     work_folder_ = folder;
     facts_ = std::move(facts);
@@ -175,6 +261,69 @@ class UsbDevice : public MediaDevice {
       return POD_STATUS_GONE;
     }
     return POD_STATUS_READY;
+  }
+
+  // Starts the AFC service through `lockdown`, which it frees; a
+  // PodDeviceStatus.
+  int StartAfc(lockdownd_client_t lockdown, afc_client_t* afc) {
+    lockdownd_service_descriptor_t service = nullptr;
+    const lockdownd_error_t error = lockdownd_start_service(lockdown, AFC_SERVICE_NAME, &service);
+    // The device drops an idle lockdown connection; the AFC one stays.
+    lockdownd_client_free(lockdown);
+    if (error != LOCKDOWN_E_SUCCESS) return StatusForLockdown(error);
+    const afc_error_t afc_error = afc_client_new(device_, service, afc);
+    lockdownd_service_descriptor_free(service);
+    if (afc_error != AFC_E_SUCCESS) {
+      *afc = nullptr;
+      return afc_error == AFC_E_MUX_ERROR ? POD_STATUS_GONE : POD_STATUS_FAILED;
+    }
+    return POD_STATUS_READY;
+  }
+
+  // The second connection, opened when first read ahead on (the device's AFC
+  // serves several); null when it cannot be had.
+  AfcSource* AheadSource() {
+    if (ahead_source_) {
+      if (ahead_source_->lost()) ahead_lost_ = true;
+      return ahead_lost_ ? nullptr : ahead_source_.get();
+    }
+    if (device_ == nullptr || ahead_lost_) return nullptr;
+    {
+      std::lock_guard<std::mutex> lock(source_mutex_);
+      if (interrupted_) return nullptr;
+    }
+    const std::vector<afc_client_t> more = OpenMoreAfc(1);
+    if (more.empty()) return nullptr;
+    std::lock_guard<std::mutex> lock(source_mutex_);
+    ahead_source_.reset(new AfcSource(more.front()));
+    // Broken off before it was there: it must not wait where the other cannot.
+    if (interrupted_) ahead_source_->Interrupt();
+    return ahead_source_.get();
+  }
+
+  // Further AFC connections in one new lockdown session, which ends once
+  // their services are started, as the first one's did.
+  std::vector<afc_client_t> OpenMoreAfc(size_t count) {
+    std::vector<afc_client_t> clients;
+    SigpipeGuard guard;
+    lockdownd_client_t lockdown = nullptr;
+    if (device_ == nullptr ||
+        lockdownd_client_new_with_handshake(device_, &lockdown, kLabel) != LOCKDOWN_E_SUCCESS) {
+      return clients;
+    }
+    while (clients.size() < count) {
+      lockdownd_service_descriptor_t service = nullptr;
+      if (lockdownd_start_service(lockdown, AFC_SERVICE_NAME, &service) != LOCKDOWN_E_SUCCESS) {
+        break;
+      }
+      afc_client_t afc = nullptr;
+      const afc_error_t error = afc_client_new(device_, service, &afc);
+      lockdownd_service_descriptor_free(service);
+      if (error != AFC_E_SUCCESS) break;
+      clients.push_back(afc);
+    }
+    lockdownd_client_free(lockdown);
+    return clients;
   }
 
   // Copies the databases with their write-ahead logs; a missing one is fine,
@@ -210,9 +359,16 @@ class UsbDevice : public MediaDevice {
     ForgetCatalogs();
     SigpipeGuard guard;
     {
-      std::lock_guard<std::mutex> lock(source_mutex_);
-      source_.reset();
+      std::lock_guard<std::mutex> lock(ahead_mutex_);
+      ahead_ = Ahead();
     }
+    {
+      std::lock_guard<std::mutex> lock(source_mutex_);
+      ahead_source_.reset();
+      source_.reset();
+      interrupted_ = false;
+    }
+    ahead_lost_ = false;
     if (device_ != nullptr) idevice_free(device_);
     device_ = nullptr;
     facts_.reset();
@@ -225,6 +381,24 @@ class UsbDevice : public MediaDevice {
   // source is made or freed.
   std::mutex source_mutex_;
   std::unique_ptr<AfcSource> source_;
+  // The connection that reads ahead, used by one thread at a time.
+  std::unique_ptr<AfcSource> ahead_source_;
+  bool interrupted_ = false;  // under source_mutex_
+  // The second connection broke: nothing more is read ahead until reopened.
+  bool ahead_lost_ = false;
+
+  // The next file of an export, read while the current one is written.
+  struct Ahead {
+    std::string path;  // normalised; "" when none
+    bool busy = false;
+    CopyResult result = kCopyBroken;
+    uint64_t size = 0;  // the file's size when its head was read
+    std::string head;   // its first bytes, all of them for a small file
+  };
+  std::mutex ahead_mutex_;
+  std::condition_variable ahead_done_;
+  Ahead ahead_;
+  std::atomic<bool> ahead_cancel_{false};
   PlistHandle facts_;
   std::string work_folder_;
   std::atomic<unsigned> fetch_counter_{0};

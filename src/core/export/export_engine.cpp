@@ -17,6 +17,7 @@
 #include "core/export/export_files.h"
 #include "core/export/export_ledger.h"
 #include "core/export/export_names.h"
+#include "core/export/export_read_ahead.h"
 #include "core/export/export_tags.h"
 #include "core/pictures/heic_to_jpeg.h"
 #include "core/thread/worker_pool.h"
@@ -231,6 +232,8 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& asked) {
   ledger_ = &ledger;
   ledger.LeaveOut(left_out);
   progress_ = ExportProgress();
+  ahead_ = std::make_unique<ExportReadAhead>(device_);
+  asked_ = -1;
   reported_ = false;
   position_pending_ = false;
   for (int i = 0; i < total; ++i) {
@@ -272,6 +275,11 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& asked) {
         break;
       }
       current_ = static_cast<size_t>(i);
+      // While this thread reads a file itself, the next one is read on the
+      // device's other connection; that one is then only written out, and
+      // the one after it read here again, so both connections keep busy.
+      // (A new reading ahead drops the one before: never this item's own.)
+      if (settings_.read_ahead && asked_ != i) AskAhead(request, i);
       outcome = ExportItem(item, entry, base);
       if (!std::exchange(deferred_, false)) {
         // A copy broken off by the stop (a device call interrupted at the
@@ -298,6 +306,7 @@ ExportSummary ExportEngine::Run(const ExportCatalogInfo& asked) {
   // under way are waited for.
   if (pool_ != nullptr && (summary.end != ExportEnd::kCompleted || Stopped())) pool_->Stop();
   SettleConversions(true, request, &summary);
+  ahead_.reset();
   // A stop asked for during the last item still counts, as it was not heeded.
   if (summary.end == ExportEnd::kCompleted && Stopped()) summary.end = ExportEnd::kStopped;
   if (reported_ && summary.end == ExportEnd::kCompleted) Report(true);
@@ -382,6 +391,17 @@ ExportOutcome ExportEngine::ExportItem(const ExportItemInfo& item, const ExportP
 }
 
 void ExportEngine::BeginFile() { item_done_ = 0; }
+
+void ExportEngine::AskAhead(const ExportCatalogInfo& request, int current) {
+  for (size_t next = static_cast<size_t>(current) + 1; next < request.items.size(); ++next) {
+    if (plan_[next].same_as >= 0) continue;
+    // A book folder is copied file by file, not read ahead.
+    if (request.items[next].path.Lower().EndsWith(".epub")) return;
+    asked_ = static_cast<int>(next);
+    ahead_->Ask(request.items[next].path.utf8_string());
+    return;
+  }
+}
 
 int ExportEngine::PrepareFolder(const std::string& base, const std::string& folder) {
   if (prepared_folders_.count(folder) != 0) return 0;

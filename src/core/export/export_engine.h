@@ -32,6 +32,7 @@
 #include "core/export/picture_export.h"
 
 class ExportLedger;
+class ExportReadAhead;
 class WorkerPool;
 
 /// The item about to be exported, for the progress line.
@@ -187,6 +188,9 @@ struct ExportSettings {
   picture_export::PictureOptions pictures;
   /// Threads converting HEIC photos beside the copy; 0 for one per core.
   int conversion_workers = 0;
+  /// Read the next file on a second device connection while one is written
+  /// (devices that have one); off only to measure what it brings.
+  bool read_ahead = true;
 };
 
 class ExportLedger;
@@ -267,6 +271,8 @@ class ExportEngine {
   /// since the last report, or at once when `now`.
   void Report(bool now);
   void BeginFile();
+  /// Has the item after `current` read ahead.
+  void AskAhead(const ExportCatalogInfo& request, int current);
   int OnProgress(uint64_t total, uint64_t done, uint8_t state);
 
   static int FileProgress(uint64_t total, uint64_t done, uint8_t state, void* user);
@@ -298,6 +304,10 @@ class ExportEngine {
   /// The item being exported; a converted one is counted once converted.
   size_t current_ = 0;
   bool deferred_ = false;
+  /// The next file's reading on the device's other connection, and the
+  /// item it was asked for (-1: none).
+  std::unique_ptr<ExportReadAhead> ahead_;
+  int asked_ = -1;
   /// How the items whose file a later one shares ended, for that one's entry.
   std::map<size_t, ExportOutcome> shared_;
   struct Converted {

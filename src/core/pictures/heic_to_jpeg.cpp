@@ -4,10 +4,10 @@
 #include <libheif/heif.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "core/pictures/heif_handles.h"
 #include "core/pictures/jpeg_codec.h"
@@ -59,40 +59,67 @@ std::string ReadProfile(heif_image_handle* handle) {
   return profile;
 }
 
-struct Decoded {
-  std::unique_ptr<heif_image, ImageFree> image;
-  std::string exif;
-  std::string profile;
-  int width = 0;
-  int height = 0;
-};
+using Image = std::unique_ptr<heif_image, ImageFree>;
 
-bool Decode(const std::string& source, int threads, Decoded* decoded) {
-  std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
-  if (!context) return false;
-  heif_context_set_maximum_image_size_limit(context.get(), kMaxSide);
-  heif_context_set_max_decoding_threads(context.get(), threads < 0 ? 0 : threads);
-  if (heif_context_read_from_file(context.get(), source.c_str(), nullptr).code != heif_error_Ok) {
+// The three colour planes of a decoded picture, when they hold 8 bits.
+bool EightBitPlanes(heif_image* image, RgbPlanes* planes) {
+  if (heif_image_get_colorspace(image) != heif_colorspace_RGB ||
+      heif_image_get_chroma_format(image) != heif_chroma_444) {
     return false;
   }
-  heif_image_handle* primary = nullptr;
-  if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) {
+  planes->width = heif_image_get_width(image, heif_channel_R);
+  planes->height = heif_image_get_height(image, heif_channel_R);
+  if (planes->width <= 0 || planes->height <= 0) return false;
+  const heif_channel channels[3] = {heif_channel_R, heif_channel_G, heif_channel_B};
+  for (int c = 0; c < 3; ++c) {
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, channels[c], &stride);
+    if (plane == nullptr || stride < planes->width ||
+        heif_image_get_bits_per_pixel_range(image, channels[c]) != 8 ||
+        heif_image_get_width(image, channels[c]) != planes->width ||
+        heif_image_get_height(image, channels[c]) != planes->height) {
+      return false;
+    }
+    planes->plane[c] = plane;
+    planes->stride[c] = static_cast<size_t>(stride);
+  }
+  return true;
+}
+
+// Decodes the primary image with the file's transform applied (libheif
+// turns and mirrors the pixels as the file says). libheif turns the
+// decoded YCbCr into RGB planes before anything else, and asking for
+// interleaved RGB (or for the YCbCr back) costs a second pass over the
+// picture: the planes are taken as they are, and only a picture of more
+// than 8 bits is asked for again as interleaved 8-bit RGB.
+bool Decode(heif_image_handle* handle, Image* image, RgbPlanes* planes) {
+  heif_image* decoded = nullptr;
+  if (heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_444, nullptr).code !=
+      heif_error_Ok) {
     return false;
   }
-  std::unique_ptr<heif_image_handle, HandleFree> handle(primary);
-  decoded->exif = ReadExif(handle.get());
-  decoded->profile = ReadProfile(handle.get());
-  heif_image* image = nullptr;
-  // The decoder turns and mirrors the pixels as the file says.
-  if (heif_decode_image(handle.get(), &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                        nullptr)
+  image->reset(decoded);
+  if (EightBitPlanes(decoded, planes)) return true;
+  image->reset();
+  *planes = RgbPlanes();
+  decoded = nullptr;
+  if (heif_decode_image(handle, &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
           .code != heif_error_Ok) {
     return false;
   }
-  decoded->image.reset(image);
-  decoded->width = heif_image_get_width(image, heif_channel_interleaved);
-  decoded->height = heif_image_get_height(image, heif_channel_interleaved);
-  return decoded->width > 0 && decoded->height > 0;
+  image->reset(decoded);
+  return true;
+}
+
+std::string Encode(heif_image* image, const RgbPlanes& planes, int quality,
+                   const JpegExtras& extras) {
+  if (planes.plane[0] != nullptr) return EncodeJpegPlanes(planes, quality, extras);
+  const int width = heif_image_get_width(image, heif_channel_interleaved);
+  const int height = heif_image_get_height(image, heif_channel_interleaved);
+  int stride = 0;
+  const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  if (pixels == nullptr || stride <= 0) return std::string();
+  return EncodeJpegRows(pixels, width, height, static_cast<size_t>(stride), quality, extras);
 }
 
 }  // namespace
@@ -121,18 +148,27 @@ bool SetExifOrientation(std::string* tiff, uint16_t orientation) {
 
 bool ConvertHeicToJpeg(const std::string& source, const std::string& destination,
                        const HeicConversion& conversion) {
-  Decoded decoded;
-  if (!Decode(source, conversion.decoding_threads, &decoded)) return false;
-  SetExifOrientation(&decoded.exif, 1);
+  std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
+  if (!context) return false;
+  heif_context_set_maximum_image_size_limit(context.get(), kMaxSide);
+  heif_context_set_max_decoding_threads(context.get(), std::max(conversion.decoding_threads, 0));
+  if (heif_context_read_from_file(context.get(), source.c_str(), nullptr).code != heif_error_Ok) {
+    return false;
+  }
+  heif_image_handle* primary = nullptr;
+  if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) {
+    return false;
+  }
+  std::unique_ptr<heif_image_handle, HandleFree> handle(primary);
+  JpegExtras extras{ReadExif(handle.get()), ReadProfile(handle.get())};
+  SetExifOrientation(&extras.exif, 1);
   // A block too large for one segment is left out rather than cut.
-  if (decoded.exif.size() > kMaxExifBytes) decoded.exif.clear();
-  int stride = 0;
-  const uint8_t* pixels =
-      heif_image_get_plane_readonly(decoded.image.get(), heif_channel_interleaved, &stride);
-  if (pixels == nullptr || stride <= 0) return false;
-  const std::string jpeg =
-      EncodeJpegRows(pixels, decoded.width, decoded.height, static_cast<size_t>(stride),
-                     conversion.quality, JpegExtras{decoded.exif, decoded.profile});
+  if (extras.exif.size() > kMaxExifBytes) extras.exif.clear();
+  Image image;
+  RgbPlanes planes;
+  if (!Decode(handle.get(), &image, &planes)) return false;
+  const std::string jpeg = Encode(image.get(), planes, conversion.quality, extras);
+  image.reset();
   if (jpeg.empty()) return false;
   FILE* file = std::fopen(destination.c_str(), "wb");
   if (file == nullptr) return false;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/pictures/jpeg_codec.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -97,6 +99,93 @@ struct StringSink {
   }
 };
 
+// Rows of RGB planes interleaved for libjpeg a band at a time.
+class InterleavedBands {
+ public:
+  static constexpr int kRows = 16;
+
+  explicit InterleavedBands(const RgbPlanes& planes)
+      : planes_(planes), buffer_(size_t(planes.width) * 3 * kRows) {}
+
+  // Fills rows `first` on (at most kRows) and points `rows` at them.
+  int Band(int first, JSAMPROW* rows) {
+    const int count = std::min(kRows, planes_.height - first);
+    for (int i = 0; i < count; ++i) {
+      uint8_t* out = buffer_.data() + size_t(i) * size_t(planes_.width) * 3;
+      const size_t y = size_t(first + i);
+      const uint8_t* r = planes_.plane[0] + y * planes_.stride[0];
+      const uint8_t* g = planes_.plane[1] + y * planes_.stride[1];
+      const uint8_t* b = planes_.plane[2] + y * planes_.stride[2];
+      for (int x = 0; x < planes_.width; ++x, out += 3) {
+        out[0] = r[x];
+        out[1] = g[x];
+        out[2] = b[x];
+      }
+      rows[i] = buffer_.data() + size_t(i) * size_t(planes_.width) * 3;
+    }
+    return count;
+  }
+
+ private:
+  const RgbPlanes& planes_;
+  std::vector<uint8_t> buffer_;
+};
+
+// A baseline JPEG of RGB rows, or of RGB planes when `bands` is given.
+// Everything with a destructor is made before the jump point and not
+// resized after it.
+std::string Encode(const uint8_t* rgb, size_t stride, InterleavedBands* bands, int width,
+                   int height, int quality, const JpegExtras& extras) {
+  const std::string exif =
+      extras.exif.empty() ? std::string() : std::string("Exif\0\0", 6) + extras.exif;
+  jpeg_compress_struct info;
+  ErrorJump error;
+  StringSink sink;
+  info.err = &error.manager;
+  UseErrorJump(&error.manager);
+  if (setjmp(error.jump) != 0) {
+    jpeg_destroy_compress(&info);
+    return std::string();
+  }
+  jpeg_create_compress(&info);
+  sink.manager.init_destination = StringSink::Start;
+  sink.manager.empty_output_buffer = StringSink::Flush;
+  sink.manager.term_destination = StringSink::Finish;
+  info.dest = &sink.manager;
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  // An EXIF block's own APP1 takes the place of the JFIF header.
+  info.write_JFIF_header = exif.empty() ? TRUE : FALSE;
+  jpeg_start_compress(&info, TRUE);
+  if (!exif.empty()) {
+    jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
+                      static_cast<unsigned>(exif.size()));
+  }
+  if (!extras.icc.empty()) {
+    jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(extras.icc.data()),
+                           static_cast<unsigned>(extras.icc.size()));
+  }
+  if (bands != nullptr) {
+    JSAMPROW rows[InterleavedBands::kRows];
+    while (info.next_scanline < info.image_height) {
+      const int count = bands->Band(static_cast<int>(info.next_scanline), rows);
+      if (jpeg_write_scanlines(&info, rows, static_cast<JDIMENSION>(count)) == 0) break;
+    }
+  } else {
+    while (info.next_scanline < info.image_height) {
+      JSAMPROW row = const_cast<uint8_t*>(rgb + size_t(info.next_scanline) * stride);
+      jpeg_write_scanlines(&info, &row, 1);
+    }
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return std::move(sink.bytes);
+}
+
 }  // namespace
 
 bool DecodeJpeg(const uint8_t* data, size_t size, int min_long_side, RgbImage* image) {
@@ -178,47 +267,18 @@ std::string EncodeJpeg(const RgbImage& image, int quality) {
 std::string EncodeJpegRows(const uint8_t* rows, int width, int height, size_t stride, int quality,
                            const JpegExtras& extras) {
   if (rows == nullptr || width <= 0 || height <= 0) return std::string();
-  // Made before the jump point: a jump back past it would skip its release.
-  const std::string exif =
-      extras.exif.empty() ? std::string() : std::string("Exif\0\0", 6) + extras.exif;
-  jpeg_compress_struct info;
-  ErrorJump error;
-  StringSink sink;
-  info.err = &error.manager;
-  UseErrorJump(&error.manager);
-  if (setjmp(error.jump) != 0) {
-    jpeg_destroy_compress(&info);
-    return std::string();
+  return Encode(rows, stride, nullptr, width, height, quality, extras);
+}
+
+std::string EncodeJpegPlanes(const RgbPlanes& planes, int quality, const JpegExtras& extras) {
+  if (planes.width <= 0 || planes.height <= 0) return std::string();
+  for (int c = 0; c < 3; ++c) {
+    if (planes.plane[c] == nullptr || planes.stride[c] < static_cast<size_t>(planes.width)) {
+      return std::string();
+    }
   }
-  jpeg_create_compress(&info);
-  sink.manager.init_destination = StringSink::Start;
-  sink.manager.empty_output_buffer = StringSink::Flush;
-  sink.manager.term_destination = StringSink::Finish;
-  info.dest = &sink.manager;
-  info.image_width = static_cast<JDIMENSION>(width);
-  info.image_height = static_cast<JDIMENSION>(height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  // An EXIF block's own APP1 takes the place of the JFIF header.
-  info.write_JFIF_header = exif.empty() ? TRUE : FALSE;
-  jpeg_start_compress(&info, TRUE);
-  if (!exif.empty()) {
-    jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
-                      static_cast<unsigned>(exif.size()));
-  }
-  if (!extras.icc.empty()) {
-    jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(extras.icc.data()),
-                           static_cast<unsigned>(extras.icc.size()));
-  }
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(rows + size_t(info.next_scanline) * stride);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  return std::move(sink.bytes);
+  InterleavedBands bands(planes);
+  return Encode(nullptr, 0, &bands, planes.width, planes.height, quality, extras);
 }
 
 }  // namespace pictures

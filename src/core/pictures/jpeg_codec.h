@@ -40,6 +40,19 @@ struct JpegExtras {
 std::string EncodeJpegRows(const uint8_t* rows, int width, int height, size_t stride, int quality,
                            const JpegExtras& extras);
 
+/// An RGB picture held as three planes, one per colour, as libheif
+/// decodes HEIC photos.
+struct RgbPlanes {
+  int width = 0;
+  int height = 0;
+  const uint8_t* plane[3] = {};
+  size_t stride[3] = {};
+};
+
+/// A baseline JPEG of RGB planes, interleaved a band of rows at a time for
+/// libjpeg (no copy of the whole picture); empty on failure.
+std::string EncodeJpegPlanes(const RgbPlanes& planes, int quality, const JpegExtras& extras);
+
 }  // namespace pictures
 
 #endif

@@ -75,7 +75,9 @@ class TestExchange : public ExportExchange {
   }
   void Settled(const ExportItemInfo&, const ExportOutcome& outcome) override {
     outcomes.push_back(outcome);
+    if (on_settled) on_settled();
   }
+  std::function<void()> on_settled;
 
  private:
   void Called() {
@@ -791,8 +793,12 @@ TEST_F(ExportEngineTest, AnUnplugEndsAUsbExportWithOneFailure) {
     ExportSummary summary;
     ASSERT_TRUE(device_test::FinishesWithin<ExportSummary>(
         std::chrono::seconds(60), [&engine, &request] { return engine.Run(request); }, &summary));
-    const int exported = static_cast<int>(c.tree.size());
-    std::vector<std::string> tree = c.tree;
+    // The second file is read on a connection of its own while the first is
+    // copied: a cut then may come before the first is whole, which is lost
+    // with the link as any copy under way.
+    const int exported = c.unplug_first ? 0 : summary.exported;
+    ASSERT_LE(exported, 1);
+    std::vector<std::string> tree(c.tree.begin(), c.tree.begin() + exported);
     tree.push_back("Export report.txt");
     EXPECT_EQ(summary.end, ExportEnd::kDeviceGone);
     EXPECT_EQ(summary.exported, exported);
@@ -817,6 +823,124 @@ TEST_F(ExportEngineTest, AnUnplugEndsAUsbExportWithOneFailure) {
     EXPECT_EQ(ExportEngine(again.get(), exchange_, settings).Run(request).exported, 3);
     EXPECT_TRUE(Exported("B.mp3") == phone_.Read("Music/big/b.mp3"));
     EXPECT_TRUE(sim.WriteAttempts().empty());
+  }
+}
+
+// A phone on the simulated USB link, opened.
+struct UsbPhone {
+  UsbPhone(const char* udid, const std::string& media,
+           std::vector<std::pair<std::string, std::string>> settings)
+      : sim({{udid, media, "trusted", std::move(settings)}}), usb(udid, "usb") {
+    opened = sim.ready() && usb->Init(usb.get(), work.path().c_str()) == 0;
+  }
+  device_test::UsbSimulator sim;
+  TempFolder work;
+  device_test::FolderDevice usb;
+  bool opened = false;
+};
+
+// The next file is read on a second connection while the current one is
+// written: its faults are met as those of any copy, a stop ends both.
+TEST_F(ExportEngineTest, ReadingAheadKeepsEveryGuaranteeOfACopy) {
+  const char kPhone[] = "00008030-000A11CE00000002";
+  const std::vector<std::string> files = {"Music/a.mp3", "Music/b.mp3", "Music/c.mp3",
+                                          "Music/d.mp3"};
+  for (const std::string& file : files) DeviceFile(file, 3u << 20);
+  const ExportCatalogInfo request = Request(kCategoryMusic, {{"Music/a.mp3", "", "A", 3u << 20},
+                                                             {"Music/b.mp3", "", "B", 3u << 20},
+                                                             {"Music/c.mp3", "", "C", 3u << 20},
+                                                             {"Music/d.mp3", "", "D", 3u << 20}});
+  auto run = [&](PodDevice* device, ExportSummary* summary) {
+    ExportEngine engine(device, exchange_);
+    return device_test::FinishesWithin<ExportSummary>(
+        std::chrono::seconds(60), [&engine, &request] { return engine.Run(request); }, summary);
+  };
+  // Every file there is whole and byte-exact, and nothing half-made is left.
+  auto expect_whole = [&] {
+    const std::vector<std::string> tree = Tree();
+    EXPECT_FALSE(HasHiddenEntry(tree));
+    for (const std::string& name : tree) {
+      if (name == "Export report.txt") continue;
+      const std::string source =
+          "Music/" + std::string(1, static_cast<char>(tolower(name[0]))) + ".mp3";
+      EXPECT_TRUE(Exported(name) == phone_.Read(source)) << name;
+    }
+  };
+
+  {
+    SCOPED_TRACE("the file read ahead fails to read: it alone fails");
+    glidepath::RemoveTree(Folder());
+    exchange_ = TestExchange();
+    UsbPhone phone(kPhone, phone_.path(),
+                   {{"fail_read_after", "1500000"}, {"fault_match", "\"Music/b\""}});
+    ASSERT_TRUE(phone.opened);
+    PodDevice* usb = phone.usb.get();
+    ExportSummary summary;
+    ASSERT_TRUE(run(usb, &summary));
+    EXPECT_EQ(summary.end, ExportEnd::kCompleted);
+    EXPECT_EQ(summary.exported, 3);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_EQ(usb->GetStatus(usb), POD_STATUS_READY);
+    EXPECT_FALSE(out_.Exists("Export/B.mp3"));
+    expect_whole();
+    EXPECT_EQ(phone.sim.Stats(kPhone)["afc_connections"], 2u);
+  }
+  {
+    SCOPED_TRACE("unplugged between two files: said once, what arrived is whole");
+    glidepath::RemoveTree(Folder());
+    UsbPhone phone(kPhone, phone_.path(), {});
+    ASSERT_TRUE(phone.opened);
+    exchange_ = TestExchange();
+    exchange_.on_settled = [&] {
+      if (exchange_.outcomes.size() == 1) phone.sim.Unplug(kPhone);
+    };
+    ExportSummary summary;
+    ASSERT_TRUE(run(phone.usb.get(), &summary));
+    EXPECT_EQ(summary.end, ExportEnd::kDeviceGone);
+    EXPECT_EQ(summary.failed, 1);
+    EXPECT_GE(summary.exported, 1);
+    EXPECT_EQ(summary.exported + summary.failed + summary.not_tried, 4);
+    EXPECT_EQ(summary.report.failed[static_cast<int>(FailureReason::kDeviceGone)], 1);
+    EXPECT_EQ(exchange_.outcomes.back().failure, ExportFailure::kDeviceGone);
+    expect_whole();
+  }
+  struct StopCase {
+    const char* what;
+    const char* stall;  // where the file read ahead stops answering; "null": never
+    bool usable_after;
+  };
+  const StopCase stops[] = {
+      {"stopped while both connections carry files", "null", true},
+      {"stopped while the file read ahead hangs", "1000000", false},
+  };
+  for (const StopCase& c : stops) {
+    SCOPED_TRACE(c.what);
+    glidepath::RemoveTree(Folder());
+    UsbPhone phone(
+        kPhone, phone_.path(),
+        {{"bandwidth", "4000000"}, {"stall_read_after", c.stall}, {"fault_match", "\"Music/b\""}});
+    ASSERT_TRUE(phone.opened);
+    PodDevice* usb = phone.usb.get();
+    exchange_ = TestExchange();
+    // Halfway through the first file, the second is on its way too.
+    exchange_.on_step = [&](uint32_t) {
+      if (exchange_.stop_from_check == 0 && exchange_.progress.back().bytes_done > (1u << 20)) {
+        exchange_.stop_from_check = exchange_.checks + 1;
+      }
+    };
+    ExportSummary summary;
+    ASSERT_TRUE(run(usb, &summary));
+    EXPECT_EQ(summary.end, ExportEnd::kStopped);
+    EXPECT_EQ(summary.exported, 0);
+    EXPECT_TRUE(Tree().empty() || Tree() == std::vector<std::string>{"Export report.txt"});
+    if (c.usable_after) {
+      // Only the reading was broken off, not the device.
+      EXPECT_EQ(usb->GetStatus(usb), POD_STATUS_READY);
+      exchange_ = TestExchange();
+      ASSERT_TRUE(run(usb, &summary));
+      EXPECT_EQ(summary.exported, 4);
+      expect_whole();
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -110,6 +111,51 @@ TEST(HeicToJpegTest, ConversionTurnsThePixelsAndKeepsDateAndProfile) {
   ASSERT_NE(orientation, nullptr);
   EXPECT_EQ(exif_get_short(orientation->data, exif_data_get_byte_order(exif.get())), 1);
   EXPECT_EQ(IccOf(dir / "turned.jpg"), photo.icc);
+}
+
+// The colour planes go to the JPEG as decoded, in bands of whole 8 x 8
+// blocks: sizes that are not whole blocks or bands, turned or mirrored, keep
+// every pixel's colour up to the last row and column.
+TEST(HeicToJpegTest, OddSizesComeOutAsShot) {
+  const struct {
+    const char* name;
+    int width, height, orientation;
+  } cases[] = {
+      {"whole blocks", 64, 32, 1},    {"odd size", 45, 23, 1},
+      {"odd size turned", 83, 45, 6}, {"odd size turned and mirrored", 61, 37, 5},
+      {"thin strip", 21, 11, 1},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    picture_test::HeicPhoto photo;
+    photo.orientation = c.orientation;
+    photo.quality = 90;
+    ASSERT_TRUE(picture_test::WriteHeic(dir / "photo.heic", Halves(c.width, c.height), photo));
+    ASSERT_TRUE(pictures::ConvertHeicToJpeg(dir / "photo.heic", dir / "photo.jpg"));
+    const std::string jpeg = picture_test::ReadBytes(dir / "photo.jpg");
+    pictures::RgbImage decoded;
+    ASSERT_TRUE(pictures::DecodeJpeg(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(),
+                                     c.width, &decoded));
+    // Orientations 5 and 6 stand the picture on its side: the stored left
+    // half is the top.
+    const bool across = c.orientation >= 5;
+    ASSERT_EQ(decoded.width, across ? c.height : c.width);
+    ASSERT_EQ(decoded.height, across ? c.width : c.height);
+    int wrong = 0;
+    for (int y = 0; y < decoded.height; ++y) {
+      for (int x = 0; x < decoded.width; ++x) {
+        const int stored_x = across ? y : x;
+        // The colours blur into each other across the middle.
+        if (std::abs(stored_x * 2 - c.width) < 6) continue;
+        const Rgb& colour = stored_x < c.width / 2 ? kRed : kBlue;
+        if (!picture_test::Near(decoded, x, y, colour, 12) && wrong++ == 0) {
+          ADD_FAILURE() << "first wrong pixel at " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(HeicToJpegTest, PhotosWithoutMetadataAndBrokenFiles) {

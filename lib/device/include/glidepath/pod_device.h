@@ -42,6 +42,10 @@ typedef enum PodDeviceStatus {
   POD_STATUS_SECURE_SESSION_FAILED = 6,  // paired, but the session's TLS handshake failed
 } PodDeviceStatus;
 
+/// How much of a file ReadAhead reads: a photo or a song whole, the start
+/// of a film (its rest streams as it would anyway).
+#define POD_READ_AHEAD_BYTES (8u << 20)
+
 struct PodDevice {
   /// Opens the device with an existing, empty working folder (UTF-8).
   /// 0 success, 3 no device present, 4 locked by passcode or not trusted, other: failure.
@@ -90,6 +94,14 @@ struct PodDevice {
   /// answer (its connection is shut down; nothing is freed). Later calls
   /// fail and the device counts as gone. Null: nothing to break off.
   void (*Interrupt)(PodDevice* self);
+  /// While an export writes one file: reads the first bytes of the next one
+  /// (`source`, all of a small file) on a connection of its own, so that the
+  /// next ExportFileToDescriptor of it finds them at once and the link never
+  /// idles between files. Blocks until read; one file at a time (a new one
+  /// drops the last). A copy of that file meanwhile waits for its reading.
+  /// Null `source` drops what was read and breaks off a reading at its next
+  /// request. Null: the device reads nothing ahead.
+  int (*ReadAhead)(PodDevice* self, const char* source);
   void* impl;
 };
 
