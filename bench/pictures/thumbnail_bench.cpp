@@ -2,15 +2,27 @@
 // Thumbnails of 12-megapixel photos on one core, and how much of a photo a
 // thumbnail reads. Goals: without an embedded thumbnail at least 30 a second,
 // with one at least 200 a second; photos with embedded thumbnails read under
-// a tenth of their bytes.
+// a tenth of their bytes. Then a whole view's thumbnails through the
+// loaders, one against one a core: at least 1.8 times faster on two cores.
 #include <benchmark/benchmark.h>
+#include <plist/plist.h>
+#include <wx/init.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "core/category.h"
+#include "core/events.h"
 #include "core/pictures/picture_load_order.h"
+#include "core/pictures/picture_loader_thread.h"
 #include "core/pictures/thumbnail_cache.h"
 #include "core/pictures/thumbnail_maker.h"
+#include "core/thread/worker_pool.h"
 #include "picture_fixtures.h"
 
 namespace {
@@ -115,6 +127,151 @@ void BM_ChoosingEveryPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_ChoosingEveryPicture)->Unit(benchmark::kMillisecond);
 
+// The window's side of the loaders, as the navigation pane plays it, on the
+// bench's own thread: it sleeps until a loader asks, as the window does.
+class LoaderView : public wxEvtHandler {
+ public:
+  explicit LoaderView(std::shared_ptr<Handshake> handshake)
+      : attachment_(std::move(handshake), this) {
+    Bind(wxEVT_THREAD, &LoaderView::Handle, this);
+  }
+
+  void QueueEvent(wxEvent* event) override {
+    wxEvtHandler::QueueEvent(event);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++queued_;
+    changed_.notify_one();
+  }
+
+  /// Answers the loaders until every one of `workers` has ended.
+  void Serve(const WorkerGroup& workers) {
+    for (;;) {
+      int pending = 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, std::chrono::milliseconds(5), [this] { return queued_ > 0; });
+        pending = queued_;
+        queued_ = 0;
+      }
+      // One event a call; a call without one is a fault of the toolkit's.
+      for (int i = 0; i < pending; ++i) ProcessPendingEvents();
+      if (pending == 0 && workers.running() == 0) break;
+    }
+  }
+
+  pictures::PictureItems items;
+  size_t shown = 0;
+
+ private:
+  void Handle(wxThreadEvent& event) {
+    HandshakeReply reply(event);
+    auto* info = reply.record<LoadPictureInfo>();
+    if (!reply || info == nullptr) return;
+    if (event.GetId() == kThreadEventGetLoadPhotoPictureInfo) {
+      items.AnswerRequest(*info, 0);
+    } else if (items.TakeResult(*info) && info->loaded) {
+      ++shown;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int queued_ = 0;
+  HandshakeAttachment attachment_;
+};
+
+// A Photos catalogue of `count` pictures.
+plist_t PhotoCatalogue(size_t count, uint64_t size) {
+  plist_t items = plist_new_array();
+  for (size_t i = 0; i < count; ++i) {
+    plist_t item = plist_new_dict();
+    const std::string path =
+        "DCIM/1" + std::to_string(i / 1000) + "APPLE/IMG_" + std::to_string(i) + ".JPG";
+    plist_dict_set_item(item, "path", plist_new_string(path.c_str()));
+    plist_dict_set_item(item, "size", plist_new_uint(size));
+    plist_dict_set_item(item, "time", plist_new_string("2024-05-01 10:00"));
+    plist_array_append_item(items, item);
+  }
+  plist_t root = plist_new_dict();
+  plist_dict_set_item(root, "number", plist_new_uint(count));
+  plist_dict_set_item(root, "item", items);
+  return root;
+}
+
+// Every thumbnail of a view through the loaders the pane starts, each
+// picture read by ranged reads (from memory) under one device lock, without
+// a disk cache: the first visit of a device. Arguments: loaders (0 means
+// one a core, as the program starts), and 1 for photos with an embedded
+// thumbnail. Reported: thumbnails a second and the time 40,000 would take.
+void BM_AllThumbnailsOfAView(benchmark::State& state) {
+  const int loaders = state.range(0) > 0 ? static_cast<int>(state.range(0)) : DefaultWorkerCount();
+  const bool embedded = state.range(1) != 0;
+  const std::string& photo = embedded ? PhotoWithThumbnail() : Photo();
+  // Enough pictures that the time of one is small beside the whole.
+  const size_t count = embedded ? 2000 : 200;
+  plist_t catalogue = PhotoCatalogue(count, photo.size());
+  pictures::DeviceFileAccess access;
+  access.read = [&photo](const std::string&, uint64_t offset, uint32_t length, uint8_t* buffer,
+                         uint32_t* got) {
+    if (offset > photo.size()) return false;
+    *got = static_cast<uint32_t>(std::min<uint64_t>(length, photo.size() - offset));
+    std::memcpy(buffer, photo.data() + offset, *got);
+    return true;
+  };
+  wxMutex device_lock;
+  int32_t generation = 0;
+  wxMutex generation_lock;
+  const pictures::ThumbnailLoader loader(access, nullptr,
+                                         std::string(GLIDEPATH_BENCH_FOLDER) + "/downloads");
+  for (auto _ : state) {
+    auto handshake = std::make_shared<Handshake>();
+    LoaderView view(handshake);
+    view.items.Fill(kCategoryPhotos, catalogue);
+    WorkerGroup workers("bench loaders");
+    for (int i = 0; i < loaders; ++i) {
+      DoLoadPicture::Setup setup;
+      setup.token = handshake->Token();
+      setup.generation = PictureGeneration{&generation, &generation_lock};
+      setup.device_lock = &device_lock;
+      setup.loader = std::make_unique<pictures::ThumbnailLoader>(loader);
+      auto worker = std::make_shared<DoLoadPhotoPicture>(std::move(setup));
+      workers.Start([worker](const StopToken& stop) { worker->Entry(stop); });
+    }
+    view.Serve(workers);
+    if (view.shown != count) {
+      state.SkipWithError("not every thumbnail was made");
+      break;
+    }
+  }
+  plist_free(catalogue);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(count));
+  state.counters["loaders"] = loaders;
+  state.counters["s_per_40000"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(count) / 40000.0,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+// Wall time, the goal's; CPU of the whole process, which should not grow with
+// the loaders (no time lost to waiting on each other).
+BENCHMARK(BM_AllThumbnailsOfAView)
+    ->ArgNames({"loaders", "embedded"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(2);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The loaders' handshake posts toolkit events.
+  wxInitializer toolkit;
+  if (!toolkit.IsOk()) return 2;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -8,6 +8,7 @@
 
 #include "core/browse/media_list.h"
 #include "window/base/accessible.h"
+#include "window/left_pane.h"
 #include "window/media_list_model.h"
 #include "window/picture_grid_view.h"
 #include "window/tool_bar.h"
@@ -232,9 +233,13 @@ void DeviceContentView::UnBindFilterSelectionChangedEvent() {
 void DeviceContentView::ZLShowView(int view) {
   for (int v = 0; v < kContentViewCount; ++v) View(v)->Hide();
   wxWindow* shown = View(view);
+  if (shown != nullptr) {
+    shown->Show();
+    GetSizer()->Layout();
+  }
+  // The thumbnail loaders wait while no thumbnail view is shown.
+  if (LeftPane* left = GetWindowRegistry().left_pane_) left->UpdatePictureLoaderPause();
   if (shown == nullptr) return;
-  shown->Show();
-  GetSizer()->Layout();
   if (view == kContentPublicView) {
     public_view_->SetSashPosition(static_cast<int>(0.4 * public_view_->GetSize().GetHeight()));
   }

@@ -282,15 +282,22 @@ void ExportCommands::Start(ExportCatalogInfo request) {
   generation_ = token.generation();
   running_ = true;
   awaiting_report_ = true;
-  auto worker = std::make_shared<DoExportDeviceFile>(
-      std::move(request),
-      device != nullptr && device->device != nullptr ? device->device->table() : nullptr, settings,
-      std::move(token), report_target_.link());
+  PodDevice* table =
+      device != nullptr && device->device != nullptr ? device->device->table() : nullptr;
+  // The thumbnail loaders of this device leave the link to the export.
+  SetLoadersYield(table, true);
+  auto worker = std::make_shared<DoExportDeviceFile>(std::move(request), table, settings,
+                                                     std::move(token), report_target_.link());
   if (workers_.Start([worker](const StopToken& stop) { worker->Entry(stop); })) return;
+  SetLoadersYield(nullptr, false);
   running_ = false;
   awaiting_report_ = false;
   CloseProgressDialog();
   Tell(_("The export could not be started."));
+}
+
+void ExportCommands::SetLoadersYield(PodDevice* device, bool running) {
+  if (LeftPane* left = GetWindowRegistry().left_pane_) left->SetExportRunning(device, running);
 }
 
 void ExportCommands::Cancel() {
@@ -383,6 +390,8 @@ void ExportCommands::OnShowFileExistDialog(wxThreadEvent& event) {
 
 void ExportCommands::OnExportComplete(wxThreadEvent& event) {
   const ExportFinished finished = event.GetPayload<ExportFinished>();
+  // The latest export's worker ended, cancelled or not: the link is free.
+  if (finished.generation == generation_) SetLoadersYield(nullptr, false);
   // Only the latest export speaks; an older one was cancelled before it.
   if (!awaiting_report_ || finished.generation != generation_) return;
   awaiting_report_ = false;

@@ -85,6 +85,8 @@ class ExportCommands {
   /// whole export); a Cancel the dialog saw meanwhile stops the export.
   void UpdateProgress(int value);
   void CloseProgressDialog();
+  /// Tells the thumbnail loaders that an export of `device` runs or ended.
+  static void SetLoadersYield(PodDevice* device, bool running);
   /// The closing message or question of an export that ended.
   void Report(const ExportSummary& summary);
 

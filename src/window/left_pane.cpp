@@ -26,6 +26,7 @@
 #include "core/pictures/camera_roll_rules.h"
 #include "core/pictures/picture_loader_thread.h"
 #include "core/pictures/thumbnail_cache.h"
+#include "core/thread/worker_pool.h"
 #include "core/util/plist_util.h"
 #include "window/base/accessible.h"
 #include "window/device_content_view.h"
@@ -738,6 +739,24 @@ bool LeftPane::IsAllPictureShow(PictureGridView* view) {
 void LeftPane::StopPictureLoaders() {
   camera_roll_loader_.handshake()->NewGeneration();
   photo_loader_.handshake()->NewGeneration();
+  // Paused loaders look at their generation again and end.
+  picture_pause_->Wake();
+}
+
+void LeftPane::UpdatePictureLoaderPause() {
+  const RightPane* right = GetWindowRegistry().right_pane_;
+  bool shown = false;
+  for (const PictureCategory& category : kPictureCategories) {
+    shown |= right != nullptr && right->ZLIsShown(RightPaneViewOf(category.icons_view));
+  }
+  picture_pause_->Set(pictures::PictureLoaderPause::kNoPictureView, !shown);
+}
+
+void LeftPane::SetExportRunning(PodDevice* device, bool running) {
+  export_device_ = running ? device : nullptr;
+  // A folder device or another device has a link of its own.
+  picture_pause_->Set(pictures::PictureLoaderPause::kExportRunning,
+                      export_device_ != nullptr && export_device_ == loader_device_);
 }
 
 void LeftPane::ShowPictureCategory(int32_t kind, const DeviceContext& device, plist_t catalogue) {
@@ -761,24 +780,33 @@ void LeftPane::ShowPictureCategory(int32_t kind, const DeviceContext& device, pl
 
   const HandshakeAttachment& road =
       kind == kCategoryCameraRoll ? camera_roll_loader_ : photo_loader_;
-  DoLoadPicture::Setup setup;
-  setup.token = road.handshake()->Token();
-  setup.generation = GenerationOf(*category);
-  setup.device_lock = &AppData::current_device_list_lock_;
-  setup.device = device.device != nullptr ? device.device->table() : nullptr;
+  PodDevice* table = device.device != nullptr ? device.device->table() : nullptr;
+  loader_device_ = table;
+  SetExportRunning(export_device_, export_device_ != nullptr);
+  UpdatePictureLoaderPause();
   // Downloads (only where the device has no ranged read) go below the
   // device's working folder, whose name is safe whatever the id holds.
-  setup.loader = std::make_unique<pictures::ThumbnailLoader>(
-      pictures::LibraryAccess(device.device != nullptr ? device.device->table() : nullptr),
-      thumbnail_cache_,
+  const pictures::ThumbnailLoader loader(
+      pictures::LibraryAccess(table), thumbnail_cache_,
       GetDeviceWorkingDir(device.id).utf8_string() + "/" + category->download_folder);
-  std::shared_ptr<DoLoadPicture> worker;
-  if (kind == kCategoryCameraRoll) {
-    worker = std::make_shared<DoLoadCameraRollPicture>(std::move(setup));
-  } else {
-    worker = std::make_shared<DoLoadPhotoPicture>(std::move(setup));
+  // One loader a core: their reads take turns, their decoding does not.
+  const int count = DefaultWorkerCount();
+  for (int i = 0; i < count; ++i) {
+    DoLoadPicture::Setup setup;
+    setup.token = road.handshake()->Token();
+    setup.generation = GenerationOf(*category);
+    setup.device_lock = &AppData::current_device_list_lock_;
+    setup.device = table;
+    setup.loader = std::make_unique<pictures::ThumbnailLoader>(loader);
+    setup.pause = picture_pause_;
+    std::shared_ptr<DoLoadPicture> worker;
+    if (kind == kCategoryCameraRoll) {
+      worker = std::make_shared<DoLoadCameraRollPicture>(std::move(setup));
+    } else {
+      worker = std::make_shared<DoLoadPhotoPicture>(std::move(setup));
+    }
+    workers_.Start([worker](const StopToken& stop) { worker->Entry(stop); });
   }
-  workers_.Start([worker](const StopToken& stop) { worker->Entry(stop); });
 }
 
 void LeftPane::AnswerPictureRequest(wxThreadEvent& event, int32_t kind) {

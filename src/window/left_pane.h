@@ -11,6 +11,7 @@
 #include <wx/treebase.h>
 
 #include "core/category.h"
+#include "core/pictures/picture_loader_pause.h"
 #include "core/thread/handshake.h"
 #include "core/thread/report_target.h"
 #include "core/thread/worker_group.h"
@@ -18,6 +19,7 @@
 #include "window/shown_place.h"
 
 class DeviceWatcher;
+struct PodDevice;
 struct DeviceContext;
 class PictureGridView;
 namespace pictures {
@@ -73,6 +75,13 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   /// The detection and the thumbnail loaders, for their owner's end and for
   /// tests.
   WorkerGroup& workers() { return workers_; }
+  /// The thumbnail loaders wait while no thumbnail view is shown; the
+  /// views call this after each change of what is shown.
+  void UpdatePictureLoaderPause();
+  /// An export of `device` started (`running`) or ended: the thumbnail
+  /// loaders of the same device leave it the link meanwhile.
+  void SetExportRunning(PodDevice* device, bool running);
+  const pictures::PictureLoaderPause& picture_loader_pause() const { return *picture_pause_; }
   /// Asks a USB device that does not trust this computer to pair again.
   void ZLPairDeviceAgain();
   const PairingControl& pairing() const { return pairing_; }
@@ -192,6 +201,12 @@ class LeftPane : public wxCustomBackgroundWindow<wxPanel> {
   plist_t shown_album_ = nullptr;
   /// The thumbnails of the selected device, shared by its loaders and views.
   std::shared_ptr<pictures::ThumbnailCache> thumbnail_cache_;
+  /// Holds every thumbnail loader of the pane; shared with them.
+  std::shared_ptr<pictures::PictureLoaderPause> picture_pause_ =
+      std::make_shared<pictures::PictureLoaderPause>();
+  /// The device the thumbnail loaders read, and the one an export reads.
+  PodDevice* loader_device_ = nullptr;
+  PodDevice* export_device_ = nullptr;
   /// Where the detection and pairing workers report; closed before the
   /// pane's controls go.
   ReportTarget report_target_{this};

@@ -7,6 +7,7 @@
 #include "window/device_content_view.h"
 #include "window/device_info_view.h"
 #include "window/image_util.h"
+#include "window/left_pane.h"
 #include "window/no_device_view.h"
 #include "window/window_registry.h"
 
@@ -69,6 +70,7 @@ void RightPane::ZLShowView(int view) {
     return;
   }
   Layout();
+  if (LeftPane* left = GetWindowRegistry().left_pane_) left->UpdatePictureLoaderPause();
 }
 
 bool RightPane::ZLIsShown(int view) const {

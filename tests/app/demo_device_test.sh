@@ -38,9 +38,20 @@ run() {
   fi
   [ -f "$tmp"/glidepath-demo-*/"Demo iPhone/DeviceInfo.plist" ] ||
     fail "$ending: no demo device in $tmp"
-  # The device was opened: the picture loaders keep thumbnails in a working folder of it.
-  until_true 60 sh -c 'find "$1" -mindepth 2 -type f -path "*/thumbnails*" | grep -q .' sh "$own" ||
-    fail "$ending: no thumbnails of the demo device were made"
+  # The device was opened: the picture loaders keep thumbnails in a working folder of it. They
+  # make them while a thumbnail view is shown: Ctrl+F puts the focus in the search entry, three
+  # Tabs on the tree, End on its last node, Photos. Again until the tree is there.
+  made=false
+  for _ in 1 2 3 4 5 6; do
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool key --window "$window" ctrl+f Tab Tab Tab End
+    if until_true 10 sh -c 'find "$1" -mindepth 2 -type f -path "*/thumbnails*" | grep -q .' \
+      sh "$own"; then
+      made=true
+      break
+    fi
+  done
+  $made || fail "$ending: no thumbnails of the demo device were made"
 
   if [ "$ending" = close ]; then
     width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')

@@ -44,6 +44,7 @@
 #include "usb_simulator.h"
 #include "window/export_commands.h"
 #include "window/picture_grid_view.h"
+#include "window/right_pane.h"
 #include "window/tool_bar.h"
 
 // Last: the X headers' macros (None, Status, Bool) would meet names above.
@@ -179,8 +180,12 @@ class ProgramEndTest : public testing::Test {
   // Exports all Music into the export folder, through a link so slow that
   // each file takes a second or two, and waits until one has arrived and
   // the next one is being copied.
+  // Shows a thumbnail view: the loaders wait while none is shown.
+  static void ShowThumbnails() { wxGetApp().right_pane_->ZLShowView(kRightPaneCameraRollIcons); }
+
   testing::AssertionResult StartSlowExport() {
     // The thumbnails first: their reads would hold the slow link.
+    ShowThumbnails();
     testing::AssertionResult loaded = WaitUntil(
         [] {
           TransferApp& app = wxGetApp();
@@ -274,6 +279,8 @@ TEST_F(ProgramEndTest, TheWindowManagersCloseDuringAnExportAsksFirst) {
 TEST_F(ProgramEndTest, QuitWhileAThumbnailReadGetsNoAnswerEndsEveryWorker) {
   StartSimulator({{"stall_read_after", "0"}, {"fault_match", "\"DCIM\""}});
   TransferFrame* frame = OpenWindow();
+  ASSERT_TRUE(DeviceOpened());
+  ShowThumbnails();
   ASSERT_TRUE(WaitUntil(
       [this] {
         const std::vector<std::string> log = sim_->Log();

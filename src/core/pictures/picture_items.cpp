@@ -76,6 +76,8 @@ void PictureItems::AnswerRequest(LoadPictureInfo& info, long first_visible) {
     return;
   }
   info.no_item = false;
+  // The other loaders of the view pass over it until its result comes.
+  order_.MarkLoading(static_cast<size_t>(next));
   info.index = next;
   info.path = std::string(Path(next));
   info.source = rows_[next].look_path.length != 0 ? std::string(LookPath(next)) : std::string();

@@ -97,7 +97,8 @@ class PictureItems {
 
   /// The window's answer to a loader's request: the first untried item at
   /// or after `first_visible` (-1 while the view is hidden), else the first
-  /// untried one; `all_shown` when every item was tried.
+  /// untried one, which no later request is given; `all_shown` when every
+  /// item was tried, `no_item` when the rest are with other loaders.
   void AnswerRequest(LoadPictureInfo& info, long first_visible);
   /// Takes a loader's result: the item counts as tried, whatever came of
   /// it, and is never asked for again. False when the record names no

@@ -35,8 +35,15 @@ long PictureLoadOrder::Next(long first_visible) {
   return from_visible >= 0 ? from_visible : FirstUntriedFrom(0);
 }
 
-bool PictureLoadOrder::MarkTried(size_t index, bool shown) {
+bool PictureLoadOrder::MarkLoading(size_t index) {
   if (index >= count() || state_[index] != kUntried) return false;
+  state_[index] = kLoading;
+  link_[index] = index + 1;
+  return true;
+}
+
+bool PictureLoadOrder::MarkTried(size_t index, bool shown) {
+  if (index >= count() || (state_[index] != kUntried && state_[index] != kLoading)) return false;
   state_[index] = shown ? kShown : kFailed;
   link_[index] = index + 1;
   --untried_;

@@ -2,7 +2,9 @@
 // The Camera Roll and Photos thumbnail loaders: workers that ask their view
 // for the next picture, make its thumbnail away from the window
 // thread and hand it back, one picture at a time, until every picture was
-// tried or a new generation (another device, a detection) ends them.
+// tried or a new generation (another device, a detection) ends them. A view
+// runs several, one a core: their reads of the device take turns under the
+// device lock, their decoding does not.
 #ifndef GLIDEPATH_CORE_PICTURES_PICTURE_LOADER_THREAD_H
 #define GLIDEPATH_CORE_PICTURES_PICTURE_LOADER_THREAD_H
 
@@ -12,6 +14,7 @@
 #include <wx/thread.h>
 
 #include "core/pictures/picture_items.h"
+#include "core/pictures/picture_loader_pause.h"
 #include "core/pictures/thumbnail_loader.h"
 #include "core/thread/handshake.h"
 #include "core/thread/worker_group.h"
@@ -34,12 +37,14 @@ class DoLoadPicture {
   struct Setup {
     HandshakeToken token;
     PictureGeneration generation;
-    /// Held while the device is read, so that the device cannot be freed
-    /// meanwhile; may be null.
+    /// Held during each read of the device, so that the device cannot be
+    /// freed meanwhile and its reads take turns; may be null.
     wxMutex* device_lock = nullptr;
     /// The device read, broken off when a stop is late; may be null.
     PodDevice* device = nullptr;
     std::unique_ptr<pictures::ThumbnailLoader> loader;
+    /// Holds the loader before each request and each read; may be null.
+    std::shared_ptr<pictures::PictureLoaderPause> pause;
   };
 
   virtual ~DoLoadPicture() = default;
@@ -57,6 +62,10 @@ class DoLoadPicture {
   DoLoadPicture(int request_id, int result_id, Setup setup);
 
  private:
+  /// One read or download of the device: after a pause, under the device
+  /// lock, never once the loader is to stop.
+  bool ReadDevice(const std::function<bool()>& call);
+
   const int request_id_;
   const int result_id_;
   Setup setup_;

@@ -48,6 +48,25 @@ int StopAwareProgress(uint64_t, uint64_t, uint8_t, void*) {
   return t_copy_stop != nullptr && Stopped(*t_copy_stop) ? -1 : 0;
 }
 
+DeviceFileAccess Guarded(DeviceFileAccess access, AccessGuard guard) {
+  if (!guard) return access;
+  DeviceFileAccess guarded;
+  if (access.read) {
+    guarded.read = [read = std::move(access.read), guard](const std::string& path, uint64_t offset,
+                                                          uint32_t length, uint8_t* buffer,
+                                                          uint32_t* got) {
+      return guard([&] { return read(path, offset, length, buffer, got); });
+    };
+  }
+  if (access.download) {
+    guarded.download = [download = std::move(access.download), guard](const std::string& path,
+                                                                      const std::string& local) {
+      return guard([&] { return download(path, local); });
+    };
+  }
+  return guarded;
+}
+
 DeviceFileAccess LibraryAccess(PodDevice* device) {
   DeviceFileAccess access;
   if (device == nullptr) return access;
@@ -145,8 +164,10 @@ LoadResult ThumbnailLoader::Download(const std::string& path, const PictureKey& 
 }
 
 void ThumbnailLoader::RemoveLeftovers() {
-  if (cleaned_) return;
-  cleaned_ = true;
+  std::call_once(*cleaned_, [this] { RemoveLeftoversNow(); });
+}
+
+void ThumbnailLoader::RemoveLeftoversNow() {
   std::error_code error;
   const auto stale = fs::file_time_type::clock::now() - kStalePartAge;
   for (fs::directory_iterator it(download_folder_, error), end; !error && it != end;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/pictures/file_reader.h"
@@ -31,6 +32,13 @@ struct DeviceFileAccess {
   /// copy so that a new generation abandons it.
   std::function<bool(const std::string& path, const std::string& local)> download;
 };
+
+/// Makes one call of a DeviceFileAccess (given as `call`) or refuses it,
+/// returning false then: a loader's hold on the device around each read.
+using AccessGuard = std::function<bool(const std::function<bool()>& call)>;
+
+/// `access` with every call made through `guard`.
+DeviceFileAccess Guarded(DeviceFileAccess access, AccessGuard guard);
 
 /// A device of the device library: its ranged read, and its copy where the
 /// library has no ranged read. Calls on the device from a loader thread are
@@ -53,7 +61,8 @@ struct LoadResult {
   uint64_t duration_ms = 0;  // a video's length, where its file was read
 };
 
-/// One per loader thread; the cache may be shared.
+/// One per loader thread; the cache may be shared. Copies share the download
+/// folder, which the first download of any of them clears of leftovers.
 class ThumbnailLoader {
  public:
   /// `cache` may be null. `download_folder` (for instance the device's
@@ -67,17 +76,21 @@ class ThumbnailLoader {
   /// between reads and, through StopAwareProgress, during a download.
   LoadResult Load(const std::string& path, uint64_t size, const std::string& date,
                   const StopCheck& stop);
+  /// Every read and download from here on goes through `guard`.
+  void Guard(AccessGuard guard) { access_ = Guarded(std::move(access_), std::move(guard)); }
 
  private:
   LoadResult Download(const std::string& path, const PictureKey& key, const StopCheck& stop);
   void RemoveLeftovers();
+  void RemoveLeftoversNow();
   /// The side thumbnails are made at: the cache's.
   int Side() const { return cache_ ? cache_->side() : kThumbnailSide; }
 
   DeviceFileAccess access_;
   std::shared_ptr<ThumbnailCache> cache_;
   std::string download_folder_;
-  bool cleaned_ = false;
+  /// Shared by copies: a copy never clears what another is working on.
+  std::shared_ptr<std::once_flag> cleaned_ = std::make_shared<std::once_flag>();
 };
 
 /// A progress callback for the device library's file copy: abandons the copy

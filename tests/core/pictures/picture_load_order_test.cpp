@@ -52,6 +52,25 @@ TEST(PictureLoadOrderTest, TriesEveryPictureOnceAndKeepsFailuresFailed) {
   EXPECT_EQ(order.Next(1), 1);
 }
 
+// Several loaders of one view: a picture given to one is passed over by the
+// others, yet counts as untried until its result comes.
+TEST(PictureLoadOrderTest, APictureBeingLoadedIsGivenToNoOtherLoader) {
+  PictureLoadOrder order(3);
+  EXPECT_TRUE(order.MarkLoading(1));
+  EXPECT_FALSE(order.MarkLoading(1));
+  EXPECT_EQ(order.Next(1), 2);
+  EXPECT_TRUE(order.MarkLoading(2));
+  EXPECT_TRUE(order.MarkLoading(0));
+  EXPECT_EQ(order.Next(0), -1) << "the rest are with other loaders";
+  EXPECT_FALSE(order.AllTried());
+  EXPECT_FALSE(order.tried(1));
+  EXPECT_TRUE(order.loading(1));
+  for (size_t i : {2, 0, 1}) EXPECT_TRUE(order.MarkTried(i, i != 0));
+  EXPECT_TRUE(order.AllTried());
+  EXPECT_TRUE(order.failed(0));
+  EXPECT_FALSE(order.MarkLoading(0)) << "a tried picture is never loaded again";
+}
+
 TEST(PictureLoadOrderTest, AnEmptyViewIsAllTried) {
   PictureLoadOrder order;
   EXPECT_TRUE(order.AllTried());

@@ -16,6 +16,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,11 @@ class FakeView : public wxEvtHandler {
     handshake_->NewGeneration();
   }
 
+  /// Handles the events queued so far.
+  void PumpPending() {
+    while (queued_ > handled_) ProcessPendingEvents();
+  }
+
   /// Handles events until `condition` holds; false at the deadline.
   bool PumpUntil(const std::function<bool()>& condition) {
     const auto end = std::chrono::steady_clock::now() + kDeadline;
@@ -126,7 +132,7 @@ class FakeView : public wxEvtHandler {
     if (request) {
       ++requests;
       items.AnswerRequest(*info, first_visible);
-      if (!info->all_shown) order.push_back(info->index);
+      if (!info->all_shown && !info->no_item) order.push_back(info->index);
     } else {
       ++results;
       EXPECT_TRUE(items.TakeResult(*info)) << info->path;
@@ -187,6 +193,7 @@ class PictureLoaderThreadTest : public testing::Test {
     setup.generation = view_.Generation();
     setup.device_lock = &device_lock_;
     setup.device = device;
+    setup.pause = pause_;
     setup.loader = std::make_unique<pictures::ThumbnailLoader>(
         std::move(access),
         std::make_shared<pictures::ThumbnailCache>(
@@ -202,6 +209,56 @@ class PictureLoaderThreadTest : public testing::Test {
   std::future<void> Start(pictures::DeviceFileAccess access) {
     return Start(std::move(access), workers_);
   }
+  // `count` loaders of one view, as the pane starts one a core.
+  std::vector<std::future<void>> StartSeveral(const pictures::DeviceFileAccess& access, int count) {
+    std::vector<std::future<void>> loaders;
+    for (int i = 0; i < count; ++i) loaders.push_back(Start(access));
+    return loaders;
+  }
+  bool AllEnded(std::vector<std::future<void>>& loaders) {
+    return view_.PumpUntil([&] {
+      for (auto& loader : loaders) {
+        if (loader.wait_for(0s) != std::future_status::ready) return false;
+      }
+      return true;
+    });
+  }
+
+  // Ranged reads of the folder device that note each reading thread and
+  // fail the test for any read once `gone` is set (the device freed).
+  struct ReadWatch {
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    int reads = 0;
+    bool gone = false;
+    int reads_after_gone = 0;
+  };
+  pictures::DeviceFileAccess WatchedReads(ReadWatch& watch) {
+    pictures::DeviceFileAccess access = pictures::LibraryAccess(device_.get());
+    access.read = [&watch, read = access.read](const std::string& path, uint64_t offset,
+                                               uint32_t length, uint8_t* buffer, uint32_t* got) {
+      {
+        std::lock_guard<std::mutex> lock(watch.mutex);
+        ++watch.reads;
+        watch.threads.insert(std::this_thread::get_id());
+        if (watch.gone) ++watch.reads_after_gone;
+      }
+      return read(path, offset, length, buffer, got);
+    };
+    return access;
+  }
+
+  // `count` copies of one photo large enough that decoding takes a while.
+  std::vector<std::string> ManyPhotos(int count) {
+    const std::string photo = picture_test::Jpeg(picture_test::Banded(1600, 1200, 8), 90);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+      const std::string path = std::string(kFolder) + "MANY_" + std::to_string(i) + ".JPG";
+      media_.Write(path, photo);
+      paths.push_back(path);
+    }
+    return paths;
+  }
 
   bool Ended(std::future<void>& worker) {
     return view_.PumpUntil([&] { return worker.wait_for(0s) == std::future_status::ready; });
@@ -215,6 +272,7 @@ class PictureLoaderThreadTest : public testing::Test {
   wxMutex device_lock_;
   std::vector<std::string> paths_;
   std::atomic<int> copies_{0};
+  std::shared_ptr<pictures::PictureLoaderPause> pause_;
   // Last: the loaders have ended before anything they use goes.
   WorkerGroup workers_{"test loaders"};
 };
@@ -245,6 +303,104 @@ TEST_F(PictureLoaderThreadTest, EveryPictureIsTriedOnceAndTheWorkerEndsAfterTheL
   // Nothing but the thumbnails stays behind.
   EXPECT_TRUE(working_.List("photo").empty());
   EXPECT_EQ(working_.List("thumbnails").size(), 3u);
+}
+
+// Three loaders of one view share its pictures: each is tried once, in the
+// view's order, and every loader ends after the last.
+TEST_F(PictureLoaderThreadTest, SeveralLoadersTryEveryPictureOnce) {
+  Fill(paths_);
+  std::vector<std::future<void>> loaders = StartSeveral(Download(), 3);
+  ASSERT_TRUE(AllEnded(loaders));
+  EXPECT_EQ(view_.results, 6);  // a second result of a picture fails in the view
+  EXPECT_EQ(view_.order, (std::vector<long>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(view_.requests, 6 + 3) << "each loader ends on a request";
+  EXPECT_TRUE(view_.items.IsAllPictureShow());
+  EXPECT_EQ(copies_, 4);
+  EXPECT_TRUE(working_.List("photo").empty());
+}
+
+// A new generation (another device) while the loaders decode: every one of
+// them ends, and none reads the device after the detection took its lock
+// to free it, nor hands a result to the new generation.
+TEST_F(PictureLoaderThreadTest, ANewGenerationEndsEveryLoaderWhileTheyDecode) {
+  const int kLoaders = 3;
+  Fill(ManyPhotos(60));
+  ReadWatch watch;
+  std::vector<std::future<void>> loaders = StartSeveral(WatchedReads(watch), kLoaders);
+  ASSERT_TRUE(view_.PumpUntil([&] {
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    return static_cast<int>(watch.threads.size()) == kLoaders;
+  })) << "every loader reads";
+  view_.NewGeneration();
+  {
+    // As a detection frees the devices: under the device lock.
+    wxMutexLocker lock(device_lock_);
+    std::lock_guard<std::mutex> watch_lock(watch.mutex);
+    watch.gone = true;
+  }
+  const int results = view_.results;
+  ASSERT_TRUE(AllEnded(loaders));
+  EXPECT_EQ(view_.results, results) << "no result taken after the generation moved on";
+  EXPECT_LT(results, 60);
+  std::lock_guard<std::mutex> lock(watch.mutex);
+  EXPECT_EQ(watch.reads_after_gone, 0);
+}
+
+// Paused loaders ask for nothing and read nothing; what they loaded stays,
+// and they go on from there once the pause ends.
+TEST_F(PictureLoaderThreadTest, PausedLoadersWaitAndGoOnWhereTheyWere) {
+  const int kLoaders = 2;
+  Fill(ManyPhotos(30));
+  pause_ = std::make_shared<pictures::PictureLoaderPause>();
+  pause_->Set(pictures::PictureLoaderPause::kNoPictureView, true);
+  ReadWatch watch;
+  std::vector<std::future<void>> loaders = StartSeveral(WatchedReads(watch), kLoaders);
+  ASSERT_TRUE(view_.PumpUntil([&] { return pause_->waiting() == kLoaders; }));
+  EXPECT_EQ(view_.requests, 0);
+
+  // Going, then held again (as by an export) between two reads.
+  pause_->Set(pictures::PictureLoaderPause::kNoPictureView, false);
+  ASSERT_TRUE(view_.PumpUntil([&] { return view_.results >= 3; }));
+  pause_->Set(pictures::PictureLoaderPause::kExportRunning, true);
+  ASSERT_TRUE(view_.PumpUntil([&] { return pause_->waiting() == kLoaders; }));
+  view_.PumpPending();
+  const int results = view_.results;
+  int reads = 0;
+  {
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    reads = watch.reads;
+  }
+  std::vector<long> loaded;
+  for (size_t i = 0; i < view_.items.size(); ++i) {
+    if (view_.items.look(i) == ItemLook::kThumbnail) loaded.push_back(static_cast<long>(i));
+  }
+  EXPECT_EQ(static_cast<int>(loaded.size()), results);
+  // Everything queued was handled: the paused loaders send nothing more.
+  view_.PumpPending();
+  EXPECT_EQ(view_.results, results);
+  {
+    std::lock_guard<std::mutex> lock(watch.mutex);
+    EXPECT_EQ(watch.reads, reads);
+  }
+
+  pause_->Set(pictures::PictureLoaderPause::kExportRunning, false);
+  ASSERT_TRUE(AllEnded(loaders));
+  EXPECT_EQ(view_.results, 30);
+  for (long i : loaded) EXPECT_EQ(view_.items.look(static_cast<size_t>(i)), ItemLook::kThumbnail);
+  EXPECT_TRUE(view_.items.IsAllPictureShow());
+}
+
+// A paused loader still ends on a new generation.
+TEST_F(PictureLoaderThreadTest, ANewGenerationEndsPausedLoaders) {
+  Fill(paths_);
+  pause_ = std::make_shared<pictures::PictureLoaderPause>();
+  pause_->Set(pictures::PictureLoaderPause::kExportRunning, true);
+  std::vector<std::future<void>> loaders = StartSeveral(Download(), 2);
+  ASSERT_TRUE(view_.PumpUntil([&] { return pause_->waiting() == 2; }));
+  view_.NewGeneration();
+  ASSERT_TRUE(AllEnded(loaders));
+  EXPECT_EQ(view_.requests, 0);
+  EXPECT_EQ(copies_, 0);
 }
 
 TEST_F(PictureLoaderThreadTest, AnEmptyViewEndsTheWorkerOnItsFirstRequest) {

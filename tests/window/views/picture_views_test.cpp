@@ -24,6 +24,8 @@
 #include "core/device/do_detect_device.h"
 #include "core/domain/option_data.h"
 #include "core/pictures/picture_items.h"
+#include "core/pictures/picture_loader_pause.h"
+#include "core/thread/worker_pool.h"
 #include "device_fixture.h"
 #include "picture_fixtures.h"
 #include "support/gui_test_support.h"
@@ -148,6 +150,15 @@ class PictureViewsTest : public testing::Test {
   static PictureGridView* Grid() { return wxGetApp().photo_icon_view_; }
   static const pictures::PictureItems& Items() { return Grid()->items(); }
   static bool AllTried() { return Items().IsAllPictureShow(); }
+  static size_t Tried() {
+    size_t tried = 0;
+    for (size_t i = 0; i < Items().size(); ++i) tried += Items().Data(i).shown ? 1 : 0;
+    return tried;
+  }
+  static void ShowSummary() {
+    wxTreeCtrl* tree = wxGetApp().navigation_tree_;
+    tree->SelectItem(tree->GetRootItem());
+  }
   static std::string Hint() { return wxGetApp().status_bar_->hint()->GetLabel().utf8_string(); }
   std::string WorkingFolder() const {
     return GetDeviceWorkingDir("picture-test-phone").utf8_string();
@@ -196,11 +207,14 @@ TEST_F(PictureViewsTest, ChoosingTheDeviceAgainWhileItLoadsStartsOver) {
   }
   const Strings second = {Put("IMG_0500.MOV", "v"), Put("IMG_0501.JPG", photo)};
   ChooseDevice(first);
+  ShowPhotos();
   ASSERT_TRUE(WaitUntil([] { return Items().Data(0).shown; }, "the first thumbnail"));
   // The running loader is ended; a result it still had on its way is dropped.
   ChooseDevice(second);
   ASSERT_EQ(Items().size(), 2u);
   EXPECT_EQ(Items().look(0), ItemLook::kPlaceholder);
+  // The new device's summary is shown: its loaders wait for a thumbnail view.
+  ShowPhotos();
   ASSERT_TRUE(WaitUntil(AllTried, "the new pictures to be tried"));
   EXPECT_EQ(Items().look(0), ItemLook::kVideo);
   EXPECT_EQ(Items().look(1), ItemLook::kThumbnail);
@@ -226,11 +240,14 @@ TEST_F(PictureViewsTest, ScrollingSteersTheLoader) {
   ASSERT_GT(first_visible, 200);
   EXPECT_FALSE(Items().Data(static_cast<size_t>(first_visible)).shown);
   AppData::current_device_list_lock_.Unlock();
-  // The picture asked for before the scroll comes first, then the visible ones.
+  // The pictures asked for before the scroll (one a loader) come first, then
+  // the visible ones.
+  const size_t loaders = static_cast<size_t>(DefaultWorkerCount());
   EXPECT_TRUE(WaitUntil([&] { return Items().Data(static_cast<size_t>(first_visible)).shown; },
                         "the first visible picture"));
   EXPECT_TRUE(Items().Data(0).shown);
-  EXPECT_FALSE(Items().Data(1).shown) << "pictures above the visible area come last";
+  EXPECT_TRUE(Items().Data(loaders - 1).shown);
+  EXPECT_FALSE(Items().Data(loaders).shown) << "pictures above the visible area come last";
   EXPECT_TRUE(WaitUntil(AllTried, "every picture to be tried"));
   AppData::current_device_list_lock_.Lock();  // for the locker
 }
@@ -340,6 +357,61 @@ TEST_F(PictureViewsTest, ExportTakesTheSelectedThumbnailsOrAll) {
   EXPECT_EQ(run(kExportCheckedId, "checked"), Strings{"IMG_0003.MOV"});
   EXPECT_EQ(out_.Read("checked/IMG_0003.MOV"), "three");
   EXPECT_EQ(run(kExportButtonId, "button"), Strings{"IMG_0003.MOV"});
+}
+
+// The loaders wait while no thumbnail view is shown and while an export of
+// the same device runs; what they loaded stays, and they go on after.
+TEST_F(PictureViewsTest, LoadersWaitWhileNoThumbnailViewIsShownOrAnExportRuns) {
+  using pictures::PictureLoaderPause;
+  const std::string photo = picture_test::Jpeg(picture_test::Banded(1600, 1200, 8), 90);
+  Strings paths;
+  for (int i = 0; i < 60; ++i) {
+    paths.push_back(Put(wxString::Format("IMG_%04d.JPG", i).ToStdString(), photo));
+  }
+  ChooseDevice(paths);
+  const PictureLoaderPause& pause = wxGetApp().left_pane_->picture_loader_pause();
+  const int loaders = DefaultWorkerCount();
+  // The device's summary is shown: the loaders wait before their first question.
+  ASSERT_TRUE(WaitUntil([&] { return pause.waiting() == loaders; }, "the loaders to wait"));
+  EXPECT_TRUE(pause.paused(PictureLoaderPause::kNoPictureView));
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(Tried(), 0u);
+
+  ShowPhotos();
+  EXPECT_FALSE(pause.paused());
+  ASSERT_TRUE(WaitUntil([] { return Tried() >= 2; }, "the first thumbnails"));
+  ShowSummary();
+  EXPECT_TRUE(pause.paused(PictureLoaderPause::kNoPictureView));
+  ASSERT_TRUE(WaitUntil([&] { return pause.waiting() == loaders; }, "the loaders to wait"));
+  ASSERT_TRUE(PumpUntilIdle());
+  const size_t tried = Tried();
+  ASSERT_LT(tried, paths.size());
+  std::vector<size_t> loaded;
+  for (size_t i = 0; i < Items().size(); ++i) {
+    if (Items().look(i) == ItemLook::kThumbnail) loaded.push_back(i);
+  }
+  EXPECT_EQ(loaded.size(), tried);
+  ASSERT_TRUE(PumpUntilIdle());
+  EXPECT_EQ(Tried(), tried) << "a waiting loader hands nothing over";
+
+  // Shown again, then an export of the same device: they wait for its end.
+  ShowPhotos();
+  EXPECT_FALSE(pause.paused());
+  OptionData::data_.select_folder = false;
+  OptionData::data_.show_finished = false;
+  OptionData::data_.photo_path = wxString::FromUTF8(out_ / "export");
+  ToolBar* tool_bar = wxGetApp().tool_bar_;
+  wxCommandEvent button(wxEVT_BUTTON, kExportButtonId);
+  tool_bar->GetEventHandler()->ProcessEvent(button);
+  ASSERT_TRUE(tool_bar->export_commands()->running());
+  EXPECT_TRUE(pause.paused(PictureLoaderPause::kExportRunning));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !tool_bar->export_commands()->running(); }, "the export to end"));
+  EXPECT_FALSE(pause.paused());
+  EXPECT_EQ(out_.List("export").size(), paths.size());
+  ASSERT_TRUE(WaitUntil(AllTried, "every picture to be tried"));
+  for (size_t i : loaded) EXPECT_EQ(Items().look(i), ItemLook::kThumbnail) << paths[i];
+  EXPECT_EQ(Items().look(paths.size() - 1), ItemLook::kThumbnail);
 }
 
 }  // namespace
