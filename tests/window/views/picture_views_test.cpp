@@ -23,6 +23,7 @@
 #include "core/app_data.h"
 #include "core/device/do_detect_device.h"
 #include "core/domain/option_data.h"
+#include "core/events.h"
 #include "core/pictures/picture_items.h"
 #include "core/pictures/picture_loader_pause.h"
 #include "core/thread/worker_pool.h"
@@ -40,6 +41,7 @@
 #include "window/shell/shell_test_support.h"
 #include "window/status_bar.h"
 #include "window/tool_bar.h"
+#include "window/window_registry.h"
 
 namespace {
 
@@ -239,16 +241,30 @@ TEST_F(PictureViewsTest, ScrollingSteersTheLoader) {
   const long first_visible = Grid()->GetFirstVisibleItem();
   ASSERT_GT(first_visible, 200);
   EXPECT_FALSE(Items().Data(static_cast<size_t>(first_visible)).shown);
-  AppData::current_device_list_lock_.Unlock();
-  // The pictures asked for before the scroll (one a loader) come first, then
-  // the visible ones.
+  // After the pictures asked for before the scroll (one a loader) the
+  // visible ones and those below come first; pictures above the visible area
+  // come last. Checked as each request arrives, before the window answers it: the
+  // loaders may get through the rest between two looks of the test. Once one
+  // above has been tried, every picture from the visible one on was handed
+  // out, and at most one a loader is still loading.
   const size_t loaders = static_cast<size_t>(DefaultWorkerCount());
-  EXPECT_TRUE(WaitUntil([&] { return Items().Data(static_cast<size_t>(first_visible)).shown; },
-                        "the first visible picture"));
-  EXPECT_TRUE(Items().Data(0).shown);
-  EXPECT_TRUE(Items().Data(loaders - 1).shown);
-  EXPECT_FALSE(Items().Data(loaders).shown) << "pictures above the visible area come last";
+  const size_t visible = static_cast<size_t>(first_visible);
+  size_t above_too_early = 0;
+  auto check = [&](wxThreadEvent& event) {
+    event.Skip();
+    bool above_tried = false;
+    for (size_t i = loaders; i < visible; ++i) above_tried = above_tried || Items().Data(i).shown;
+    size_t untried_below = 0;
+    for (size_t i = visible; i < Items().size(); ++i) untried_below += !Items().Data(i).shown;
+    if (above_tried && untried_below >= loaders) ++above_too_early;
+  };
+  LeftPane* pane = GetWindowRegistry().left_pane_;
+  pane->Bind(wxEVT_THREAD, check, kThreadEventGetLoadPhotoPictureInfo);
+  AppData::current_device_list_lock_.Unlock();
+  EXPECT_TRUE(WaitUntil([&] { return Items().Data(visible).shown; }, "the first visible picture"));
   EXPECT_TRUE(WaitUntil(AllTried, "every picture to be tried"));
+  pane->Unbind(wxEVT_THREAD, check, kThreadEventGetLoadPhotoPictureInfo);
+  EXPECT_EQ(above_too_early, 0u) << "pictures above the visible area come last";
   AppData::current_device_list_lock_.Lock();  // for the locker
 }
 
