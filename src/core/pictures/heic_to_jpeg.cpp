@@ -148,6 +148,7 @@ bool SetExifOrientation(std::string* tiff, uint16_t orientation) {
 
 bool ConvertHeicToJpeg(const std::string& source, const std::string& destination,
                        const HeicConversion& conversion) {
+  StartHeif();
   std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
   if (!context) return false;
   heif_context_set_maximum_image_size_limit(context.get(), kMaxSide);

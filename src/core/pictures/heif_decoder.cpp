@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "core/pictures/heif_handles.h"
@@ -206,9 +205,7 @@ bool Decode(FileReader& file, const std::vector<Span>& payloads, bool blank_payl
 }  // namespace
 
 bool DecodeHeif(FileReader& file, int min_long_side, RgbImage* image) {
-  // Registers libheif's decoders once, before two loaders can race to it.
-  static std::once_flag started;
-  std::call_once(started, [] { heif_init(nullptr); });
+  StartHeif();
   std::vector<Span> payloads;
   if (ScanBoxes(file, &payloads) && Decode(file, payloads, true, min_long_side, image)) {
     return true;

@@ -6,8 +6,16 @@
 #include <libheif/heif.h>
 
 #include <memory>
+#include <mutex>
 
 namespace pictures {
+
+// Registers libheif's decoders and colour conversions once, before two
+// threads (thumbnail loaders, export conversions) can race to fill them.
+inline void StartHeif() {
+  static std::once_flag started;
+  std::call_once(started, [] { heif_init(nullptr); });
+}
 
 struct ContextFree {
   void operator()(heif_context* context) const { heif_context_free(context); }
