@@ -68,18 +68,35 @@ std::vector<std::string> DistinctNames(const std::vector<std::string>& scopes,
                                        std::unordered_set<std::string>* taken) {
   std::unordered_set<std::string> own;
   if (taken == nullptr) taken = &own;
+  taken->reserve(taken->size() + names.size());
+  // Each name's key once; a scope is folded once for a run of its entries.
+  std::vector<std::string> keys;
+  keys.reserve(names.size());
+  std::string scope_folded;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i == 0 || scopes[i] != scopes[i - 1]) {
+      scope_folded = disk_names::Folded(scopes[i], rules) + '/';
+    }
+    keys.push_back(scope_folded + disk_names::Folded(names[i], rules));
+  }
   // Every name as it stands is kept free for the entry that has it, so that
-  // a numbered name never takes one an entry further on is called.
+  // a numbered name never takes one an entry further on is called; needed
+  // only once two entries meet on a name.
   std::unordered_set<std::string> plain;
-  for (size_t i = 0; i < names.size(); ++i) plain.insert(NameKey(scopes[i], names[i], rules));
+  bool plain_made = false;
   std::unordered_map<std::string, unsigned> next_number;
   std::vector<std::string> given;
   given.reserve(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string key = NameKey(scopes[i], names[i], rules);
+    const std::string& key = keys[i];
     if (taken->insert(key).second) {
       given.push_back(names[i]);
       continue;
+    }
+    if (!plain_made) {
+      plain.reserve(keys.size());
+      plain.insert(keys.begin(), keys.end());
+      plain_made = true;
     }
     unsigned& k = next_number[key];
     std::string numbered;

@@ -28,8 +28,11 @@ ExportPlan::ExportPlan(const ExportNaming& naming, const std::string& base,
   entries_.resize(count);
   // The first item of each folder and device file; later ones share its file.
   std::unordered_map<std::string, int> firsts;
+  firsts.reserve(count);
   std::vector<std::string> scopes, names;
   std::vector<size_t> numbered;
+  // Items come folder by folder: each folder is folded once for its run.
+  std::string folder_folded;
   scopes.reserve(count);
   names.reserve(count);
   numbered.reserve(count);
@@ -39,9 +42,11 @@ ExportPlan::ExportPlan(const ExportNaming& naming, const std::string& base,
     entry.folder = naming.Folder(base, item);
     entry.plain =
         item.path.Lower().EndsWith(".epub") ? naming.BookFileName(item) : naming.FileName(item);
+    if (i == 0 || entry.folder != entries_[i - 1].folder) {
+      folder_folded = disk_names::Folded(entry.folder, rules) + '\n';
+    }
     const auto [first, added] =
-        firsts.emplace(disk_names::Folded(entry.folder, rules) + '\n' + item.path.utf8_string(),
-                       static_cast<int>(i));
+        firsts.emplace(folder_folded + item.path.utf8_string(), static_cast<int>(i));
     if (!added) {
       entry.same_as = first->second;
       entries_[first->second].shared = true;
