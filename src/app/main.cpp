@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <wx/log.h>
+
 #include <cstdlib>
 
 #include "app/command_line.h"
@@ -13,6 +15,9 @@ int main(int argc, char** argv) {
   if (std::getenv("DISPLAY") != nullptr && std::getenv("GDK_BACKEND") == nullptr) {
     setenv("GDK_BACKEND", "x11", 1);
   }
+  // Until the window system is up a message box cannot be shown: what goes
+  // wrong before then (no display, say) is said on standard error.
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   wxApp::SetInstance(new TransferApp);
   // A program that could not start (no display, say) fails with status 1.
   return wxEntry(argc, argv) == 0 ? 0 : 1;

@@ -116,6 +116,8 @@ bool TransferApp::InitServices() {
 
 bool TransferApp::OnInit() {
   if (!wxApp::OnInit()) return false;
+  // The window system is up: errors are shown in the window again.
+  delete wxLog::SetActiveTarget(new wxLogGui);
   // Before anything of the per-user folder is read or written.
   instance_ = std::make_unique<SingleInstance>(ZLAppPath::GetTemporaryDir().utf8_string());
   if (instance_->another_running()) {
