@@ -16,8 +16,11 @@ function(glidepath_add_test name)
     if(NOT XVFB_RUN)
       message(FATAL_ERROR "xvfb-run is needed for the window tests")
     endif()
+    # -noreset: a helper that connects and leaves (the accessibility bus's
+    # launcher, D-Bus autolaunch) would otherwise reset the server just as
+    # the program opens its display, which then fails.
     add_test(NAME ${name}
-      COMMAND ${XVFB_RUN} -a -s "-screen 0 1600x1200x24" $<TARGET_FILE:${name}>)
+      COMMAND ${XVFB_RUN} -a -s "-noreset -screen 0 1600x1200x24" $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES
       RESOURCE_LOCK xdisplay
       ENVIRONMENT "GDK_BACKEND=x11;NO_AT_BRIDGE=1"

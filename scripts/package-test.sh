@@ -103,7 +103,7 @@ if [ "${1:-}" = --inside ]; then
   grep -qx '[1-9][0-9]* exported, 0 skipped, 0 failed' <<<"$exported" ||
     fail "glidepath-device export ended with: $(tail -n 1 <<<"$exported")"
   step "glidepath-device listed and exported the demo device"
-  xvfb-run -a -s "-screen 0 1600x1200x24" "$script" --window "$target"
+  xvfb-run -a -s "-noreset -screen 0 1600x1200x24" "$script" --window "$target"
   step "glidepath --demo mapped its window"
 
   in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -q ardentix-glidepath >/dev/null

@@ -61,5 +61,5 @@ fi
 
 source "$(dirname "$script")/setup.sh"
 mkdir -p "$root/docs/screenshots"
-xvfb-run -a -s "-screen 0 1600x1200x24" "$script" --inside "$build/stage/bin/glidepath" \
+xvfb-run -a -s "-noreset -screen 0 1600x1200x24" "$script" --inside "$build/stage/bin/glidepath" \
   "$root/docs/screenshots"
